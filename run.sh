@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Beatroll's one entry point: installs what is missing, builds, then plays, tests or benchmarks.
+#   ./run.sh play [game flags...]   build (Release) and start the game
+#   ./run.sh test                   build and run every test (under xvfb-run)
+#   ./run.sh bench                  build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libsndfile1-dev libsoundtouch-dev
+  libfluidsynth-dev fluid-soundfont-gm libaubio-dev libstb-dev libfontconfig-dev
+  fonts-league-spartan fonts-comfortaa nlohmann-json3-dev libcli11-dev libfmt-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev
+  xvfb xauth xdotool libgl1-mesa-dri
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+JOBS=$(nproc)
+WERROR=OFF
+[ "${CI:-}" = "true" ] && WERROR=ON
+
+build() { # build PRESET
+  cmake --preset "$1" -DBEATROLL_WERROR=$WERROR >/dev/null
+  cmake --build --preset "$1" -j "$JOBS"
+}
+
+in_display() { # run a command with a display: the real one, else a virtual one
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1400x24" "$@"; fi
+}
+
+cmd=${1:-play}
+shift || true
+case "$cmd" in
+  play)
+    install_missing
+    build release
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      exec build/beatroll "$@"
+    else
+      echo "No display found: playing one song headless with the autoplay bot instead."
+      exec build/beatroll --headless --demo "$@"
+    fi
+    ;;
+  test)
+    install_missing
+    build release
+    in_display ctest --test-dir build --output-on-failure -j "$JOBS" "$@"
+    ;;
+  test-asan)
+    install_missing
+    build asan
+    ASAN_OPTIONS=detect_leaks=1 in_display ctest --test-dir build-asan --output-on-failure -j "$JOBS" "$@"
+    ;;
+  bench)
+    install_missing
+    build release
+    in_display bench/run_all.sh build
+    ;;
+  *)
+    echo "usage: ./run.sh play|test|bench [args...]" >&2
+    exit 2
+    ;;
+esac
