@@ -1,0 +1,77 @@
+#include "engine/core/FrameLoop.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/Lifecycle.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Subsystem.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+std::vector<Subsystem*>& Systems() {
+    static std::vector<Subsystem*> s;
+    return s;
+}
+double accumulator = 0.0;
+}  // namespace
+
+void FrameLoop::Add(Subsystem* s) { Systems().push_back(s); }
+void FrameLoop::Remove(Subsystem* s) {
+    auto& v = Systems();
+    v.erase(std::remove(v.begin(), v.end(), s), v.end());
+}
+
+void FrameLoop::Frame(float frameSeconds) {
+    float unscaled = std::clamp(frameSeconds, 0.0f, Time::maximumDeltaTime);
+    Time::unscaledDeltaTime = unscaled;
+    Time::unscaledTime += unscaled;
+    float scaled = unscaled * std::max(Time::timeScale, 0.0f);
+    Time::time += scaled;
+
+    for (Subsystem* s : Systems()) s->BeginFrame();
+    Lifecycle::StartPass();
+
+    // Fixed steps due this frame; none while the game is frozen.
+    accumulator += scaled;
+    const double step = Time::fixedDeltaTime;
+    while (accumulator + 1e-9 >= step) {
+        accumulator -= step;
+        Time::inFixedStep = true;
+        Time::deltaTime = Time::fixedDeltaTime;
+        Time::fixedTime += step;
+        Lifecycle::FixedUpdate();
+        for (Subsystem* s : Systems()) s->PhysicsStep(Time::fixedDeltaTime);
+        for (Subsystem* s : Systems()) s->AfterPhysicsStep();
+        Routines::RunFixedStep();
+        Time::inFixedStep = false;
+    }
+    Time::deltaTime = scaled;
+
+    Lifecycle::StartPass();
+    Lifecycle::Update();
+    Routines::RunFrame();
+    Lifecycle::LateUpdate();
+
+    for (Subsystem* s : Systems()) s->Render();
+    Lifecycle::PostRender();
+
+    Lifecycle::EndOfFrame();
+    SceneManager::EndOfFrame();
+    for (Subsystem* s : Systems()) s->EndFrame();
+    ++Time::frameCount;
+}
+
+void FrameLoop::Reset() {
+    Routines::Clear();
+    SceneManager::Reset();
+    Lifecycle::EndOfFrame();
+    Lifecycle::Reset();
+    Systems().clear();
+    accumulator = 0.0;
+    Time::Reset();
+}
+
+}  // namespace engine

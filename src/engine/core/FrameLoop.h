@@ -1,0 +1,19 @@
+// One frame in the fixed order the game relies on: input, fixed steps (FixedUpdate, physics,
+// contacts, routines waiting for the step), Update, routines, LateUpdate, render, end of frame.
+#pragma once
+
+namespace engine {
+
+class Subsystem;
+
+class FrameLoop {
+public:
+    static void Add(Subsystem* s);
+    static void Remove(Subsystem* s);
+    // Runs one frame that took `frameSeconds` of real time (capped at Time::maximumDeltaTime).
+    static void Frame(float frameSeconds);
+    // Drops every scene, routine and subsystem and resets time (shutdown, tests).
+    static void Reset();
+};
+
+}  // namespace engine

@@ -1,0 +1,233 @@
+#include "engine/core/Lifecycle.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+
+namespace engine {
+namespace {
+struct Registry {
+    std::vector<Component*> all;      // sorted by (execution order, serial); null where forgotten
+    std::vector<Component*> added;    // joins `all` at the next phase
+    std::vector<Component*> pendingStart;
+    std::vector<Handle<GameObject>> destroyObjects;
+    std::vector<Handle<Component>> destroyComponents;
+    uint64_t nextSerial = 1;
+    bool hasHoles = false;
+    std::vector<Component*> view;     // compacted copy handed out by All()
+};
+Registry& R() {
+    static Registry r;
+    return r;
+}
+
+bool Before(const Component* a, const Component* b) {
+    int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
+    return oa != ob ? oa < ob : a->serial < b->serial;
+}
+
+void MergeAdded() {
+    auto& r = R();
+    if (r.added.empty()) return;
+    std::vector<Component*> fresh;
+    fresh.swap(r.added);
+    fresh.erase(std::remove(fresh.begin(), fresh.end(), nullptr), fresh.end());
+    std::sort(fresh.begin(), fresh.end(), Before);
+    size_t mid = r.all.size();
+    r.all.insert(r.all.end(), fresh.begin(), fresh.end());
+    if (mid > 0 && !fresh.empty() && (r.all[mid - 1] == nullptr || !Before(r.all[mid - 1], r.all[mid]))) {
+        r.all.erase(std::remove(r.all.begin(), r.all.end(), nullptr), r.all.end());
+        r.hasHoles = false;
+        std::sort(r.all.begin(), r.all.end(), Before);
+    }
+}
+
+bool Ticks(const Component* c) {
+    return c && c->isEnabled && !c->removed && c->started && c->owner && c->owner->activeInHierarchy() &&
+           !c->owner->destroying && c->owner->scene()->ticking;
+}
+
+template <class F>
+void EachTicking(F f) {
+    MergeAdded();
+    auto& all = R().all;
+    for (size_t i = 0; i < all.size(); ++i) {
+        Component* c = all[i];
+        if (Ticks(c)) f(c);
+    }
+}
+}  // namespace
+
+void Lifecycle::Register(Component* c) {
+    if (dynamic_cast<Transform*>(c)) return;  // transforms have no callbacks
+    if (c->serial != 0) return;               // already known (moved between scenes)
+    c->serial = R().nextSerial++;
+    R().added.push_back(c);
+}
+
+void Lifecycle::Refresh(Component* c) {
+    GameObject* go = c->owner;
+    if (!go || !go->scene() || !go->scene()->ticking || dynamic_cast<Transform*>(c)) return;
+    bool objectActive = go->activeInHierarchy() && !go->destroying;
+    if (objectActive && !c->awoken) {
+        c->awoken = true;
+        c->Awake();
+        objectActive = go->activeInHierarchy() && !go->destroying;
+    }
+    bool shouldEnable = objectActive && c->isEnabled && !c->removed;
+    if (shouldEnable && !c->enabledCalled) {
+        c->enabledCalled = true;
+        if (!c->started) R().pendingStart.push_back(c);
+        c->OnEnable();
+    } else if (!shouldEnable && c->enabledCalled) {
+        c->enabledCalled = false;
+        c->OnDisable();
+    }
+    // Deactivating the object (not disabling the component) stops its routines.
+    if (!objectActive || c->removed) c->StopAllRoutines();
+}
+
+void Lifecycle::Activate(Component* c) { Refresh(c); }
+void Lifecycle::Deactivate(Component* c) { Refresh(c); }
+
+void Lifecycle::StartPass() {
+    auto& r = R();
+    while (!r.pendingStart.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(r.pendingStart);
+        std::stable_sort(batch.begin(), batch.end(), Before);
+        for (Component* c : batch) {
+            if (!c || c->started || !c->isActiveAndEnabled() || !c->owner->scene()->ticking) continue;
+            c->started = true;
+            c->Start();
+        }
+    }
+}
+
+void Lifecycle::FixedUpdate() {
+    EachTicking([](Component* c) { c->FixedUpdate(); });
+}
+void Lifecycle::Update() {
+    EachTicking([](Component* c) { c->Update(); });
+}
+void Lifecycle::LateUpdate() {
+    EachTicking([](Component* c) { c->LateUpdate(); });
+}
+void Lifecycle::PostRender() {
+    EachTicking([](Component* c) { c->OnPostRender(); });
+}
+void Lifecycle::ApplicationPause(bool paused) {
+    EachTicking([paused](Component* c) { c->OnApplicationPause(paused); });
+}
+void Lifecycle::ApplicationQuit() {
+    EachTicking([](Component* c) { c->OnApplicationQuit(); });
+}
+
+void Lifecycle::QueueDestroy(GameObject* object) {
+    if (object->destroying) return;
+    // Everything below leaves the frame now; the memory goes at the end of the frame.
+    std::vector<GameObject*> stack{object};
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        go->destroying = true;
+        for (Transform* c : go->transform()->Children()) stack.push_back(c->gameObject());
+    }
+    object->RecomputeActive();
+    R().destroyObjects.emplace_back(object);
+}
+
+void Lifecycle::QueueDestroy(Component* component) {
+    if (component->removed) return;
+    if (dynamic_cast<Transform*>(component)) {
+        Log::Line("a transform cannot be destroyed on its own; destroy its object");
+        return;
+    }
+    component->removed = true;
+    Refresh(component);
+    R().destroyComponents.emplace_back(component);
+}
+
+void Lifecycle::DestroyNow(GameObject* object) {
+    // Children first, so every transform unlinks from a live parent.
+    while (object->transform()->childCount() > 0)
+        DestroyNow(object->transform()->GetChild(object->transform()->childCount() - 1)->gameObject());
+    if (!object->destroying) {
+        object->destroying = true;
+        object->RecomputeActive();
+    }
+    for (const auto& c : object->Components())
+        if (c->awoken) c->OnDestroy();
+    Scene* scene = object->scene();
+    object->transform()->SetParent(nullptr, false);
+    scene->Release(object).reset();
+}
+
+void Lifecycle::EndOfFrame() {
+    auto& r = R();
+    // Destroying may queue more destroys (OnDestroy); run until the queue is empty.
+    while (!r.destroyComponents.empty() || !r.destroyObjects.empty()) {
+        auto comps = std::move(r.destroyComponents);
+        r.destroyComponents.clear();
+        for (auto& h : comps) {
+            Component* c = h.Get();
+            if (!c) continue;
+            if (c->awoken) c->OnDestroy();
+            c->owner->DropRemovedComponents();
+        }
+        auto objs = std::move(r.destroyObjects);
+        r.destroyObjects.clear();
+        for (auto& h : objs)
+            if (GameObject* go = h.Get()) DestroyNow(go);
+    }
+    if (r.hasHoles) {
+        r.all.erase(std::remove(r.all.begin(), r.all.end(), nullptr), r.all.end());
+        r.hasHoles = false;
+    }
+}
+
+const std::vector<Component*>& Lifecycle::All() {
+    MergeAdded();
+    auto& r = R();
+    r.view.clear();
+    for (Component* c : r.all)
+        if (c && c->owner && !c->owner->IsTemplate() && !c->removed) r.view.push_back(c);
+    return r.view;
+}
+
+Component* Lifecycle::FindByTypeName(std::string_view typeName) {
+    Component* inactive = nullptr;
+    for (Component* c : All()) {
+        if (typeName != c->TypeName()) continue;
+        if (c->isActiveAndEnabled()) return c;
+        if (!inactive) inactive = c;
+    }
+    return inactive;
+}
+
+void Lifecycle::Forget(Component* c) {
+    auto& r = R();
+    if (c->serial == 0) return;
+    for (auto* list : {&r.all, &r.added, &r.pendingStart})
+        for (auto& p : *list)
+            if (p == c) {
+                p = nullptr;
+                r.hasHoles = true;
+            }
+}
+
+void Lifecycle::Reset() {
+    auto& r = R();
+    r.all.clear();
+    r.added.clear();
+    r.pendingStart.clear();
+    r.destroyObjects.clear();
+    r.destroyComponents.clear();
+    r.view.clear();
+    r.hasHoles = false;
+}
+
+}  // namespace engine
