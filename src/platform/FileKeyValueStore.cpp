@@ -1,0 +1,210 @@
+#include "platform/FileKeyValueStore.h"
+
+#include "engine/core/Log.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Reads the whole file; false with errno's text in why when it cannot be read.
+// ENOENT is reported through missing so a fresh install is not treated as damage.
+bool ReadWhole(const std::filesystem::path& path, std::string& text, bool& missing, std::string& why) {
+    missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        why = std::strerror(errno);
+        return false;
+    }
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+FileKeyValueStore::FileKeyValueStore(std::filesystem::path dir)
+    : dataDir(std::move(dir)), path(dataDir / FileName) {
+    Load();
+}
+
+int FileKeyValueStore::GetInt(const std::string& key, int defaultValue) const {
+    return entries.GetInt(key, defaultValue);
+}
+float FileKeyValueStore::GetFloat(const std::string& key, float defaultValue) const {
+    return entries.GetFloat(key, defaultValue);
+}
+void FileKeyValueStore::SetInt(const std::string& key, int value) { entries.SetInt(key, value); }
+void FileKeyValueStore::SetFloat(const std::string& key, float value) { entries.SetFloat(key, value); }
+bool FileKeyValueStore::HasKey(const std::string& key) const { return entries.HasKey(key); }
+void FileKeyValueStore::DeleteKey(const std::string& key) { entries.DeleteKey(key); }
+nlohmann::json FileKeyValueStore::Snapshot() const { return entries.Snapshot(); }
+
+void FileKeyValueStore::Load() {
+    std::string text, why;
+    bool missing = false;
+    if (!ReadWhole(path, text, missing, why)) {
+        if (!missing) MoveAside("unreadable: " + why);
+        return;
+    }
+    if (!Parse(text, why)) {
+        entries.Clear();
+        MoveAside(why);
+    }
+}
+
+// Accepts {"version": 1, "ints": {key: int}, "floats": {key: number}}; anything else is damage.
+bool FileKeyValueStore::Parse(const std::string& text, std::string& why) {
+    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+        why = "not valid JSON";
+        return false;
+    }
+    if (!root.is_object()) {
+        why = "not a JSON object";
+        return false;
+    }
+    const auto version = root.find("version");
+    if (version == root.end() || !version->is_number_integer() || version->get<int64_t>() != FormatVersion) {
+        why = "missing or unknown \"version\"";
+        return false;
+    }
+    static const nlohmann::json emptyObject = nlohmann::json::object();
+    const auto section = [&](const char* name) -> const nlohmann::json* {
+        const auto it = root.find(name);
+        if (it == root.end()) return &emptyObject;
+        return it->is_object() ? &*it : nullptr;
+    };
+    const nlohmann::json* ints = section("ints");
+    const nlohmann::json* floats = section("floats");
+    if (!ints || !floats) {
+        why = "\"ints\" or \"floats\" is not an object";
+        return false;
+    }
+    for (const auto& [key, value] : ints->items()) {
+        const bool fits = value.is_number_unsigned()
+                              ? value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+                              : value.is_number_integer() && value.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                    value.get<int64_t>() <= std::numeric_limits<int>::max();
+        if (!fits) {
+            why = "int key \"" + key + "\" does not hold a 32-bit integer";
+            return false;
+        }
+        entries.SetInt(key, value.get<int>());
+    }
+    for (const auto& [key, value] : floats->items()) {
+        const double number = value.is_number() ? value.get<double>() : std::nan("");
+        if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) {
+            why = "float key \"" + key + "\" does not hold a finite float";
+            return false;
+        }
+        if (entries.HasKey(key)) {
+            why = "key \"" + key + "\" is both int and float";
+            return false;
+        }
+        entries.SetFloat(key, static_cast<float>(number));
+    }
+    return true;
+}
+
+void FileKeyValueStore::MoveAside(const std::string& why) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    std::filesystem::path target = path;
+    target += ".bad-" + std::to_string(now);
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(target, ec) && n < 100; ++n) {
+        target = path;
+        target += ".bad-" + std::to_string(now) + "-" + std::to_string(n);
+    }
+    std::filesystem::rename(path, target, ec);
+    if (ec) {
+        engine::Log::Info("Store: {} is damaged ({}) and could not be moved aside ({}); starting from defaults",
+                          path.string(), why, ec.message());
+        return;
+    }
+    movedAside = target;
+    engine::Log::Info("Store: {} is damaged ({}); moved it to {} and starting from defaults", path.string(), why,
+                      target.string());
+}
+
+std::string FileKeyValueStore::Serialise() const {
+    nlohmann::json root = {{"version", FormatVersion}, {"ints", nlohmann::json::object()},
+                           {"floats", nlohmann::json::object()}};
+    for (const auto& [key, value] : entries.All()) {
+        if (const int* i = std::get_if<int>(&value))
+            root["ints"][key] = *i;
+        else
+            root["floats"][key] = FloatAsJsonNumber(std::get<float>(value));
+    }
+    // Replacing invalid UTF-8 keeps dump() from throwing on a malformed key.
+    return root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool FileKeyValueStore::Save() {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    std::filesystem::path temp = path;
+    temp += TempSuffix;
+    const std::string text = Serialise();
+
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        engine::Log::Info("Store: cannot save, {}: {}", temp.string(), std::strerror(errno));
+        return false;
+    }
+    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        engine::Log::Info("Store: cannot save, {}: {}", temp.string(), std::strerror(written ? errno : writeErrno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (crashBeforeRename) return false;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        engine::Log::Info("Store: cannot save, rename to {}: {}", path.string(), std::strerror(errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk only once the directory is synced.
+    const int dirFd = ::open(dataDir.empty() ? "." : dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace platform
