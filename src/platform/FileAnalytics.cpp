@@ -31,7 +31,7 @@ FileAnalytics::FileAnalytics(const std::filesystem::path& dataDir)
     : path(dataDir / FileName), sessionId(NewSessionId()) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         engine::Log::Info("Analytics: cannot open {}: {}; events are kept in memory only", path.string(),
                           std::strerror(errno));

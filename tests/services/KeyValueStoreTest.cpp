@@ -1,0 +1,259 @@
+#include "ServicesTestDir.h"
+#include "engine/core/Log.h"
+#include "platform/FileKeyValueStore.h"
+
+#include <cmath>
+#include <limits>
+
+using platform::FileKeyValueStore;
+using services_test::FreshTestDir;
+using services_test::ReadFile;
+using services_test::WriteFile;
+
+namespace {
+
+// Every file in dir whose name starts with prefix.
+std::vector<std::filesystem::path> FilesStartingWith(const std::filesystem::path& dir, const std::string& prefix) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    return found;
+}
+
+void FillSample(platform::KeyValueStore& store) {
+    store.SetInt("coins", 1250);
+    store.SetInt("gems", -3);
+    store.SetInt("highscore12", std::numeric_limits<int>::max());
+    store.SetInt("map-1Bought", std::numeric_limits<int>::min());
+    store.SetFloat("soundVolume", 0.8f);
+    store.SetFloat("musicVolume", 1.0f);  // a whole number must stay a float
+    store.SetFloat("tiny", 1e-30f);
+}
+
+}  // namespace
+
+TEST(Store, RoundTripAcrossReloadKeepsValuesAndTypes) {
+    const auto dir = FreshTestDir();
+    nlohmann::json before;
+    {
+        FileKeyValueStore store(dir);
+        FillSample(store);
+        before = store.Snapshot();
+        ASSERT_TRUE(store.Save());
+    }
+    FileKeyValueStore reloaded(dir);
+    EXPECT_TRUE(reloaded.MovedAsidePath().empty());
+    EXPECT_EQ(reloaded.GetInt("coins"), 1250);
+    EXPECT_EQ(reloaded.GetInt("gems"), -3);
+    EXPECT_EQ(reloaded.GetInt("highscore12"), std::numeric_limits<int>::max());
+    EXPECT_EQ(reloaded.GetInt("map-1Bought"), std::numeric_limits<int>::min());
+    EXPECT_EQ(reloaded.GetFloat("soundVolume"), 0.8f);
+    EXPECT_EQ(reloaded.GetFloat("musicVolume"), 1.0f);
+    EXPECT_EQ(reloaded.GetFloat("tiny"), 1e-30f);
+    // A float key read as an int (and the other way round) is not that type: the default.
+    EXPECT_EQ(reloaded.GetInt("musicVolume", 7), 7);
+    EXPECT_EQ(reloaded.GetFloat("coins", 2.5f), 2.5f);
+
+    const nlohmann::json after = reloaded.Snapshot();
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(after["musicVolume"].is_number_float());
+    EXPECT_TRUE(after["coins"].is_number_integer());
+    EXPECT_EQ(after["soundVolume"].get<double>(), 0.8);  // written as 0.8, not 0.800000011920929
+}
+
+TEST(Store, AbsentKeysReadTheirDefaults) {
+    const auto dir = FreshTestDir();
+    FileKeyValueStore store(dir);
+    EXPECT_FALSE(store.HasKey("tutorialPlayed"));
+    EXPECT_EQ(store.GetInt("coins"), 0);
+    EXPECT_EQ(store.GetInt("currMap", 4), 4);
+    EXPECT_EQ(store.GetFloat("soundVolume", 0.8f), 0.8f);
+    EXPECT_EQ(store.Snapshot(), nlohmann::json::object());
+
+    store.SetInt("tutorialPlayed", 1);
+    store.SetInt("coins", 5);
+    store.DeleteKey("tutorialPlayed");
+    ASSERT_TRUE(store.Save());
+    FileKeyValueStore reloaded(dir);
+    EXPECT_FALSE(reloaded.HasKey("tutorialPlayed"));
+    EXPECT_EQ(reloaded.GetInt("tutorialPlayed", -1), -1);
+    EXPECT_TRUE(reloaded.HasKey("coins"));
+}
+
+TEST(Store, ChangesReachTheDiskOnlyOnSave) {
+    const auto dir = FreshTestDir();
+    {
+        FileKeyValueStore store(dir);
+        store.SetInt("coins", 10);
+        ASSERT_TRUE(store.Save());
+        store.SetInt("coins", 99);
+        store.SetFloat("coins", 3.5f);  // the key changes type as well
+    }
+    FileKeyValueStore reloaded(dir);
+    EXPECT_EQ(reloaded.GetInt("coins"), 10);
+    reloaded.SetFloat("coins", 3.5f);
+    ASSERT_TRUE(reloaded.Save());
+    FileKeyValueStore again(dir);
+    EXPECT_EQ(again.GetFloat("coins"), 3.5f);
+    EXPECT_FALSE(again.Snapshot()["coins"].is_number_integer());
+}
+
+TEST(Store, SaveCreatesAMissingDataDir) {
+    const auto dir = FreshTestDir() / "not" / "yet";
+    FileKeyValueStore store(dir);
+    store.SetInt("gems", 2);
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(FileKeyValueStore(dir).GetInt("gems"), 2);
+}
+
+// A NaN would be written as null and the next launch would lose the whole file.
+TEST(Store, NonFiniteFloatIsRefusedAndTheFileStaysLoadable) {
+    const auto dir = FreshTestDir();
+    {
+        FileKeyValueStore store(dir);
+        store.SetFloat("musicVolume", 0.6f);
+        engine::Log::BeginCapture();
+        store.SetFloat("musicVolume", std::nanf(""));
+        store.SetFloat("soundVolume", std::numeric_limits<float>::infinity());
+        const auto lines = engine::Log::EndCapture();
+        EXPECT_EQ(lines.size(), 2u);
+        EXPECT_EQ(store.GetFloat("musicVolume"), 0.6f);
+        EXPECT_FALSE(store.HasKey("soundVolume"));
+        ASSERT_TRUE(store.Save());
+    }
+    FileKeyValueStore reloaded(dir);
+    EXPECT_TRUE(reloaded.MovedAsidePath().empty());
+    EXPECT_EQ(reloaded.GetFloat("musicVolume"), 0.6f);
+}
+
+TEST(Store, FileCutAtEveryByteEitherLoadsOrIsMovedAside) {
+    const auto sourceDir = FreshTestDir();
+    nlohmann::json full;
+    {
+        FileKeyValueStore store(sourceDir);
+        FillSample(store);
+        full = store.Snapshot();
+        ASSERT_TRUE(store.Save());
+    }
+    const std::string bytes = ReadFile(sourceDir / FileKeyValueStore::FileName);
+    ASSERT_GT(bytes.size(), 50u);
+
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE("cut at byte " + std::to_string(cut));
+        const auto dir = FreshTestDir("-cut" + std::to_string(cut));
+        const std::string prefix = bytes.substr(0, cut);
+        WriteFile(dir / FileKeyValueStore::FileName, prefix);
+
+        engine::Log::BeginCapture();
+        FileKeyValueStore store(dir);
+        const auto lines = engine::Log::EndCapture();
+        if (store.MovedAsidePath().empty()) {
+            // Only the trailing newline can go without damage.
+            EXPECT_EQ(store.Snapshot(), full);
+            EXPECT_TRUE(lines.empty());
+        } else {
+            EXPECT_EQ(store.Snapshot(), nlohmann::json::object());
+            EXPECT_FALSE(std::filesystem::exists(dir / FileKeyValueStore::FileName));
+            EXPECT_EQ(ReadFile(store.MovedAsidePath()), prefix);
+            EXPECT_EQ(store.MovedAsidePath().parent_path(), dir);
+            EXPECT_EQ(lines.size(), 1u);
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
+struct DamagedCase {
+    const char* name;
+    const char* text;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+class StoreDamaged : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(StoreDamaged, IsMovedAsideAndTheStoreStartsEmpty) {
+    const auto dir = FreshTestDir();
+    WriteFile(dir / FileKeyValueStore::FileName, GetParam().text);
+
+    engine::Log::BeginCapture();
+    FileKeyValueStore store(dir);
+    const auto lines = engine::Log::EndCapture();
+
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("damaged"), std::string::npos) << lines[0];
+    EXPECT_EQ(store.Snapshot(), nlohmann::json::object());
+    const auto bad = FilesStartingWith(dir, std::string(FileKeyValueStore::FileName) + ".bad-");
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0], store.MovedAsidePath());
+    EXPECT_EQ(ReadFile(bad[0]), GetParam().text);
+
+    // The next save writes a good file in its place.
+    store.SetInt("coins", 3);
+    ASSERT_TRUE(store.Save());
+    FileKeyValueStore reloaded(dir);
+    EXPECT_TRUE(reloaded.MovedAsidePath().empty());
+    EXPECT_EQ(reloaded.GetInt("coins"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, StoreDamaged,
+    ::testing::Values(DamagedCase{"Empty", ""}, DamagedCase{"NotJson", "coins=3"},
+                      DamagedCase{"Binary", "\x01\xff\xfe{"},
+                      DamagedCase{"Array", "[1, 2]"},
+                      DamagedCase{"NoVersion", R"({"ints": {"coins": 3}})"},
+                      DamagedCase{"FutureVersion", R"({"version": 2, "ints": {}})"},
+                      DamagedCase{"IntsNotObject", R"({"version": 1, "ints": [3]})"},
+                      DamagedCase{"IntHoldsText", R"({"version": 1, "ints": {"coins": "3"}})"},
+                      DamagedCase{"IntHoldsFraction", R"({"version": 1, "ints": {"coins": 3.5}})"},
+                      DamagedCase{"IntTooLarge", R"({"version": 1, "ints": {"coins": 3000000000}})"},
+                      DamagedCase{"IntTooSmall", R"({"version": 1, "ints": {"coins": -3000000000}})"},
+                      DamagedCase{"FloatHoldsNull", R"({"version": 1, "floats": {"soundVolume": null}})"},
+                      DamagedCase{"FloatOutOfRange", R"({"version": 1, "floats": {"soundVolume": 1e300}})"},
+                      DamagedCase{"KeyOfBothTypes",
+                                  R"({"version": 1, "ints": {"coins": 1}, "floats": {"coins": 1.5}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Store, UnreadableFileIsMovedAside) {
+    const auto dir = FreshTestDir();
+    std::filesystem::create_directory(dir / FileKeyValueStore::FileName);  // reading it fails
+    engine::Log::BeginCapture();
+    FileKeyValueStore store(dir);
+    const auto lines = engine::Log::EndCapture();
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(store.MovedAsidePath().empty());
+    store.SetInt("coins", 1);
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(FileKeyValueStore(dir).GetInt("coins"), 1);
+}
+
+TEST(Store, CrashBetweenWriteAndRenameLeavesTheOldFile) {
+    const auto dir = FreshTestDir();
+    const auto file = dir / FileKeyValueStore::FileName;
+    {
+        FileKeyValueStore store(dir);
+        store.SetInt("coins", 100);
+        ASSERT_TRUE(store.Save());
+    }
+    const std::string oldBytes = ReadFile(file);
+    {
+        FileKeyValueStore store(dir);
+        store.SetInt("coins", 999);
+        store.SetFloat("soundVolume", 0.1f);
+        store.SimulateCrashBeforeRename(true);
+        EXPECT_FALSE(store.Save());
+    }
+    EXPECT_EQ(ReadFile(file), oldBytes);
+    auto temp = file;
+    temp += FileKeyValueStore::TempSuffix;
+    ASSERT_TRUE(std::filesystem::exists(temp));  // the new contents were written, not renamed
+
+    // The next launch reads the old file and ignores the stray temp file.
+    FileKeyValueStore relaunched(dir);
+    EXPECT_TRUE(relaunched.MovedAsidePath().empty());
+    EXPECT_EQ(relaunched.GetInt("coins"), 100);
+    EXPECT_FALSE(relaunched.HasKey("soundVolume"));
+    relaunched.SetInt("coins", 101);
+    ASSERT_TRUE(relaunched.Save());
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_EQ(FileKeyValueStore(dir).GetInt("coins"), 101);
+}
