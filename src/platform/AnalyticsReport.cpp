@@ -106,7 +106,7 @@ int RunAnalyticsReport(const std::string& dataDir, std::ostream& out) {
     }
 
     out << fmt::format("Analytics report for {}\n", path.string());
-    out << fmt::format("{} events in {} sessions; {} damaged lines skipped; {} funnel events without a song\n",
+    out << fmt::format("{} events, {} session(s); {} damaged lines skipped; {} funnel events without a song\n",
                        events, sessions.size(), damaged, withoutSong);
     if (rows.empty()) {
         out << "No song events.\n";

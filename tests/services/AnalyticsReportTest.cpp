@@ -59,7 +59,7 @@ TEST(AnalyticsReport, PrintsTheFunnelOfEverySong) {
     EXPECT_EQ(RowOf(report, "Neon Skies"), (std::vector<int64_t>{0, 4, 3, 1, 2, 2, 1})) << report;
     EXPECT_EQ(RowOf(report, "Deep Drop"), (std::vector<int64_t>{5, 1, 1, 0, 1, 0, 0})) << report;
     EXPECT_NE(report.find("2 damaged lines skipped"), std::string::npos) << report;
-    EXPECT_NE(report.find("18 events in 1 sessions"), std::string::npos) << report;
+    EXPECT_NE(report.find("18 events, 1 session(s)"), std::string::npos) << report;
     EXPECT_LT(report.find("Neon Skies"), report.find("Deep Drop"));
 }
 
