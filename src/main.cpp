@@ -1,4 +1,5 @@
-// Beatroll's entry point: hands the command line to the application.
+// Beatroll's entry point: the game registers its scenes, then the application runs.
 #include "engine/app/Application.h"
+#include "game/scene/GameSetup.h"
 
-int main(int argc, char** argv) { return engine::Application::Main(argc, argv); }
+int main(int argc, char** argv) { return engine::Application::Main(argc, argv, game::GameSetup::Hooks()); }

@@ -1,5 +1,196 @@
 #include "engine/app/Application.h"
 
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "engine/app/Automation.h"
+#include "engine/app/HeadlessHost.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Lifecycle.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
 namespace engine {
-int Application::Main(int, char**) { return 0; }
+namespace {
+AppOptions options;
+bool quitRequested = false;
+int quitCode = 0;
+
+std::string DefaultDataDir() {
+    namespace fs = std::filesystem;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "beatroll").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "beatroll").string();
+    return "beatroll-data";
+}
+
+std::string DefaultAssetsDir(const char* argv0) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path beside = fs::path(argv0).parent_path() / "assets";
+    if (fs::is_directory(beside, ec)) return beside.string();
+#ifdef BEATROLL_SOURCE_ASSETS
+    if (fs::is_directory(BEATROLL_SOURCE_ASSETS, ec)) return BEATROLL_SOURCE_ASSETS;
+#endif
+    return "assets";
+}
+
+bool ParseWindow(const std::string& text, int& w, int& h) {
+    int a = 0, b = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &rest) != 3 || (x != 'x' && x != 'X')) return false;
+    if (a < 64 || b < 64 || a > 16384 || b > 16384) return false;
+    w = a;
+    h = b;
+    return true;
+}
+
+void RegisterAppCommands() {
+    Automation::RegisterCommand("background", 0, 0, [](const Automation::Args&, const CommandContext&) {
+        Lifecycle::ApplicationPause(true);
+        return CommandResult::Done();
+    });
+    Automation::RegisterCommand("foreground", 0, 0, [](const Automation::Args&, const CommandContext&) {
+        Lifecycle::ApplicationPause(false);
+        return CommandResult::Done();
+    });
+    Automation::RegisterCommand("quit", 0, 0, [](const Automation::Args&, const CommandContext&) {
+        Application::Quit(0);
+        return CommandResult::Done();
+    });
+    Automation::RegisterRoot("frame", [] { return nlohmann::json(Automation::FramesSinceStart()); });
+    Automation::RegisterRoot("time", [] { return nlohmann::json(Time::time); });
+}
+}  // namespace
+
+const AppOptions& Application::Options() { return options; }
+
+void Application::Quit(int code) {
+    quitRequested = true;
+    quitCode = code;
+}
+
+int Application::Main(int argc, char** argv, const GameHooks& hooks) {
+    CLI::App cli{"Beatroll: a rhythm runner. Steer the ball along the beat."};
+    std::string window, seedText, audioOffset;
+    cli.add_flag("--headless", options.headless, "no window and no audio device; fixed frame time");
+    cli.add_option("--script", options.script, "run an automation script");
+    cli.add_option("--seed", seedText, "seed of the random generator (repeats a run)");
+    cli.add_option("--data-dir", options.dataDir, "where saves, analytics and caches live");
+    cli.add_option("--assets", options.assetsDir, "folder of the game's data files");
+    cli.add_option("--fps", options.fps, "headless frame rate")->check(CLI::Range(1.0f, 1000.0f));
+    cli.add_option("--frames", options.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--window", window, "window size WxH (default 540x1170)");
+    cli.add_option("--device-model", options.deviceModel, "device model string");
+    cli.add_option("--ads", options.ads, "simulated ad fill")->check(CLI::IsMember({"fill", "nofill", "error"}));
+    cli.add_option("--screenshot", options.screenshot, "write a PNG of the last frame (windowed runs)");
+    cli.add_option("--scene", options.scene, "start in this scene (e.g. ui-gallery)");
+    cli.add_flag("--analytics-report", options.analyticsReport, "print the analytics funnel per song and exit");
+    cli.add_option("--analyze-music", options.analyzeMusic, "print tempo and beat offset of a music file and exit");
+    cli.add_option("--audio-offset", audioOffset, "audio offset in milliseconds (-300 … 300)");
+    cli.add_flag("--demo", options.demo, "play one song with the autoplay bot, printing progress");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "%s\n\n%s", e.what(), cli.help().c_str());
+        return 2;
+    }
+    if (!window.empty() && !ParseWindow(window, options.width, options.height)) {
+        std::fprintf(stderr, "--window: expected WxH such as 540x1170, got \"%s\"\n", window.c_str());
+        return 2;
+    }
+    if (!seedText.empty()) {
+        char* end = nullptr;
+        unsigned long long s = std::strtoull(seedText.c_str(), &end, 10);
+        if (end != seedText.c_str() + seedText.size() || seedText[0] == '-') {
+            std::fprintf(stderr, "--seed: expected a whole number, got \"%s\"\n", seedText.c_str());
+            return 2;
+        }
+        options.seed = s;
+    }
+    if (!audioOffset.empty()) {
+        char* end = nullptr;
+        float ms = std::strtof(audioOffset.c_str(), &end);
+        if (end != audioOffset.c_str() + audioOffset.size() || !(ms >= -300.0f && ms <= 300.0f)) {
+            std::fprintf(stderr, "--audio-offset: expected milliseconds in -300 … 300, got \"%s\"\n", audioOffset.c_str());
+            return 2;
+        }
+        options.audioOffsetMs = ms;
+    }
+    if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+    if (options.assetsDir.empty()) options.assetsDir = DefaultAssetsDir(argv[0]);
+    if (options.demo) options.headless = true;
+
+    if (options.seed) Random::Seed(*options.seed);
+    else Random::SeedFromClock();
+
+    if (hooks.beforeStart)
+        if (int code = hooks.beforeStart(options); code != 0) return code;
+
+    std::unique_ptr<Host> host = std::make_unique<HeadlessHost>();
+    if (!options.headless) {
+        Log::Line("no window support in this build yet: running headless");
+        options.headless = true;
+    }
+    HostOptions hostOptions{.width = options.width, .height = options.height, .fps = options.fps,
+                            .headless = options.headless};
+    if (!host->Init(hostOptions)) {
+        std::fprintf(stderr, "could not open the window\n");
+        return 1;
+    }
+    RegisterAppCommands();
+
+    std::string first = options.scene.empty() ? hooks.firstScene : options.scene;
+    if (!SceneManager::Has(first)) {
+        std::fprintf(stderr, "unknown scene \"%s\"\n", first.c_str());
+        return 2;
+    }
+    SceneManager::LoadScene(first);
+    SceneManager::EndOfFrame();
+    if (hooks.afterStart) hooks.afterStart(options);
+    if (!hooks.startsScript) Automation::Begin();
+
+    if (!options.script.empty()) {
+        std::string error;
+        if (!Automation::Load(options.script, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    int exitCode = 0;
+    long frame = 0;
+    while (!quitRequested) {
+        if (!host->PumpEvents()) break;
+        Automation::BeginFrame();
+        if (auto code = Automation::ExitCode(); code && !Automation::Active()) {
+            exitCode = *code;
+            break;
+        }
+        FrameLoop::Frame(host->FrameSeconds());
+        host->Present();
+        Automation::EndFrame();
+        ++frame;
+        if (auto code = Automation::ExitCode(); code && *code != 0) {
+            exitCode = *code;
+            break;
+        }
+        if (options.frames >= 0 && frame >= options.frames) break;
+    }
+    if (quitRequested) exitCode = quitCode;
+    if (!Automation::Failure().empty()) std::fprintf(stderr, "%s\n", Automation::Failure().c_str());
+    if (!options.screenshot.empty() && !host->SaveScreenshot(options.screenshot))
+        Log::Line("--screenshot needs a window: nothing written");
+    Lifecycle::ApplicationQuit();
+    if (hooks.beforeQuit) hooks.beforeQuit();
+    FrameLoop::Reset();
+    return exitCode;
+}
+
 }  // namespace engine

@@ -1,12 +1,47 @@
 // The application: command line, frame loop (windowed or headless) and automation.
-// main() only forwards to Application::Main.
+// main() only forwards to Application::Main, after the game registered its scenes.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace engine {
 
+struct AppOptions {
+    bool headless = false;
+    std::string script;
+    std::optional<uint64_t> seed;
+    std::string dataDir;
+    std::string assetsDir;
+    float fps = 60.0f;
+    long frames = -1;  // stop after this many frames (-1: run until quit)
+    int width = 540, height = 1170;
+    std::string deviceModel = "Desktop";
+    std::string ads = "fill";
+    std::string screenshot;
+    std::string scene;
+    bool analyticsReport = false;
+    std::string analyzeMusic;
+    std::optional<float> audioOffsetMs;
+    bool demo = false;
+};
+
 class Application {
 public:
-    static int Main(int argc, char** argv);
+    // Hooks the game fills in before Main: what to do once the engine is up, and the
+    // scene to start in when --scene is not given.
+    struct GameHooks {
+        std::function<int(const AppOptions&)> beforeStart;  // non-zero: exit with it (e.g. bad assets)
+        std::function<void(const AppOptions&)> afterStart;
+        std::function<void()> beforeQuit;
+        std::string firstScene = "game";
+        bool startsScript = false;  // the game calls Automation::Begin itself (after its loader)
+    };
+    static int Main(int argc, char** argv, const GameHooks& hooks);
+    static const AppOptions& Options();
+    // Asks the loop to end after the current frame with this exit code.
+    static void Quit(int code = 0);
 };
 
 }  // namespace engine

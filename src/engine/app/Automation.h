@@ -42,6 +42,9 @@ public:
     static bool Load(const std::string& file, std::string& error);
     static bool LoadText(const std::string& text, const std::string& name, std::string& error);
     static bool Active();
+    // Starts the script and the `frame` count: at the first frame of the game scene.
+    static void Begin();
+    static int FramesSinceStart();
     // Frame loop hooks. BeginFrame runs commands; EndFrame checks `until`.
     static void BeginFrame();
     static void EndFrame();

@@ -25,6 +25,7 @@ void FrameLoop::Remove(Subsystem* s) {
 }
 
 void FrameLoop::Frame(float frameSeconds) {
+    ++Time::frameStamp;
     float unscaled = std::clamp(frameSeconds, 0.0f, Time::maximumDeltaTime);
     Time::unscaledDeltaTime = unscaled;
     Time::unscaledTime += unscaled;

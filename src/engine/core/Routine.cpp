@@ -50,7 +50,7 @@ void Finish(const StatePtr& st) {
         if (w->done) continue;
         if (st->stopRequested) {
             w->waiting = WaitKind::Frame;
-            w->suspendFrame = Time::frameCount;
+            w->suspendFrame = Time::frameStamp;
             S().frame.push_back(w);
         } else {
             Resume(w);
@@ -116,9 +116,9 @@ void Routines::RunFixedStep() {
 }
 
 void Routines::RunFrame() {
-    RunList(S().frame, [](const RoutineState& st) { return Time::frameCount > st.suspendFrame; });
+    RunList(S().frame, [](const RoutineState& st) { return Time::frameStamp > st.suspendFrame; });
     RunList(S().timed, [](const RoutineState& st) {
-        if (Time::frameCount <= st.suspendFrame) return false;
+        if (Time::frameStamp <= st.suspendFrame) return false;
         double now = st.waiting == WaitKind::Seconds ? Time::time : Time::unscaledTime;
         return now + 1e-7 >= st.wakeTime;  // tolerate sums of frame times
     });
@@ -144,7 +144,7 @@ void RoutineRef::await_suspend(Routine::Handle waiter) const {
 void WaitFrame::await_suspend(Routine::Handle h) const {
     auto& st = StateOf(h);
     st->waiting = WaitKind::Frame;
-    st->suspendFrame = Time::frameCount;
+    st->suspendFrame = Time::frameStamp;
     S().frame.push_back(st);
 }
 
@@ -152,7 +152,7 @@ void WaitSeconds::await_suspend(Routine::Handle h) const {
     auto& st = StateOf(h);
     st->waiting = WaitKind::Seconds;
     st->wakeTime = Time::time + seconds;
-    st->suspendFrame = Time::frameCount;
+    st->suspendFrame = Time::frameStamp;
     S().timed.push_back(st);
 }
 
@@ -160,7 +160,7 @@ void WaitRealSeconds::await_suspend(Routine::Handle h) const {
     auto& st = StateOf(h);
     st->waiting = WaitKind::RealSeconds;
     st->wakeTime = Time::unscaledTime + seconds;
-    st->suspendFrame = Time::frameCount;
+    st->suspendFrame = Time::frameStamp;
     S().timed.push_back(st);
 }
 

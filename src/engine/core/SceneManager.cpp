@@ -72,7 +72,6 @@ void Activate(Loading& l) {
     for (Component* c : comps) Lifecycle::Refresh(c);
     l.op->progress = 1.0f;
     l.op->isDone = true;
-    Log::Line(l.name);
 }
 }  // namespace
 

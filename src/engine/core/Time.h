@@ -14,6 +14,7 @@ struct Time {
     static inline double unscaledTime = 0.0;
     static inline double fixedTime = 0.0;
     static inline int frameCount = 0;
+    static inline int frameStamp = 0;               // raised as each frame begins; routine waits compare with it
     static inline bool inFixedStep = false;
 
     static void Reset() {
@@ -22,6 +23,7 @@ struct Time {
         deltaTime = unscaledDeltaTime = 0.0f;
         time = unscaledTime = fixedTime = 0.0;
         frameCount = 0;
+        frameStamp = 0;
         inFixedStep = false;
     }
 };
