@@ -127,6 +127,21 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     if (options.assetsDir.empty()) options.assetsDir = DefaultAssetsDir(argv[0]);
     if (options.demo) options.headless = true;
 
+    if (options.analyticsReport) {
+        if (!hooks.analyticsReport) {
+            std::fprintf(stderr, "--analytics-report is not available in this build\n");
+            return 2;
+        }
+        return hooks.analyticsReport(options);
+    }
+    if (!options.analyzeMusic.empty()) {
+        if (!hooks.analyzeMusic) {
+            std::fprintf(stderr, "--analyze-music is not available in this build\n");
+            return 2;
+        }
+        return hooks.analyzeMusic(options);
+    }
+
     if (options.seed) Random::Seed(*options.seed);
     else Random::SeedFromClock();
 

@@ -35,6 +35,9 @@ public:
         std::function<int(const AppOptions&)> beforeStart;  // non-zero: exit with it (e.g. bad assets)
         std::function<void(const AppOptions&)> afterStart;
         std::function<void()> beforeQuit;
+        // Entry points that print and exit instead of playing; the exit code is theirs.
+        std::function<int(const AppOptions&)> analyticsReport;
+        std::function<int(const AppOptions&)> analyzeMusic;
         std::string firstScene = "game";
         bool startsScript = false;  // the game calls Automation::Begin itself (after its loader)
     };

@@ -1,0 +1,131 @@
+#include "game/scene/Services.h"
+
+#include <cassert>
+
+#include "engine/app/Automation.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Subsystem.h"
+#include "engine/core/Time.h"
+#include "platform/DesktopWebBrowser.h"
+#include "platform/FileAnalytics.h"
+#include "platform/FileKeyValueStore.h"
+#include "platform/MemoryKeyValueStore.h"
+#include "platform/RecordingWebBrowser.h"
+
+namespace game {
+namespace {
+
+// Sends every event to the real sink and keeps a copy of what was sent since launch.
+class RecordedAnalytics : public platform::Analytics {
+public:
+    explicit RecordedAnalytics(std::unique_ptr<platform::Analytics> sink) : sink(std::move(sink)) {}
+    void LogEvent(std::string name, std::vector<Param> params) override {
+        if (sink) sink->LogEvent(name, params);
+        sent.LogEvent(std::move(name), std::move(params));
+    }
+    std::unique_ptr<platform::Analytics> sink;
+    platform::MemoryAnalytics sent;
+};
+
+// Advances the simulated ad on unscaled time, so it plays while the game is frozen.
+class AdsTicker : public engine::Subsystem {
+public:
+    void BeginFrame() override;
+};
+
+struct State {
+    std::unique_ptr<platform::KeyValueStore> store;
+    std::unique_ptr<RecordedAnalytics> analytics;
+    std::unique_ptr<platform::SimulatedAds> ads;
+    std::unique_ptr<platform::WebBrowser> browser;
+    std::unique_ptr<platform::DeviceInfo> device;
+    AdsTicker ticker;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+void AdsTicker::BeginFrame() {
+    if (S().ads) S().ads->Tick(engine::Time::unscaledDeltaTime);
+}
+
+void RegisterAutomation() {
+    engine::Automation::RegisterRoot("store", [] { return S().store ? S().store->Snapshot() : nlohmann::json::object(); });
+    engine::Automation::RegisterRoot("analytics", [] {
+        return S().analytics ? S().analytics->sent.Events() : nlohmann::json::array();
+    });
+    engine::Automation::RegisterCommand(
+        "ads", 1, 1, [](const engine::Automation::Args& args, const engine::CommandContext&) {
+            auto fill = platform::SimulatedAds::ParseFill(args[0]);
+            if (!fill) return engine::CommandResult::Fail("ads: expected fill, nofill or error, got " + args[0]);
+            Services::Ads().SetFill(*fill);
+            return engine::CommandResult::Done();
+        });
+}
+
+void InstallCommon(platform::AdsFill fill) {
+    S().ads = std::make_unique<platform::SimulatedAds>(platform::SimulatedAdsDef{.fill = fill});
+    engine::FrameLoop::Remove(&S().ticker);
+    engine::FrameLoop::Add(&S().ticker);
+    RegisterAutomation();
+}
+
+}  // namespace
+
+void Services::Install(const engine::AppOptions& options) {
+    auto& s = S();
+    s.store = std::make_unique<platform::FileKeyValueStore>(options.dataDir);
+    s.analytics = std::make_unique<RecordedAnalytics>(std::make_unique<platform::FileAnalytics>(options.dataDir));
+    if (options.headless) s.browser = std::make_unique<platform::RecordingWebBrowser>();
+    else s.browser = std::make_unique<platform::DesktopWebBrowser>();
+    s.device = std::make_unique<platform::DeviceInfo>(platform::DeviceInfoDef{.model = options.deviceModel});
+    InstallCommon(platform::SimulatedAds::ParseFill(options.ads).value_or(platform::AdsFill::Fill));
+}
+
+void Services::InstallForTests() {
+    auto& s = S();
+    s.store = std::make_unique<platform::MemoryKeyValueStore>();
+    s.analytics = std::make_unique<RecordedAnalytics>(nullptr);
+    s.browser = std::make_unique<platform::RecordingWebBrowser>();
+    s.device = std::make_unique<platform::DeviceInfo>();
+    InstallCommon(platform::AdsFill::Fill);
+}
+
+void Services::Shutdown() {
+    auto& s = S();
+    engine::FrameLoop::Remove(&s.ticker);
+    s.ads.reset();
+    s.analytics.reset();  // the file sink writes what is queued before it closes
+    s.browser.reset();
+    s.device.reset();
+    s.store.reset();
+}
+
+platform::KeyValueStore& Services::Store() {
+    assert(S().store && "services not installed");
+    return *S().store;
+}
+platform::Analytics& Services::Analytics() {
+    assert(S().analytics && "services not installed");
+    return *S().analytics;
+}
+const platform::MemoryAnalytics& Services::Sent() {
+    assert(S().analytics && "services not installed");
+    return S().analytics->sent;
+}
+platform::SimulatedAds& Services::Ads() {
+    assert(S().ads && "services not installed");
+    return *S().ads;
+}
+platform::WebBrowser& Services::Browser() {
+    assert(S().browser && "services not installed");
+    return *S().browser;
+}
+platform::DeviceInfo& Services::Device() {
+    assert(S().device && "services not installed");
+    return *S().device;
+}
+
+}  // namespace game
