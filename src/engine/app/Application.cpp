@@ -20,6 +20,7 @@ AppOptions options;
 bool quitRequested = false;
 int quitCode = 0;
 
+constexpr float kDemoSeconds = 150.0f;
 std::string DefaultDataDir() {
     namespace fs = std::filesystem;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "beatroll").string();
@@ -125,7 +126,11 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     }
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
     if (options.assetsDir.empty()) options.assetsDir = DefaultAssetsDir(argv[0]);
-    if (options.demo) options.headless = true;
+    if (options.demo) {
+        options.headless = true;
+        // Until the game ends the demo itself, it runs for as long as a song lasts.
+        if (options.frames < 0) options.frames = static_cast<long>(options.fps * kDemoSeconds);
+    }
 
     if (options.analyticsReport) {
         if (!hooks.analyticsReport) {
@@ -186,6 +191,9 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
         Automation::BeginFrame();
         if (auto code = Automation::ExitCode(); code && !Automation::Active()) {
             exitCode = *code;
+        if (options.demo && hooks.demoProgress && frame % static_cast<long>(options.fps) == 0)
+            if (std::string line = hooks.demoProgress(); !line.empty()) std::printf("%s\n", line.c_str());
+        if (options.demo && hooks.demoFinished && hooks.demoFinished()) break;
             break;
         }
         FrameLoop::Frame(host->FrameSeconds());

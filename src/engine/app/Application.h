@@ -38,6 +38,9 @@ public:
         // Entry points that print and exit instead of playing; the exit code is theirs.
         std::function<int(const AppOptions&)> analyticsReport;
         std::function<int(const AppOptions&)> analyzeMusic;
+        // --demo: a progress line printed once a second (empty: nothing), and whether it ended.
+        std::function<std::string()> demoProgress;
+        std::function<bool()> demoFinished;
         std::string firstScene = "game";
         bool startsScript = false;  // the game calls Automation::Begin itself (after its loader)
     };

@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include <fmt/format.h>
 #include "game/scene/Services.h"
 #include "platform/AnalyticsReport.h"
 
@@ -17,6 +19,11 @@ engine::Application::GameHooks GameSetup::Hooks() {
         Services::Install(options);
         engine::SceneManager::Register("game", [](engine::SceneBuild&) {});
         return 0;
+    };
+    hooks.demoProgress = [] {
+        // Until the run gameplay is wired, the demo reports the running clock.
+        int t = static_cast<int>(engine::Time::time);
+        return t % 10 == 0 ? fmt::format("demo: {} s played", t) : std::string();
     };
     hooks.beforeQuit = [] { Services::Shutdown(); };
     hooks.firstScene = "game";
