@@ -47,7 +47,8 @@ public:
     void SetVertices(std::vector<glm::vec3> positions);
     int vertexCount() const { return static_cast<int>(shape->positions.size()); }
 
-    // Three indices per triangle, counter-clockwise seen from the front. A list whose
+    // Three indices per triangle, clockwise seen from the front (y up, z forward), so the
+    // face normal is cross(b − a, c − a). A list whose
     // length is not a multiple of three or that names a missing vertex is refused with one
     // log line, and the mesh keeps no triangles.
     const std::vector<uint32_t>& triangles() const { return shape->indices; }

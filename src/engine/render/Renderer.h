@@ -1,0 +1,66 @@
+// Draws the scene with OpenGL 3.3: every active camera into the screen or its render texture,
+// the blur/dim effect, then the UI on top. Without Init (headless) it draws nothing, and
+// read-back gives a blank picture of the requested size.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Subsystem.h"
+#include "engine/render/Image.h"
+#include "engine/render/UiDrawList.h"
+
+namespace engine {
+
+class RenderTexture;
+class Camera;
+
+struct RendererOptions {
+    int msaaSamples = 4;  // clamped to what the driver offers; 1 switches it off
+    bool presentToWindow = true;  // copy each frame to the context's default framebuffer
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int instances = 0;   // meshes drawn
+    int culled = 0;      // meshes outside every camera's view
+    int triangles = 0;
+    int uiQuads = 0;
+};
+
+class Renderer : public Subsystem {
+public:
+    // The one renderer. The host makes a GL context current, calls Init, and adds it to the
+    // frame loop (FrameLoop::Add(&Renderer::Get())), so Render runs before OnPostRender.
+    static Renderer& Get();
+
+    // Needs a current OpenGL 3.3 core context; false (and one log line) without one.
+    bool Init(const RendererOptions& options = {});
+    // Frees every GPU name; meshes and textures upload again after another Init.
+    void Shutdown();
+    bool IsInitialised() const;
+    // The drawable size changed (Screen::width/height follow the host's value too).
+    void Resize(int width, int height);
+
+    // Subsystem: draws the frame. Does nothing headless.
+    void Render() override;
+
+    // What the UI toolkit fills each frame before Render; drawn over the world.
+    UiDrawList& ui();
+
+    // The last drawn screen picture, Screen::width × Screen::height, bottom row first.
+    // Headless: a blank (opaque black) picture of that size. Returns false when blank.
+    bool ReadScreen(Image& out);
+    // What the texture's camera drew into it; blank when headless.
+    bool ReadPixels(const RenderTexture& texture, Image& out);
+
+    const RenderStats& stats() const;
+
+    ~Renderer() override;
+
+private:
+    Renderer();
+    struct State;
+    std::unique_ptr<State> state;
+};
+
+}  // namespace engine
