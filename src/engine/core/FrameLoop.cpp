@@ -24,6 +24,11 @@ void FrameLoop::Remove(Subsystem* s) {
     v.erase(std::remove(v.begin(), v.end(), s), v.end());
 }
 
+bool FrameLoop::Has(const Subsystem* s) {
+    const auto& v = Systems();
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
 void FrameLoop::Frame(float frameSeconds) {
     ++Time::frameStamp;
     float unscaled = std::clamp(frameSeconds, 0.0f, Time::maximumDeltaTime);

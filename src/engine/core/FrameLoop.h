@@ -10,6 +10,7 @@ class FrameLoop {
 public:
     static void Add(Subsystem* s);
     static void Remove(Subsystem* s);
+    static bool Has(const Subsystem* s);  // still registered (Reset drops every subsystem)
     // Runs one frame that took `frameSeconds` of real time (capped at Time::maximumDeltaTime).
     static void Frame(float frameSeconds);
     // Drops every scene, routine and subsystem and resets time (shutdown, tests).

@@ -1,0 +1,147 @@
+#include "engine/audio/Audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/audio/AudioStream.h"
+#include "engine/audio/Mixer.h"
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Log.h"
+#include "engine/core/Subsystem.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+namespace {
+
+// Mixes the frame's worth of sound on the main thread when there is no device to pull it.
+class AudioSubsystem : public Subsystem {
+public:
+    void BeginFrame() override {
+        if (device != 0) return;
+        pending += static_cast<double>(Time::unscaledDeltaTime) * Mixer::outputRate;
+        auto frames = static_cast<int>(std::floor(pending));
+        pending -= frames;
+        while (frames > 0) {
+            int n = std::min(frames, Mixer::maxBlock);
+            Mixer::Get().Render(block.data(), n);
+            if (capturing) capture.insert(capture.end(), block.begin(), block.begin() + n * Mixer::outputChannels);
+            frames -= n;
+        }
+    }
+
+    SDL_AudioDeviceID device = 0;
+    bool initialised = false;
+    bool sdlAudioOurs = false;
+    int bufferFrames = 0;
+    float offsetMs = 0.0f;
+    double pending = 0.0;
+    bool capturing = false;
+    std::vector<float> capture;
+    std::array<float, Mixer::maxBlock * Mixer::outputChannels> block{};
+};
+
+AudioSubsystem& System() {
+    static AudioSubsystem s;
+    return s;
+}
+
+void Callback(void*, Uint8* stream, int bytes) {
+    Mixer::Get().Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float) * Mixer::outputChannels));
+}
+
+bool OpenDevice(int bufferFrames, int& gotFrames) {
+    AudioSubsystem& s = System();
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            Log::Info("audio: no sound system ({}): playing silently on the virtual device", SDL_GetError());
+            return false;
+        }
+        s.sdlAudioOurs = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = Mixer::outputRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = Mixer::outputChannels;
+    want.samples = static_cast<Uint16>(bufferFrames);
+    want.callback = Callback;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware wants.
+    s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (s.device == 0) {
+        Log::Info("audio: cannot open the sound device ({}): playing silently on the virtual device", SDL_GetError());
+        if (s.sdlAudioOurs) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        s.sdlAudioOurs = false;
+        return false;
+    }
+    gotFrames = have.samples;
+    return true;
+}
+
+}  // namespace
+
+void Audio::Init(const AudioOptions& options) {
+    AudioSubsystem& s = System();
+    if (s.initialised) Shutdown();
+    s.initialised = true;
+    s.pending = 0.0;
+    s.offsetMs = std::isfinite(options.outputOffsetMs) ? options.outputOffsetMs : 0.0f;
+    s.bufferFrames = 0;
+    int got = 0;
+    bool real = !options.headless && OpenDevice(std::clamp(options.deviceBufferFrames, 64, 8192), got);
+    if (real) s.bufferFrames = got;
+    Mixer& m = Mixer::Get();
+    m.SetBlockingStreams(!real);
+    m.SetRealtimeClock(real);
+    m.SetOutputLatency(s.bufferFrames + static_cast<int>(std::lround(s.offsetMs * Mixer::outputRate / 1000.0f)));
+    FrameLoop::Remove(&s);
+    FrameLoop::Add(&s);
+    if (real) SDL_PauseAudioDevice(s.device, 0);
+}
+
+void Audio::Shutdown() {
+    AudioSubsystem& s = System();
+    if (s.device != 0) {
+        SDL_CloseAudioDevice(s.device);  // waits for a running callback
+        s.device = 0;
+    }
+    if (s.sdlAudioOurs) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.sdlAudioOurs = false;
+    FrameLoop::Remove(&s);
+    AudioStreamer::StopWorker();
+    Mixer::Get().SetRealtimeClock(false);
+    Mixer::Get().SetBlockingStreams(true);
+    Mixer::Get().SetOutputLatency(0);
+    s.initialised = false;
+    s.capturing = false;
+    s.capture.clear();
+}
+
+bool Audio::UsingDevice() { return System().device != 0; }
+
+float Audio::OutputLatencySeconds() {
+    const AudioSubsystem& s = System();
+    return static_cast<float>(s.bufferFrames) / Mixer::outputRate + s.offsetMs / 1000.0f;
+}
+
+void Audio::BeginCapture() {
+    AudioSubsystem& s = System();
+    s.capture.clear();
+    s.capturing = true;
+}
+
+std::vector<float> Audio::EndCapture() {
+    AudioSubsystem& s = System();
+    s.capturing = false;
+    return std::move(s.capture);
+}
+
+void Audio::Join() {
+    AudioSubsystem& s = System();
+    if (!s.initialised) Init({});
+    if (!FrameLoop::Has(&s)) FrameLoop::Add(&s);
+}
+
+}  // namespace engine

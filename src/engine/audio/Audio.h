@@ -1,0 +1,31 @@
+// The audio module's front: opens the SDL2 sound device (or the virtual device for headless
+// runs and when no device opens) and joins the frame loop. The application calls Init and Shutdown.
+#pragma once
+#include <vector>
+
+namespace engine {
+
+struct AudioOptions {
+    bool headless = true;        // virtual device: sources advance exactly with the frame time
+    float outputOffsetMs = 0.0f; // --audio-offset: extra output delay (e.g. wireless headphones)
+    int deviceBufferFrames = 512;
+};
+
+class Audio {
+public:
+    static void Init(const AudioOptions& options);
+    static void Shutdown();
+    static bool UsingDevice();  // a real sound device is open
+    // Seconds from mixing to hearing; play positions are reported as heard.
+    static float OutputLatencySeconds();
+
+    // Virtual device only: keep the mixed output (interleaved stereo at 48 kHz) for inspection.
+    static void BeginCapture();
+    static std::vector<float> EndCapture();
+
+    // Makes sure the module runs in the frame loop (a virtual device if Init was never
+    // called, and again after FrameLoop::Reset). Sources call it when they play.
+    static void Join();
+};
+
+}  // namespace engine

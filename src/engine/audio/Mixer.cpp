@@ -1,0 +1,390 @@
+#include "engine/audio/Mixer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioStream.h"
+#include "engine/audio/PitchShifter.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+// Sections: pool · voice commands · groups · mixing
+
+namespace {
+int64_t NowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+PitchShifter::Timing TimingFor(float pitchShift) {
+    static std::map<float, PitchShifter::Timing> cache;  // main thread
+    auto it = cache.find(pitchShift);
+    if (it == cache.end()) it = cache.emplace(pitchShift, PitchShifter::Measure(pitchShift)).first;
+    return it->second;
+}
+constexpr double endTolerance = 1e-6;  // clip frames
+float Sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
+}  // namespace
+
+Mixer& Mixer::Get() {
+    // Never destroyed: sources may still release their voices while statics go away at exit.
+    static Mixer* m = new Mixer;
+    return *m;
+}
+
+Mixer::Mixer() : voices(maxVoices) {
+    groups.resize(maxGroups);
+    for (auto& g : groups) {
+        g = std::make_unique<Group>();
+        g->shifter = std::make_unique<PitchShifter>();
+    }
+}
+Mixer::~Mixer() = default;
+
+// ---- pool ----
+
+Mixer::Voice* Mixer::Find(VoiceId v) {
+    if (!v || v.index >= voices.size()) return nullptr;
+    Voice& voice = voices[v.index];
+    return voice.used && voice.generation == v.generation ? &voice : nullptr;
+}
+const Mixer::Voice* Mixer::Find(VoiceId v) const { return const_cast<Mixer*>(this)->Find(v); }
+
+Mixer::VoiceId Mixer::CreateVoice() {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (uint32_t i = 0; i < voices.size(); ++i) {
+        Voice& v = voices[i];
+        if (v.used) continue;
+        uint32_t generation = v.generation + 1;
+        if (generation == 0) generation = 1;
+        v = Voice{};
+        v.used = true;
+        v.generation = generation;
+        return {i, generation};
+    }
+    if (!warnedFull) Log::Info("audio: more than {} sources; the extra ones stay silent", maxVoices);
+    warnedFull = true;
+    return {};
+}
+
+void Mixer::DestroyVoice(VoiceId id) {
+    std::shared_ptr<AudioClip> clip;
+    std::shared_ptr<AudioStream> stream;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Voice* v = Find(id);
+        if (!v) return;
+        clip = std::move(v->clip);
+        stream = std::move(v->stream);
+        uint32_t generation = v->generation;
+        *v = Voice{};
+        v->generation = generation;
+    }
+    if (stream) AudioStreamer::Unregister(stream.get());
+}  // the clip and stream are freed here, on the main thread, outside the lock
+
+// ---- voice commands ----
+
+void Mixer::SetClip(VoiceId id, std::shared_ptr<AudioClip> clip) {
+    std::shared_ptr<AudioStream> stream;
+    if (clip && clip->streamed()) {
+        stream = std::make_shared<AudioStream>(*clip);
+        AudioStreamer::Register(stream);
+    }
+    std::shared_ptr<AudioClip> oldClip;
+    std::shared_ptr<AudioStream> oldStream;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Voice* v = Find(id);
+        if (!v) {
+            if (stream) AudioStreamer::Unregister(stream.get());
+            return;
+        }
+        oldClip = std::move(v->clip);
+        oldStream = std::move(v->stream);
+        v->clip = std::move(clip);
+        v->stream = std::move(stream);
+        v->reader = v->stream.get();
+        v->data = v->clip && !v->clip->streamed() ? v->clip->data().data() : nullptr;
+        v->channels = v->clip ? v->clip->storedChannels() : 1;
+        v->frames = v->clip ? v->clip->samples() : 0;
+        v->frequency = v->clip ? v->clip->frequency() : outputRate;
+        v->playing = v->paused = v->seekPending = false;
+        v->pos = 0.0;
+        Rebase(*v);
+        v->delay = 0;
+    }
+    if (oldStream) AudioStreamer::Unregister(oldStream.get());
+}
+
+void Mixer::SetParams(VoiceId id, float volume, float pitch, bool loop, bool mute) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (Voice* v = Find(id)) {
+        v->volume = Sane(volume, 0.0f, 1.0f, 1.0f);
+        v->pitch = Sane(pitch, 0.0f, maxPitch, 1.0f);
+        v->loop = loop;
+        v->mute = mute;
+    }
+}
+
+void Mixer::SetGroup(VoiceId id, int group) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (Voice* v = Find(id)) v->group = group >= 0 && group < maxGroups && groups[group]->used ? group : -1;
+}
+
+void Mixer::Play(VoiceId id, int64_t delayFrames) {
+    AudioStream* reader = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Voice* v = Find(id);
+        if (!v) return;
+        if (!v->seekPending) v->pos = 0.0;
+        Rebase(*v);
+        v->seekPending = false;
+        v->playing = true;
+        v->paused = false;
+        v->delay = std::max<int64_t>(delayFrames, 0);
+        reader = v->reader;
+        if (reader) reader->Want(static_cast<int64_t>(v->pos + LeadFrames(*v) * v->pitch * v->frequency / outputRate));
+    }
+    if (reader) AudioStreamer::Wake();
+}
+
+void Mixer::Pause(VoiceId id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (Voice* v = Find(id); v && v->playing) v->paused = true;
+}
+
+void Mixer::UnPause(VoiceId id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (Voice* v = Find(id)) v->paused = false;
+}
+
+void Mixer::Stop(VoiceId id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (Voice* v = Find(id)) {
+        v->playing = v->paused = v->seekPending = false;
+        v->pos = 0.0;
+        Rebase(*v);
+        v->delay = 0;
+    }
+}
+
+void Mixer::SetPosition(VoiceId id, double sourceFrames) {
+    AudioStream* reader = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Voice* v = Find(id);
+        if (!v || v->frames <= 0) return;
+        double maxPos = std::nextafter(static_cast<double>(v->frames), 0.0);
+        v->pos = std::isfinite(sourceFrames) ? std::clamp(sourceFrames, 0.0, maxPos) : 0.0;
+        Rebase(*v);
+        if (!v->playing) v->seekPending = true;
+        reader = v->reader;
+        if (reader) reader->Want(static_cast<int64_t>(v->pos + LeadFrames(*v) * v->pitch * v->frequency / outputRate));
+    }
+    if (reader) AudioStreamer::Wake();
+}
+
+Mixer::VoiceState Mixer::State(VoiceId id) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    const Voice* v = Find(id);
+    if (!v) return {};
+    double pos = v->pos;
+    if (realtimeClock && v->playing && !v->paused && v->delay == 0 && lastRenderNanos > 0) {
+        // Between two device bursts the sound goes on; move the position on with the clock.
+        double elapsed = static_cast<double>(NowNanos() - lastRenderNanos) * 1e-9;
+        elapsed = std::clamp(elapsed, 0.0, static_cast<double>(lastBlockFrames) / outputRate);
+        pos += elapsed * v->pitch * v->frequency;
+        if (pos >= static_cast<double>(v->frames)) pos = v->loop ? std::fmod(pos, static_cast<double>(v->frames)) : v->pos;
+    }
+    VoiceState s;
+    s.playing = v->playing && !v->paused;
+    s.paused = v->paused;
+    s.samples = static_cast<int64_t>(pos);
+    s.seconds = pos / v->frequency;
+    return s;
+}
+
+// ---- groups ----
+
+int Mixer::CreateGroup() {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int i = 0; i < maxGroups; ++i) {
+        Group& g = *groups[i];
+        if (g.used) continue;
+        g.used = true;
+        g.volume = 1.0f;
+        g.pitchShift = 1.0f;
+        g.shifting = false;
+        g.latency = 0;
+        return i;
+    }
+    Log::Info("audio: more than {} mixer groups; the extra ones play straight to the output", maxGroups);
+    return -1;
+}
+
+void Mixer::DestroyGroup(int group) {
+    if (group < 0 || group >= maxGroups) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    groups[group]->used = false;
+    groups[group]->shifting = false;
+    for (Voice& v : voices)
+        if (v.group == group) v.group = -1;
+}
+
+void Mixer::SetGroupVolume(int group, float volume) {
+    if (group < 0 || group >= maxGroups) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    groups[group]->volume = Sane(volume, 0.0f, 1.0f, 1.0f);
+}
+
+void Mixer::SetGroupPitchShift(int group, float pitchShift) {
+    if (group < 0 || group >= maxGroups) return;
+    pitchShift = Sane(pitchShift, 1.0f / maxPitch, maxPitch, 1.0f);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!groups[group]->used || groups[group]->pitchShift == pitchShift) return;
+    }
+    // Unshifted sound skips SoundTouch altogether: no cost and no delay.
+    PitchShifter::Timing timing = pitchShift == 1.0f ? PitchShifter::Timing{} : TimingFor(pitchShift);
+    std::lock_guard<std::mutex> lock(mutex);
+    Group& g = *groups[group];
+    g.pitchShift = pitchShift;
+    g.shifting = pitchShift != 1.0f;
+    g.latency = g.shifting ? timing.latency : 0;
+    if (g.shifting) g.shifter->Reset(pitchShift, timing);
+}
+
+int Mixer::GroupLatency(int group) const {
+    if (group < 0 || group >= maxGroups) return 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    return groups[group]->used ? groups[group]->latency : 0;
+}
+
+void Mixer::SetOutputLatency(int frames) {
+    std::lock_guard<std::mutex> lock(mutex);
+    outputLatency = frames;
+}
+
+// ---- mixing ----
+
+void Mixer::Rebase(Voice& v) {
+    v.basePos = v.pos;
+    v.stepsSinceBase = 0;
+}
+
+double Mixer::LeadFrames(const Voice& v) const {
+    double lead = outputLatency;
+    if (v.group >= 0 && groups[v.group]->used && groups[v.group]->shifting) lead += groups[v.group]->latency;
+    return lead;
+}
+
+void Mixer::Render(float* out, int frames) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int at = 0; at < frames; at += maxBlock) {
+        int n = std::min(maxBlock, frames - at);
+        RenderBlock(out + static_cast<size_t>(at) * outputChannels, n);
+    }
+    lastBlockFrames = frames;
+    if (realtimeClock) lastRenderNanos = NowNanos();
+}
+
+void Mixer::RenderBlock(float* out, int n) {
+    std::fill(out, out + n * outputChannels, 0.0f);
+    for (auto& g : groups)
+        if (g->used) std::fill(g->buffer.begin(), g->buffer.begin() + n * outputChannels, 0.0f);
+
+    for (Voice& v : voices)
+        if (v.used && v.playing && !v.paused && (v.data || v.reader)) MixVoice(v, out, n);
+
+    for (auto& gp : groups) {
+        Group& g = *gp;
+        if (!g.used) continue;
+        if (g.shifting) g.shifter->Process(g.buffer.data(), n);
+        for (int i = 0; i < n * outputChannels; ++i) out[i] += g.buffer[i] * g.volume;
+    }
+    for (int i = 0; i < n * outputChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void Mixer::MixVoice(Voice& v, float* master, int n) {
+    int start = 0;
+    if (v.delay > 0) {
+        int64_t wait = std::min<int64_t>(v.delay, n);
+        v.delay -= wait;
+        start = static_cast<int>(wait);
+        if (start >= n) return;
+    }
+    float* target = v.group >= 0 && groups[v.group]->used ? groups[v.group]->buffer.data() : master;
+    const double rate = static_cast<double>(v.pitch) * v.frequency / outputRate;  // clip frames per output frame
+    if (rate != v.baseRate) {
+        Rebase(v);
+        v.baseRate = rate;
+    }
+    // The read position runs ahead of the heard one by what the group and the device still hold.
+    const double lead = LeadFrames(v) * rate;
+    const float gain = v.mute ? 0.0f : v.volume;
+    const double frames = static_cast<double>(v.frames);
+    const int64_t count = v.frames;
+    const int ch = v.channels;
+    const bool loop = v.loop;
+    AudioStream* reader = v.reader;
+    const bool wait = blockingStreams;
+
+    auto frameAt = [&](int64_t i, float* lr) {
+        if (i >= count && loop) i %= count;
+        if (i < 0 || i >= count) {
+            lr[0] = lr[1] = 0.0f;
+            return;
+        }
+        if (reader) {
+            reader->Frame(i, wait, lr);
+        } else {
+            const float* f = v.data + static_cast<size_t>(i) * ch;
+            lr[0] = f[0];
+            lr[1] = ch > 1 ? f[1] : f[0];
+            return;
+        }
+        if (ch == 1) lr[1] = lr[0];
+    };
+
+    if (reader) reader->Lock();
+    bool ended = false;
+    for (int i = start; i < n; ++i) {
+        const double readPos = v.pos + lead;
+        const double whole = std::floor(readPos);
+        const float frac = static_cast<float>(readPos - whole);
+        const auto idx = static_cast<int64_t>(whole);
+        float a[2], b[2];
+        frameAt(idx, a);
+        frameAt(idx + 1, b);
+        target[i * 2] += gain * (a[0] + (b[0] - a[0]) * frac);
+        target[i * 2 + 1] += gain * (a[1] + (b[1] - a[1]) * frac);
+        v.pos = v.basePos + static_cast<double>(++v.stepsSinceBase) * rate;
+        if (v.pos >= frames - endTolerance) {
+            if (loop) {
+                v.pos = std::max(0.0, std::fmod(v.pos, frames));
+                Rebase(v);
+            } else {
+                ended = true;
+                break;
+            }
+        }
+    }
+    if (reader) {
+        int64_t next = static_cast<int64_t>(v.pos + lead);
+        if (loop && next >= count) next %= count;
+        reader->Want(next);
+        reader->Unlock();
+    }
+    if (ended) {
+        v.playing = v.paused = v.seekPending = false;
+        v.pos = 0.0;
+    }
+}
+
+}  // namespace engine

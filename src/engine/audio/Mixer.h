@@ -1,0 +1,125 @@
+// The voice engine behind AudioSource and AudioMixerGroup: a fixed pool of voices and groups,
+// summed block by block into the device's stereo float output at 48 kHz.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+
+class AudioClip;
+class AudioStream;
+class PitchShifter;
+
+class Mixer {
+public:
+    static constexpr int outputRate = 48000;
+    static constexpr int outputChannels = 2;
+    static constexpr int maxVoices = 256;
+    static constexpr int maxGroups = 16;
+    static constexpr int maxBlock = 1024;
+    static constexpr float maxPitch = 4.0f;
+
+    struct VoiceId {
+        uint32_t index = 0;
+        uint32_t generation = 0;  // 0: no voice
+        explicit operator bool() const { return generation != 0; }
+    };
+    struct VoiceState {
+        bool playing = false;  // started (or waiting out its delay) and not paused
+        bool paused = false;
+        double seconds = 0.0;  // the position that is being heard
+        int64_t samples = 0;
+    };
+
+    static Mixer& Get();
+
+    // ---- Main thread ----
+    VoiceId CreateVoice();  // an invalid id when the pool is full (logged once)
+    void DestroyVoice(VoiceId v);
+    void SetClip(VoiceId v, std::shared_ptr<AudioClip> clip);
+    void SetParams(VoiceId v, float volume, float pitch, bool loop, bool mute);
+    void SetGroup(VoiceId v, int group);
+    // Starts after `delayFrames` output frames, from the position set while it was stopped,
+    // otherwise from the beginning (a playing voice restarts).
+    void Play(VoiceId v, int64_t delayFrames);
+    void Pause(VoiceId v);
+    void UnPause(VoiceId v);
+    void Stop(VoiceId v);
+    void SetPosition(VoiceId v, double sourceFrames);
+    VoiceState State(VoiceId v) const;
+
+    int CreateGroup();  // -1 when the pool is full
+    void DestroyGroup(int group);
+    void SetGroupVolume(int group, float volume);
+    void SetGroupPitchShift(int group, float pitchShift);
+    int GroupLatency(int group) const;  // output frames the group's effect delays its sound
+
+    // Frames between mixing and hearing (device buffer, user's offset); positions lead by this.
+    void SetOutputLatency(int frames);
+    // Streams wait for their worker instead of reading silence (virtual device: exact runs).
+    void SetBlockingStreams(bool on) { blockingStreams = on; }
+    // The device mixes in bursts: report positions moved on by the time since the last burst.
+    void SetRealtimeClock(bool on) { realtimeClock = on; }
+
+    // ---- Audio thread ----
+    // Mixes `frames` interleaved stereo frames into `out`. Allocation-free.
+    void Render(float* out, int frames);
+
+private:
+    struct Voice {
+        uint32_t generation = 0;
+        bool used = false;
+        std::shared_ptr<AudioClip> clip;      // main thread only; keeps `data` alive
+        std::shared_ptr<AudioStream> stream;  // main thread only
+        const float* data = nullptr;
+        AudioStream* reader = nullptr;
+        int channels = 1;
+        int64_t frames = 0;
+        int frequency = outputRate;
+        double pos = 0.0;  // heard position in clip frames
+        // pos = basePos + stepsSinceBase × baseRate: computed, not summed, so that long songs do
+        // not drift and a 100 s song ends after exactly 100 s of output.
+        double basePos = 0.0;
+        double baseRate = 0.0;
+        int64_t stepsSinceBase = 0;
+        float volume = 1.0f, pitch = 1.0f;
+        bool loop = false, mute = false;
+        bool playing = false, paused = false, seekPending = false;
+        int64_t delay = 0;
+        int group = -1;
+    };
+    struct Group {
+        bool used = false;
+        float volume = 1.0f;
+        float pitchShift = 1.0f;
+        bool shifting = false;
+        int latency = 0;
+        std::unique_ptr<PitchShifter> shifter;
+        std::array<float, maxBlock * outputChannels> buffer{};
+    };
+
+    Mixer();
+    ~Mixer();
+    Voice* Find(VoiceId v);
+    const Voice* Find(VoiceId v) const;
+    double LeadFrames(const Voice& v) const;
+    static void Rebase(Voice& v);  // output frames the read position runs ahead
+    void RenderBlock(float* out, int frames);
+    void MixVoice(Voice& v, float* master, int frames);
+
+    mutable std::mutex mutex;
+    std::vector<Voice> voices;
+    std::vector<std::unique_ptr<Group>> groups;
+    int outputLatency = 0;
+    bool blockingStreams = true;
+    bool realtimeClock = false;
+    bool warnedFull = false;
+    int64_t lastRenderNanos = 0;
+    int lastBlockFrames = 0;
+};
+
+}  // namespace engine
