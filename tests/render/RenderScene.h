@@ -31,6 +31,7 @@ struct GlContext {
         return c;
     }
     GlContext() {
+        engine::Renderer::Get();  // made first, so it outlives this context's teardown
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

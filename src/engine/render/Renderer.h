@@ -35,7 +35,8 @@ public:
 
     // Needs a current OpenGL 3.3 core context; false (and one log line) without one.
     bool Init(const RendererOptions& options = {});
-    // Frees every GPU name; meshes and textures upload again after another Init.
+    // Frees every GPU name; meshes and textures upload again after another Init. Call it
+    // before the context is destroyed.
     void Shutdown();
     bool IsInitialised() const;
     // The drawable size changed (Screen::width/height follow the host's value too).
