@@ -16,6 +16,12 @@ enum class UiShape : uint8_t {
     Icon,         // params.x = icon index in the icon set drawn by the UI shader
 };
 
+// The icons the UI toolkit bakes into the glyph atlas as distance fields (drawn as Glyph quads).
+enum class UiIcon : uint8_t {
+    Coin, Gem, AdVideo, Play, Pause, Home, Restart, ArrowLeft, ArrowRight, ArrowUp, ArrowDown,
+    Gear, Lock, Tick, Close, Star, Count
+};
+
 struct UiQuad {
     glm::vec2 min{0.0f};  // pixels, bottom-left origin
     glm::vec2 max{0.0f};
@@ -39,6 +45,8 @@ struct UiDrawList {
     int atlasWidth = 0;
     int atlasHeight = 0;
     uint32_t atlasVersion = 0;
+    // Atlas texels from a shape's edge (value 0.5) to value 0 outside or 1 inside.
+    float atlasDistanceRange = 8.0f;
     bool dimAndBlurWorld = false;  // panels over a dimmed, blurred world
     float dimAmount = 0.0f;
 

@@ -1,0 +1,147 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/FrameLoop.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Lifecycle.h"
+#include "engine/core/Subsystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/UiAutomation.h"
+#include "engine/ui/UiGallery.h"
+
+namespace engine {
+namespace {
+
+struct State {
+    UiDrawList list;
+    std::vector<Canvas*> canvases;
+    std::vector<UiRect> clipStack;
+};
+State& S() {
+    static State s;
+    return s;
+}
+
+class UiSubsystem : public Subsystem {
+public:
+    void BeginFrame() override { EventSystem::ProcessInput(); }
+    void Render() override { UiSystem::BuildDrawList(); }
+};
+UiSubsystem subsystem;
+
+UiRect Intersect(const UiRect& a, const UiRect& b) {
+    UiRect r{glm::max(a.min, b.min), glm::min(a.max, b.max)};
+    r.max = glm::max(r.max, r.min);
+    return r;
+}
+
+Mask* ActiveMask(const GameObject* go) {
+    Mask* m = go->GetComponent<Mask>();
+    return m && m->enabled() ? m : nullptr;
+}
+
+void DrawTree(GameObject* go, int clip, UiDrawList& list) {
+    if (!go->activeInHierarchy()) return;
+    Mask* mask = ActiveMask(go);
+    for (const auto& c : go->Components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (!g || !g->enabled() || g->IsRemoved()) continue;
+        if (mask && !mask->showMaskGraphic) continue;
+        g->Populate(list, clip);
+    }
+    int inner = clip;
+    if (mask) {
+        auto* rt = dynamic_cast<RectTransform*>(go->transform());
+        if (rt) {
+            UiRect r = rt->ScreenRect();
+            if (clip >= 0) {
+                const glm::vec4& p = list.clips[static_cast<size_t>(clip)];
+                r = Intersect(r, {{p.x, p.y}, {p.z, p.w}});
+            }
+            list.clips.emplace_back(r.min.x, r.min.y, r.max.x, r.max.y);
+            inner = static_cast<int>(list.clips.size()) - 1;
+        }
+    }
+    for (Transform* child : go->transform()->Children()) DrawTree(child->gameObject(), inner, list);
+}
+
+void HitTree(GameObject* go, glm::vec2 p, bool clipped, std::vector<Graphic*>& out) {
+    if (!go->activeInHierarchy()) return;
+    if (!clipped) {
+        for (const auto& c : go->Components()) {
+            auto* g = dynamic_cast<Graphic*>(c.get());
+            if (g && g->enabled() && !g->IsRemoved() && g->raycastTarget && g->HitTest(p)) out.push_back(g);
+        }
+    }
+    bool inner = clipped;
+    if (ActiveMask(go))
+        if (auto* rt = dynamic_cast<RectTransform*>(go->transform()); rt && !rt->ScreenRect().Contains(p)) inner = true;
+    for (Transform* child : go->transform()->Children()) HitTree(child->gameObject(), p, inner, out);
+}
+
+}  // namespace
+
+void UiSystem::Install() {
+    FrameLoop::Remove(&subsystem);
+    FrameLoop::Add(&subsystem);
+    UiAutomation::Register();
+    UiGallery::Register();
+}
+
+const std::vector<Canvas*>& UiSystem::Canvases() {
+    auto& v = S().canvases;
+    v.clear();
+    for (Component* c : Lifecycle::All()) {
+        auto* canvas = dynamic_cast<Canvas*>(c);
+        if (!canvas || !canvas->isActiveAndEnabled() || canvas->transform()->parent()) continue;
+        v.push_back(canvas);
+    }
+    std::stable_sort(v.begin(), v.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return v;
+}
+
+const UiDrawList& UiSystem::BuildDrawList() {
+    UiDrawList& list = S().list;
+    list.Clear();
+    for (Canvas* canvas : Canvases()) {
+        canvas->FitToScreen();
+        DrawTree(canvas->gameObject(), -1, list);
+    }
+    UiAtlas& atlas = UiAtlas::Get();
+    list.atlasPixels = &atlas.Pixels();
+    list.atlasWidth = atlas.Width();
+    list.atlasHeight = atlas.Height();
+    list.atlasVersion = atlas.Version();
+    list.atlasDistanceRange = UiAtlas::distanceRange;
+    return list;
+}
+
+const UiDrawList& UiSystem::DrawList() { return S().list; }
+
+void UiSystem::Raycast(glm::vec2 p, std::vector<Graphic*>& out) {
+    out.clear();
+    for (Canvas* canvas : Canvases()) {
+        canvas->FitToScreen();
+        HitTree(canvas->gameObject(), p, false, out);
+    }
+    std::reverse(out.begin(), out.end());
+}
+
+GameObject* UiSystem::RaycastTop(glm::vec2 p) {
+    static thread_local std::vector<Graphic*> hits;
+    Raycast(p, hits);
+    return hits.empty() ? nullptr : hits.front()->gameObject();
+}
+
+void UiSystem::Reset() {
+    S().list.Clear();
+    S().canvases.clear();
+    EventSystem::Reset();
+}
+
+}  // namespace engine
