@@ -1,0 +1,72 @@
+#include "game/world/Noise.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Noise.h"
+#include "engine/core/Random.h"
+
+namespace game {
+
+void Noise::Initialize() { InitializeWithSeed(engine::Random::Range(0, 1000)); }
+
+void Noise::InitializeWithSeed(int chosenSeed) {
+    halfWidth = static_cast<float>(mapWidth) * 0.5f;
+    halfHeight = static_cast<float>(mapHeight) * 0.5f;
+    seed = chosenSeed;
+    engine::Rng rng(static_cast<uint64_t>(static_cast<uint32_t>(seed)));
+    octaveOffsets.assign(static_cast<size_t>(std::max(octaves, 0)), glm::vec2(0.0f));
+    maxPossibleHeight = 0.0f;
+    float amplitude = 1.0f;
+    for (glm::vec2& o : octaveOffsets) {
+        float x = static_cast<float>(rng.Range(-100000, 100000));
+        float y = static_cast<float>(rng.Range(-100000, 100000));
+        o = {x, y};
+        maxPossibleHeight += amplitude;
+        amplitude *= persistance;
+    }
+    if (scale <= 0.0f) scale = 0.0001f;
+}
+
+float Noise::UnnormalizedPos(glm::vec2 o, glm::vec2 c) {
+    // The chunk's position is summed before the layer offset so that two chunks sampling
+    // the same world point round it alike, and their shared edges match exactly.
+    const float px = o.x + c.x;
+    const float py = c.y - o.y;
+    float sum = 0.0f, amplitude = 1.0f, frequency = 1.0f;
+    for (const glm::vec2& layer : octaveOffsets) {
+        float sx = (layer.x + px) / scale * frequency;
+        float sy = (layer.y + py) / scale * frequency;
+        float n = engine::Noise::Perlin(sx, sy);
+        sum += (2.0f * n - 1.0f) * amplitude;
+        amplitude *= persistance;
+        frequency *= lacunarity;
+    }
+    return sum;
+}
+
+float Noise::Normalize(float h) {
+    float v = (h + 1.0f) / (2.0f * maxPossibleHeight);
+    if (terraceHeight != 0.0f) v -= std::fmod(v, terraceHeight);
+    return std::clamp(v, 0.0f, 2147483648.0f);
+}
+
+void Noise::GenerateNoiseMap(glm::vec2 offset, Grid<float>& grid) {
+    if (grid.width != mapWidth || grid.height != mapHeight) grid = Grid<float>(mapWidth, mapHeight);
+    for (int y = 0; y < mapHeight; ++y)
+        for (int x = 0; x < mapWidth; ++x) {
+            glm::vec2 c(static_cast<float>(x) - halfWidth + 0.5f, static_cast<float>(y) - halfHeight + 0.5f);
+            grid(x, y) = UnnormalizedPos(offset, c);
+        }
+    for (float& v : grid.values) v = Normalize(v);
+}
+
+Grid<float> Noise::GenerateNoiseMap(glm::vec2 offset) {
+    Grid<float> grid(mapWidth, mapHeight);
+    GenerateNoiseMap(offset, grid);
+    return grid;
+}
+
+float Noise::HeightAtPos(glm::vec2 offset) { return Normalize(UnnormalizedPos(offset, glm::vec2(0.0f))); }
+
+}  // namespace game

@@ -1,0 +1,12 @@
+#include "game/world/NoiseData.h"
+
+#include <algorithm>
+
+namespace game {
+
+void NoiseData::OnValidate() {
+    lacunarity = std::max(lacunarity, 1.0f);
+    octaves = std::max(octaves, 0);
+}
+
+}  // namespace game

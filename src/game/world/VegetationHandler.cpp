@@ -1,0 +1,246 @@
+#include "game/world/VegetationHandler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/Maths.h"
+#include "engine/core/Noise.h"
+#include "engine/core/Random.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Physics.h"
+#include "game/core/Mess.h"
+
+namespace game {
+
+VegetationHandler::VegetationHandler(const VegetationHandler& other)
+    : engine::ComponentT<VegetationHandler>(other), useThreading(other.useThreading) {}
+
+VegetationHandler::~VegetationHandler() { JoinWorkers(); }
+
+void VegetationHandler::Start() { instance = this; }
+
+void VegetationHandler::OnDestroy() {
+    JoinWorkers();
+    if (instance == this) instance = nullptr;
+}
+
+void VegetationHandler::StartMe() {
+    JoinWorkers();
+    {
+        std::lock_guard<std::mutex> lock(pointsLock);
+        allGeneratedPoints.clear();
+        pendingTokens.clear();
+    }
+    std::lock_guard<std::mutex> lock(queueLock);
+    vegetationThreadInfoQueue.clear();
+}
+
+void VegetationHandler::Clear() {
+    StartMe();
+    for (auto& h : pendingHolders)
+        if (h) engine::Destroy(h.Get());
+    pendingHolders.clear();
+}
+
+void VegetationHandler::JoinWorkers() {
+    for (Worker& w : workers)
+        if (w.thread.joinable()) w.thread.join();
+    workers.clear();
+}
+
+void VegetationHandler::ReapFinishedWorkers() {
+    for (size_t i = 0; i < workers.size();) {
+        if (workers[i].done->load()) {
+            workers[i].thread.join();
+            workers[i] = std::move(workers.back());
+            workers.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+void VegetationHandler::RemoveGeneratedPoints(ChunkKey key) {
+    std::lock_guard<std::mutex> lock(pointsLock);
+    allGeneratedPoints.erase(key);
+    pendingTokens.erase(key);
+}
+
+bool VegetationHandler::HasGeneratedPoints(ChunkKey key) const {
+    std::lock_guard<std::mutex> lock(pointsLock);
+    return allGeneratedPoints.count(key) != 0;
+}
+
+VegetationHandler::PointsPtr VegetationHandler::GeneratedPointsOf(ChunkKey key) const {
+    std::lock_guard<std::mutex> lock(pointsLock);
+    auto it = allGeneratedPoints.find(key);
+    return it == allGeneratedPoints.end() ? nullptr : it->second;
+}
+
+size_t VegetationHandler::GeneratedChunkCount() const {
+    std::lock_guard<std::mutex> lock(pointsLock);
+    return allGeneratedPoints.size();
+}
+
+void VegetationHandler::RequestVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback) {
+    const uint64_t seed = engine::Random::NextSeed();
+    const float radius = vegetationData.radius;
+    const ChunkKey key{static_cast<int>(std::nearbyint(centre.x / size.x)),
+                       static_cast<int>(std::nearbyint(centre.y / size.y))};
+    uint64_t token = nextToken++;
+    {
+        std::lock_guard<std::mutex> lock(pointsLock);
+        pendingTokens[key] = token;
+    }
+    if (!useThreading) {
+        PlaceVegetation(scale, size, centre, std::move(callback), radius, seed, token, false);
+        return;
+    }
+    ReapFinishedWorkers();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread t([this, scale, size, centre, cb = std::move(callback), radius, seed, token, done]() mutable {
+        PlaceVegetation(scale, size, centre, std::move(cb), radius, seed, token, true);
+        done->store(true);
+    });
+    workers.push_back(Worker{std::move(t), std::move(done)});
+}
+
+void VegetationHandler::PlaceVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback,
+                                        float radius, uint64_t seed, uint64_t token, bool threaded) {
+    const ChunkKey key{static_cast<int>(std::nearbyint(centre.x / size.x)),
+                       static_cast<int>(std::nearbyint(centre.y / size.y))};
+    PoissonDiscSampling::NeighborGrids neighborGrids;
+    {
+        std::lock_guard<std::mutex> lock(pointsLock);
+        for (int nx = key.x - 1; nx <= key.x + 1; ++nx)
+            for (int ny = key.y - 1; ny <= key.y + 1; ++ny) {
+                auto it = allGeneratedPoints.find(ChunkKey{nx, ny});
+                if (it != allGeneratedPoints.end()) neighborGrids[ChunkKey{nx, ny} - key] = it->second;
+            }
+    }
+    auto generated = std::make_shared<PoissonDiscSampling::GeneratedPoints>(PoissonDiscSampling::GeneratePoints(
+        neighborGrids, radius, size * scale, centre * scale, seed, kSamplesBeforeRejection));
+    std::vector<glm::vec3> points = generated->points;
+    {
+        std::lock_guard<std::mutex> lock(pointsLock);
+        auto pending = pendingTokens.find(key);
+        // The chunk went (or the run was reset) while this request was sampled: drop it.
+        if (pending == pendingTokens.end() || pending->second != token) return;
+        pendingTokens.erase(pending);
+        allGeneratedPoints[key] = std::move(generated);
+    }
+    if (threaded) {
+        std::lock_guard<std::mutex> lock(queueLock);
+        vegetationThreadInfoQueue.push_back(VegetationThreadInfo{std::move(points), std::move(callback)});
+        return;
+    }
+    StartRoutine(AdaptToMesh(std::move(points), std::move(callback)));
+}
+
+void VegetationHandler::Update() {
+    {
+        std::lock_guard<std::mutex> lock(queueLock);
+        while (!vegetationThreadInfoQueue.empty()) {
+            delivering.push_back(std::move(vegetationThreadInfoQueue.front()));
+            vegetationThreadInfoQueue.pop_front();
+        }
+    }
+    for (VegetationThreadInfo& info : delivering) StartRoutine(AdaptToMesh(std::move(info.points), std::move(info.callback)));
+    delivering.clear();
+    if (!workers.empty()) ReapFinishedWorkers();
+}
+
+const engine::GameObject* VegetationHandler::ChooseTemplate(const VegetationData& data, glm::vec3 p, float hitY,
+                                                            float minH, float maxH,
+                                                            const std::function<float()>& random, bool& noRule) {
+    noRule = false;
+    auto pick = [&](const std::vector<PlantRef>& plants, const std::vector<float>& probabilities) -> const engine::GameObject* {
+        float u = random();
+        size_t n = std::min(plants.size(), probabilities.size());
+        for (size_t k = 0; k < n; ++k)
+            if (u <= probabilities[k]) return plants[k].plant.Get();
+        return nullptr;
+    };
+    if (data.twoSortVegetation.size() == 2) {
+        float n = engine::Noise::Perlin(p.x / 15.0f, p.z / 15.0f);
+        return data.twoSortVegetation[n > data.firstSortProbability ? 1 : 0].plant.Get();
+    }
+    if (!data.multiSortVegetation.empty()) return pick(data.multiSortVegetation, data.multiAddedProbabilities);
+    const std::vector<float>& starts = data.floorBasedStartHeights;
+    if (!starts.empty()) {
+        // The hit's place in the world's height range, 0 at minHeight and 1 at maxHeight.
+        float range = maxH - minH;
+        float h = range != 0.0f ? (hitY - minH) / range : 0.0f;
+        for (size_t b = 0; b < starts.size(); ++b) {
+            if (!(h >= starts[b] && (b + 1 == starts.size() || h < starts[b + 1]))) continue;
+            if (b == 0) return pick(data.floorBasedVegetationFirst, data.floorAddedProbabilitiesFirst);
+            if (b == 1) return pick(data.floorBasedVegetationSecond, data.floorAddedProbabilitiesSecond);
+            return pick(data.floorBasedVegetationThird, data.floorAddedProbabilitiesThird);
+        }
+        return nullptr;
+    }
+    noRule = true;
+    return nullptr;
+}
+
+void VegetationHandler::PlaceObject(const engine::GameObject* obj, glm::vec3 pos, engine::Transform* parent) {
+    float tilt = obj->transform()->localEulerAngles().x;
+    glm::quat rotation = engine::Maths::Euler(tilt, 0.0f, static_cast<float>(engine::Random::Range(0, 360)));
+    engine::GameObject* copy = engine::Instantiate(obj, pos, rotation, parent);
+    copy->transform()->SetLocalScale(copy->transform()->localScale() * (engine::Random::Value() / 5.0f + 0.85f));
+}
+
+engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Callback callback) {
+    engine::Transform* parent = nullptr;
+    if (Mess::instance && Mess::instance->allSceneObjects) parent = Mess::instance->allSceneObjects->transform();
+    engine::Handle<engine::GameObject> holder = engine::GameObject::Create("Vegetation", parent);
+    if (points.empty()) {
+        callback(holder.Get());
+        co_return;
+    }
+    pendingHolders.push_back(holder);
+    auto finish = [this, &holder, &callback]() {
+        std::erase(pendingHolders, holder);
+        if (holder) callback(holder.Get());
+    };
+
+    // Wait until the chunk's collider takes part in the physics scene.
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    engine::RaycastHit hit;
+    for (int waited = 0; !engine::Physics::Raycast(points[0] + up * 1000.0f, -up, hit); ++waited) {
+        if (waited >= kMaxColliderWaitSteps || !holder) {
+            finish();
+            co_return;
+        }
+        co_await engine::WaitFixedStep{};
+    }
+
+    const int mask = Mess::instance ? Mess::instance->terrainLayerMask : engine::LayerMask::Bit(engine::LayerMask::kDefault);
+    auto random = [] { return engine::Random::Value(); };
+    int placedThisFrame = 0;
+    for (const glm::vec3& p : points) {
+        if (!holder) co_return;  // destroyed with its chunk
+        // A point whose ray misses the terrain gets no plant.
+        if (!engine::Physics::Raycast(p + up * 1000.0f, -up, hit, 1000.0f, mask)) continue;
+        bool noRule = false;
+        const engine::GameObject* plant = ChooseTemplate(vegetationData, p, hit.point.y, minHeight, maxHeight, random, noRule);
+        if (noRule) engine::Log::Line(kNoTypeMessage);
+        if (!plant) continue;
+        PlaceObject(plant, hit.point + up * plant->transform()->localPosition().y, holder->transform());
+        if (++placedThisFrame >= kPlantsPerFrame) {
+            placedThisFrame = 0;
+            co_await engine::WaitFrame{};
+        }
+    }
+    finish();
+}
+
+void VegetationHandler::Reflect(engine::Reflector& r) {
+    r.Field("useThreading", useThreading);
+    r.Field("generatedChunks", static_cast<int>(GeneratedChunkCount()));
+    r.Field("radius", vegetationData.radius);
+}
+
+}  // namespace game

@@ -1,0 +1,99 @@
+// Scatters plants over a chunk that has its mesh: Poisson-disc samples (kept apart across
+// chunk borders too), dropped onto the terrain by ray, a template chosen by the world's
+// rule, copies turned and scaled at random under one holder object handed back to the chunk.
+// With useThreading the sampling runs on one worker thread per request.
+#pragma once
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "game/world/PoissonDiscSampling.h"
+#include "game/world/VegetationData.h"
+
+namespace game {
+
+class VegetationHandler : public engine::ComponentT<VegetationHandler> {
+    BEATROLL_COMPONENT(VegetationHandler)
+    using Callback = std::function<void(engine::GameObject*)>;
+    using PointsPtr = std::shared_ptr<const PoissonDiscSampling::GeneratedPoints>;
+
+    struct VegetationThreadInfo {
+        std::vector<glm::vec3> points;
+        Callback callback;
+    };
+
+    static constexpr int kSamplesBeforeRejection = 10;
+    // Plants placed per frame: a chunk's plants are spread over a few frames to keep them smooth.
+    static constexpr int kPlantsPerFrame = 96;
+    // Physics steps to wait for a new chunk's collider before giving up on its plants.
+    static constexpr int kMaxColliderWaitSteps = 100;
+    static constexpr const char* kNoTypeMessage = "Error: NO TYPE OF VEGETATION";
+
+    static inline VegetationHandler* instance = nullptr;
+    static inline VegetationData vegetationData;
+    // World heights of normalised 0 and 1 (the terrain record's), for the height-band rule.
+    static inline float minHeight = 0.0f;
+    static inline float maxHeight = 1.0f;
+
+    bool useThreading = false;
+
+    VegetationHandler() = default;
+    VegetationHandler(const VegetationHandler& other);
+    ~VegetationHandler() override;
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void Reflect(engine::Reflector& r) override;
+
+    void StartMe();
+    void Clear();
+    void RequestVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback);
+    // The chunk manager forgets a destroyed chunk's samples.
+    void RemoveGeneratedPoints(ChunkKey key);
+    bool HasGeneratedPoints(ChunkKey key) const;
+    PointsPtr GeneratedPointsOf(ChunkKey key) const;
+    size_t GeneratedChunkCount() const;
+    // Waits for every worker thread (tests, shutdown).
+    void JoinWorkers();
+
+    // The template for a sample at `point` whose terrain hit lies at height hitY, by the
+    // first rule the data enables; null for no plant. `random` gives values in [0, 1].
+    static const engine::GameObject* ChooseTemplate(const VegetationData& data, glm::vec3 point, float hitY,
+                                                    float minH, float maxH, const std::function<float()>& random,
+                                                    bool& noRule);
+
+private:
+    // The sampling; on a worker thread with useThreading. radius, seed and token are taken on
+    // the main thread so that the worker reads no state the main thread writes.
+    void PlaceVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback, float radius,
+                         uint64_t seed, uint64_t token, bool threaded);
+    engine::Routine AdaptToMesh(std::vector<glm::vec3> points, Callback callback);
+    void PlaceObject(const engine::GameObject* obj, glm::vec3 pos, engine::Transform* parent);
+    void ReapFinishedWorkers();
+
+    // Samples of every live chunk; every access under pointsLock (workers add to it).
+    std::map<ChunkKey, PointsPtr> allGeneratedPoints;
+    // Requests in flight per key: a late worker result for a key that was removed or cleared is dropped.
+    std::map<ChunkKey, uint64_t> pendingTokens;
+    mutable std::mutex pointsLock;
+    std::deque<VegetationThreadInfo> vegetationThreadInfoQueue;  // under queueLock
+    std::mutex queueLock;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers;  // main thread only
+    std::vector<VegetationThreadInfo> delivering;  // main thread's buffer for the frame delivery
+    // Holders whose placement is still running: a reset destroys them with the chunks.
+    std::vector<engine::Handle<engine::GameObject>> pendingHolders;
+    uint64_t nextToken = 1;
+};
+
+}  // namespace game
