@@ -6,13 +6,17 @@
 #include <memory>
 
 #include "engine/app/Automation.h"
+#include "engine/app/AutomationInput.h"
 #include "engine/app/HeadlessHost.h"
+#include "engine/app/SdlHost.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 
 namespace engine {
 namespace {
@@ -51,18 +55,6 @@ bool ParseWindow(const std::string& text, int& w, int& h) {
 }
 
 void RegisterAppCommands() {
-    Automation::RegisterCommand("background", 0, 0, [](const Automation::Args&, const CommandContext&) {
-        Lifecycle::ApplicationPause(true);
-        return CommandResult::Done();
-    });
-    Automation::RegisterCommand("foreground", 0, 0, [](const Automation::Args&, const CommandContext&) {
-        Lifecycle::ApplicationPause(false);
-        return CommandResult::Done();
-    });
-    Automation::RegisterCommand("quit", 0, 0, [](const Automation::Args&, const CommandContext&) {
-        Application::Quit(0);
-        return CommandResult::Done();
-    });
     Automation::RegisterRoot("frame", [] { return nlohmann::json(Automation::FramesSinceStart()); });
     Automation::RegisterRoot("time", [] { return nlohmann::json(Time::time); });
 }
@@ -153,18 +145,20 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     if (hooks.beforeStart)
         if (int code = hooks.beforeStart(options); code != 0) return code;
 
-    std::unique_ptr<Host> host = std::make_unique<HeadlessHost>();
-    if (!options.headless) {
-        Log::Line("no window support in this build yet: running headless");
-        options.headless = true;
-    }
+    std::unique_ptr<Host> host;
+    if (options.headless) host = std::make_unique<HeadlessHost>();
+    else host = std::make_unique<SdlHost>();
     HostOptions hostOptions{.width = options.width, .height = options.height, .fps = options.fps,
                             .headless = options.headless};
     if (!host->Init(hostOptions)) {
         std::fprintf(stderr, "could not open the window\n");
         return 1;
     }
+    // Headless runs keep the --window size; a window reports its drawable size.
+    Screen::Set(host->Width(), host->Height());
     RegisterAppCommands();
+    Input::Install();
+    AutomationInput::Register(host.get(), [] { Application::Quit(0); });
 
     std::string first = options.scene.empty() ? hooks.firstScene : options.scene;
     if (!SceneManager::Has(first)) {
