@@ -228,3 +228,28 @@ TEST_F(AudioTest, AudioRepeatsExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// --audio-offset: the sound leaves the mixer that much earlier (or later), so that it is heard
+// when the reported position says.
+TEST_F(AudioTest, AudioOutputOffsetMovesTheSoundAgainstThePosition) {
+    for (float offsetMs : {50.0f, -30.0f, 0.0f}) {
+        SCOPED_TRACE(offsetMs);
+        engine::FrameLoop::Reset();
+        Audio::Init({.headless = true, .outputOffsetMs = offsetMs});
+        EXPECT_NEAR(Audio::OutputLatencySeconds(), offsetMs / 1000.0f, 1e-6f);
+        std::vector<float> click(rate * 2, 0.0f);
+        click[rate / 2] = 1.0f;
+        AudioSource* s = Source(engine::AudioClip::FromSamples("click", rate, 1, click));
+        Audio::BeginCapture();
+        s->Play();
+        Frames(60);
+        auto out = Left(Audio::EndCapture());
+        auto peak = std::max_element(out.begin(), out.end()) - out.begin();
+        EXPECT_EQ(peak, rate / 2 - static_cast<long>(std::lround(offsetMs * rate / 1000.0f)));
+        EXPECT_NEAR(s->time(), 1.0f, 1e-4f);
+    }
+}
+
+}  // namespace

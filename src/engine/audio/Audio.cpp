@@ -96,6 +96,7 @@ void Audio::Init(const AudioOptions& options) {
     m.SetBlockingStreams(!real);
     m.SetRealtimeClock(real);
     m.SetOutputLatency(s.bufferFrames + static_cast<int>(std::lround(s.offsetMs * Mixer::outputRate / 1000.0f)));
+    AudioStreamer::StartWorker();
     FrameLoop::Remove(&s);
     FrameLoop::Add(&s);
     if (real) SDL_PauseAudioDevice(s.device, 0);

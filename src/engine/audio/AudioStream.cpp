@@ -58,7 +58,7 @@ void AudioStream::Frame(int64_t index, bool wait, float* out) {
         // The reader holds `mutex` here (Lock); waiting releases it so the worker can swap in.
         Want(index);
         AudioStreamer::Wake();
-        if (!wait) {
+        if (!wait || !AudioStreamer::WorkerRunning()) {
             underruns.fetch_add(1, std::memory_order_relaxed);
             return;
         }
@@ -132,6 +132,7 @@ struct Worker {
     std::thread thread;
     bool stop = false;
     bool woken = false;
+    std::atomic<bool> running{false};
 
     void Run() {
         std::vector<std::shared_ptr<AudioStream>> snapshot;
@@ -158,16 +159,26 @@ Worker& TheWorker() {
 }  // namespace
 
 void AudioStreamer::Register(const std::shared_ptr<AudioStream>& stream) {
+    {
+        Worker& w = TheWorker();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.streams.push_back(stream);
+        w.woken = true;
+    }
+    StartWorker();
+    TheWorker().wake.notify_one();
+}
+
+void AudioStreamer::StartWorker() {
     Worker& w = TheWorker();
     std::lock_guard<std::mutex> lock(w.mutex);
-    w.streams.push_back(stream);
-    if (!w.thread.joinable()) {
-        w.stop = false;
-        w.thread = std::thread([&w] { w.Run(); });
-    }
-    w.woken = true;
-    w.wake.notify_one();
+    if (w.thread.joinable()) return;
+    w.stop = false;
+    w.thread = std::thread([&w] { w.Run(); });
+    w.running.store(true);
 }
+
+bool AudioStreamer::WorkerRunning() { return TheWorker().running.load(std::memory_order_relaxed); }
 
 void AudioStreamer::Unregister(const AudioStream* stream) {
     Worker& w = TheWorker();
@@ -190,10 +201,10 @@ void AudioStreamer::StopWorker() {
     {
         std::lock_guard<std::mutex> lock(w.mutex);
         w.stop = true;
-        w.streams.clear();
     }
     w.wake.notify_one();
     if (w.thread.joinable()) w.thread.join();
+    w.running.store(false);
 }
 
 }  // namespace engine

@@ -71,7 +71,9 @@ public:
     static void Register(const std::shared_ptr<AudioStream>& stream);
     static void Unregister(const AudioStream* stream);
     static void Wake();
-    static void StopWorker();  // joins the worker; a later Register starts it again
+    static void StartWorker();  // if there is no worker yet
+    static void StopWorker();   // joins the worker; streams stay registered for the next start
+    static bool WorkerRunning();
 };
 
 }  // namespace engine

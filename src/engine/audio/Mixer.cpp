@@ -271,6 +271,17 @@ void Mixer::SetOutputLatency(int frames) {
     outputLatency = frames;
 }
 
+void Mixer::SetBlockingStreams(bool on) {
+    std::lock_guard<std::mutex> lock(mutex);
+    blockingStreams = on;
+}
+
+void Mixer::SetRealtimeClock(bool on) {
+    std::lock_guard<std::mutex> lock(mutex);
+    realtimeClock = on;
+    lastRenderNanos = 0;
+}
+
 // ---- mixing ----
 
 void Mixer::Rebase(Voice& v) {

@@ -61,9 +61,9 @@ public:
     // Frames between mixing and hearing (device buffer, user's offset); positions lead by this.
     void SetOutputLatency(int frames);
     // Streams wait for their worker instead of reading silence (virtual device: exact runs).
-    void SetBlockingStreams(bool on) { blockingStreams = on; }
+    void SetBlockingStreams(bool on);
     // The device mixes in bursts: report positions moved on by the time since the last burst.
-    void SetRealtimeClock(bool on) { realtimeClock = on; }
+    void SetRealtimeClock(bool on);
 
     // ---- Audio thread ----
     // Mixes `frames` interleaved stereo frames into `out`. Allocation-free.

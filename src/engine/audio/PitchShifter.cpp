@@ -26,8 +26,8 @@ PitchShifter::Timing PitchShifter::Measure(float pitch) {
     // chunks, so that after the hold every mixer block can be filled whatever its size.
     // Latency: the mean delay of clicks through the whole pipeline.
     constexpr int chunk = 64;
-    constexpr int clickSpacing = Mixer::outputRate / 4;
-    constexpr int clicks = 12;
+    constexpr int clickSpacing = Mixer::outputRate * 3 / 20;  // 150 ms: twice the delay's spread
+    constexpr int clicks = 10;
     constexpr int total = clickSpacing * (clicks + 2);
     soundtouch::SoundTouch probe;
     Configure(probe, pitch);
