@@ -41,12 +41,8 @@ struct GlContext {
         context = SDL_GL_CreateContext(window);
         ok = context != nullptr;
     }
-    ~GlContext() {
-        engine::Renderer::Get().Shutdown();
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
+    // The driver stays loaded until the process ends, so leak reports can name its frames.
+    ~GlContext() { engine::Renderer::Get().Shutdown(); }
 };
 
 inline std::shared_ptr<engine::Mesh> Cube(float half = 0.5f) {
