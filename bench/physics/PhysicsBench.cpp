@@ -60,7 +60,7 @@ void BM_StepRunScene(benchmark::State& state) {
     float z = 0.0f;
     for (auto _ : state) {
         z = z > 100.0f ? 0.0f : z + 0.42f;
-        rb->SetPosition({0.3f * std::sin(z), 5.4f, z});
+        rb->SetPosition({0.3f * std::sin(z), 5.25f, z});  // rolling on the road boxes
         FrameLoop::Frame(Time::fixedDeltaTime);
     }
     state.SetLabel("20 chunks + 30 boxes + ball, one step per frame");

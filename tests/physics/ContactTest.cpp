@@ -225,3 +225,35 @@ TEST_F(PhysicsTest, TeleportIsNotSwept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, ReenabledColliderTouchesAnew) {
+    GameObject* wall = Box("wall", {0, 0, 0}, {1, 1, 1});
+    GameObject* ball = Ball("ball", {0, 0.6f, 0}, 0.2f);
+    Steps(3);
+    ASSERT_EQ(ProbeOf(ball)->Count(false, "wall"), 1);
+    wall->GetComponent<BoxCollider>()->SetEnabled(false);
+    wall->GetComponent<BoxCollider>()->SetEnabled(true);
+    Steps(3);
+    EXPECT_EQ(ProbeOf(ball)->Count(false, "wall"), 2);
+}
+
+// A body switched off leaves its colliders static: they still stop others, but no longer move.
+TEST_F(PhysicsTest, DisabledBodyLeavesItsCollidersStatic) {
+    GameObject* ball = Ball("ball", {0, 5, 0}, 0.5f, 0, true);
+    auto* rb = ball->GetComponent<RigidBody>();
+    Steps(5);
+    ASSERT_EQ(ball->GetComponent<SphereCollider>()->attachedRigidbody(), rb);
+    rb->SetEnabled(false);
+    const float y = ball->transform()->position().y;
+    Steps(10);
+    EXPECT_FLOAT_EQ(ball->transform()->position().y, y);
+    EXPECT_EQ(ball->GetComponent<SphereCollider>()->attachedRigidbody(), nullptr);
+    EXPECT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}));
+    rb->SetEnabled(true);
+    Steps(5);
+    EXPECT_LT(ball->transform()->position().y, y);
+}
+
+}  // namespace
