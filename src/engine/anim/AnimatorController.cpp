@@ -95,7 +95,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const nlo
         }
         std::map<std::string, int> clipIndex;
         if (j.contains("clips") && !j["clips"].is_object()) throw Bad{source + ": \"clips\" must be an object of named clips"};
-        for (const auto& [clipName, cj] : j.value("clips", nlohmann::json::object()).items()) {
+        const nlohmann::json clipsJson = j.value("clips", nlohmann::json::object());
+        for (const auto& [clipName, cj] : clipsJson.items()) {
             std::string where = fmt::format("{}: clip {}", source, clipName);
             AnimClip clip;
             clip.name = clipName;

@@ -120,7 +120,7 @@ void Text::Rebuild(float wrapWidth) {
             // Move the word after the last space to a new line.
             size_t first = lastSpace + 1;
             newLine(first);
-            float shift = first < items.size() ? items[first].pen.x : 0.0f;
+            float shift = first < items.size() ? items[first].pen.x : x;
             for (size_t k = first; k < items.size(); ++k) {
                 items[k].pen.x -= shift;
                 items[k].line = line;
