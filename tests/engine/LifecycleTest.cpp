@@ -217,3 +217,14 @@ TEST_F(Lifecycles, BackgroundLoadReportsProgressAndActivatesWhenDone) {
     // Nothing built in the background ticked before activation.
     for (const auto& c : calls) EXPECT_FALSE(c.ends_with(":Update")) << c;
 }
+
+TEST_F(Lifecycles, ObjectDestroyedBeforeItStartedLeavesTheOthersStarting) {
+    MakeProbe("a");
+    Probe* b = MakeProbe("b");
+    MakeProbe("c");
+    DestroyImmediate(b->gameObject());
+    Frames(1);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "a:Start"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "c:Start"), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "b:Start"), calls.end());
+}

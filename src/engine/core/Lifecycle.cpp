@@ -98,6 +98,8 @@ void Lifecycle::StartPass() {
     while (!r.pendingStart.empty()) {
         std::vector<Component*> batch;
         batch.swap(r.pendingStart);
+        // Components destroyed before their start left holes.
+        batch.erase(std::remove(batch.begin(), batch.end(), nullptr), batch.end());
         std::stable_sort(batch.begin(), batch.end(), Before);
         for (Component* c : batch) {
             if (!c || c->started || !c->isActiveAndEnabled() || !c->owner->scene()->ticking) continue;
