@@ -1,0 +1,89 @@
+// Carries the invisible follower body along the sampled road points at the song's speed,
+// owns the live segments' points, and drives the segment hand-over as the ball advances.
+//
+// Sections: set-up (StartMe, Adapt, Clear), motion (FixedUpdate, SetDirection), speed
+// (SlowDown, Revive), hand-over (CalculateSegment, AddSegment), point lists.
+#pragma once
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+#include "game/track/SegmentType.h"
+
+namespace engine {
+class RigidBody;
+}
+
+namespace game {
+
+class PathCreator;
+class RoadCreator;
+
+class PathFollow : public engine::ComponentT<PathFollow> {
+    BEATROLL_COMPONENT(PathFollow)
+    using SegmentType = game::SegmentType;
+
+    static inline PathFollow* instance = nullptr;
+    static inline float spacing = 0.21f;
+
+    std::vector<glm::vec3> pathPoints;
+    std::vector<int> segmentNumPoints;
+    int currPoint = 0;
+    float speed = 0.0f;
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
+    float initialSpeed = 0.0f;
+    bool isSlowingDown = false;
+    float slowingDownSpeed = 0.0f;
+    float slowingDownTime = 3.0f;
+    bool isReviving = false;
+    float currRevivalTime = 0.0f;
+    float revivalDistance = 0.0f;
+    float averageRevivalSpeed = 0.0f;
+    bool started = false;
+    bool isLoadingSegment = false;
+    int startPoint = 21;
+    float pointsPerSecond = 40.0f;
+    int currSegment = 0;
+    int standingPoint = 0;
+    std::vector<glm::vec3> newSegmentPoints;
+    glm::vec3 lastLowerPoint{0.0f};
+    engine::Handle<engine::RigidBody> rb;
+    engine::Handle<PathCreator> pc;
+    engine::Handle<RoadCreator> rc;
+    SegmentType nextSegmentType = SegmentType::normal;
+    std::vector<SegmentType> segmentTypes;
+
+    void Start() override;
+    void OnDestroy() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void Reflect(engine::Reflector& r) override;
+
+    void StartMe();
+    void CalculateSpeed();
+    void Adapt();
+    void Clear();
+    void SlowDown();
+    void Revive();
+    void RevivalCompleted();
+    engine::Routine CalculateSegment();
+    engine::Routine AddSegment();
+    void UpdateCurrSegment(int segmentIndex);
+    void SetDirection(bool applyToPlayer = false);
+    void DeleteSegment();
+    std::vector<glm::vec3> MakeEmHigh(std::vector<glm::vec3> points);
+    void AddPoints(const std::vector<glm::vec3>& newPoints);
+    static glm::vec3 Forward(int i, const std::vector<glm::vec3>& points);
+    int CurrSegment() const;
+    int IndexOfLastPointInSegment(int segmentIndex) const;
+    SegmentType generateSegmentType(bool random = true);
+    float timeToGo(float pointInNewSegment) const { return (pointInNewSegment - static_cast<float>(standingPoint)) / pointsPerSecond; }
+    void CalculateStandingPoint() { standingPoint = started ? currPoint - 1 : currPoint; }
+
+    // The game time multiplier (1 without a time handler).
+    static float Multiplier();
+};
+
+}  // namespace game
