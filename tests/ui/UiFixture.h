@@ -1,5 +1,6 @@
 // A clean engine with a 1080 × 1920 screen (canvas scale 1) and helpers to build rects.
 #pragma once
+#include "engine/core/Lifecycle.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"

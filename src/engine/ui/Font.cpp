@@ -147,14 +147,15 @@ std::string UiAtlas::FindFontFile() {
     // A bold rounded face first; then whatever fontconfig prefers.
     static const char* const wanted[] = {"Comfortaa:bold", "League Spartan:bold", "sans:bold"};
     std::string found;
-    if (!FcInit()) return found;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return found;
     for (const char* name : wanted) {
         FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(name));
         if (!pat) continue;
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcConfigSubstitute(config, pat, FcMatchPattern);
         FcDefaultSubstitute(pat);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pat, &result);
+        FcPattern* match = FcFontMatch(config, pat, &result);
         FcChar8* file = nullptr;
         FcChar8* family = nullptr;
         std::string fam;
@@ -169,6 +170,9 @@ std::string UiAtlas::FindFontFile() {
         FcPatternDestroy(pat);
         if (!found.empty()) break;
     }
+    FcConfigDestroy(config);
+    // Drops fontconfig's process-wide caches too; the font file is all we need from it.
+    FcFini();
     return found;
 }
 
