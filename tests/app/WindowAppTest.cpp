@@ -16,6 +16,10 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
 
 using namespace engine;
 
@@ -59,6 +63,16 @@ TEST(WindowApp, ScriptedTapReachesTheGameAndTheScreenshotShowsTheFrame) {
                 go->tag = "MainCamera";
                 auto* cam = go->AddComponent<Camera>();
                 cam->backgroundColor = {1.0f, 0.5f, 0.0f, 1.0f};
+                // An unlit blue quad over the upper half of the view (both windings, so
+                // culling cannot hide it): it shows the screenshot is not upside down.
+                GameObject* quad = GameObject::Create("quad");
+                auto mesh = quad->AddComponent<MeshFilter>()->mesh();
+                mesh->SetVertices({{-20, 0, 5}, {20, 0, 5}, {20, 20, 5}, {-20, 20, 5}});
+                mesh->SetTriangles({0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2});
+                auto material = Material::Create("blue");
+                material->color = {0.0f, 0.0f, 1.0f, 1.0f};
+                material->lit = false;
+                quad->AddComponent<MeshRenderer>()->SetMaterial(material);
                 GameObject::Create("probe")->AddComponent<TouchProbe>();
             });
         });
@@ -82,7 +96,11 @@ TEST(WindowApp, ScriptedTapReachesTheGameAndTheScreenshotShowsTheFrame) {
     ASSERT_TRUE(picture.Load(shot));
     ASSERT_EQ(picture.width, 270);
     ASSERT_EQ(picture.height, 584);
-    for (glm::ivec2 p : {glm::ivec2(0, 0), glm::ivec2(135, 292), glm::ivec2(269, 583)}) {
+    for (glm::ivec2 p : {glm::ivec2(0, 583), glm::ivec2(135, 400), glm::ivec2(269, 300)}) {
+        glm::u8vec4 c = picture.GetPixel(p.x, p.y);
+        EXPECT_EQ(c, glm::u8vec4(0, 0, 255, 255)) << "upper half at " << p.x << "," << p.y;
+    }
+    for (glm::ivec2 p : {glm::ivec2(0, 0), glm::ivec2(135, 200), glm::ivec2(269, 280)}) {
         glm::u8vec4 c = picture.GetPixel(p.x, p.y);
         EXPECT_EQ(c.r, 255) << p.x << "," << p.y;
         EXPECT_NEAR(c.g, 128, 2) << p.x << "," << p.y;

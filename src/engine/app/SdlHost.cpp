@@ -279,11 +279,14 @@ float SdlHost::FrameSeconds() {
 // interval) the frame sleeps to the target rate instead of spinning.
 void SdlHost::Pace() {
     const double period = 1.0 / targetFps;
-    double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
-    if (spent >= 0.75 * period) return;
-    auto ms = static_cast<Uint32>((period - spent) * 1000.0);
-    if (ms > 0) SDL_Delay(ms);
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto spent = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq; };
+    if (spent() >= 0.75 * period) return;
+    // Sleep in whole milliseconds, then wait out the last fraction of one.
+    auto ms = static_cast<Uint32>((period - spent()) * 1000.0);
+    if (ms > 1) SDL_Delay(ms - 1);
+    while (spent() < period) {
+    }
 }
 
 void SdlHost::Present() {
