@@ -209,7 +209,7 @@ engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Ca
     // Wait until the chunk's collider takes part in the physics scene.
     const glm::vec3 up(0.0f, 1.0f, 0.0f);
     engine::RaycastHit hit;
-    for (int waited = 0; !engine::Physics::Raycast(points[0] + up * 1000.0f, -up, hit); ++waited) {
+    for (int waited = 0; !engine::Physics::Raycast(points[0] + up * kRayHeight, -up, hit); ++waited) {
         if (waited >= kMaxColliderWaitSteps || !holder) {
             finish();
             co_return;
@@ -222,8 +222,9 @@ engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Ca
     int placedThisFrame = 0;
     for (const glm::vec3& p : points) {
         if (!holder) co_return;  // destroyed with its chunk
-        // A point whose ray misses the terrain gets no plant.
-        if (!engine::Physics::Raycast(p + up * 1000.0f, -up, hit, 1000.0f, mask)) continue;
+        // A point whose ray misses the terrain gets no plant. The ray reaches below y = 0 so
+        // that the flat floors at height 0 (and a curve dipping below) are hit, not grazed.
+        if (!engine::Physics::Raycast(p + up * kRayHeight, -up, hit, kRayLength, mask)) continue;
         bool noRule = false;
         const engine::GameObject* plant = ChooseTemplate(vegetationData, p, hit.point.y, minHeight, maxHeight, random, noRule);
         if (noRule) engine::Log::Line(kNoTypeMessage);

@@ -33,6 +33,9 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     static constexpr int kPlantsPerFrame = 96;
     // Physics steps to wait for a new chunk's collider before giving up on its plants.
     static constexpr int kMaxColliderWaitSteps = 100;
+    // Terrain rays start this high above a sample and reach this far down.
+    static constexpr float kRayHeight = 1000.0f;
+    static constexpr float kRayLength = 2000.0f;
     static constexpr const char* kNoTypeMessage = "Error: NO TYPE OF VEGETATION";
 
     static inline VegetationHandler* instance = nullptr;
