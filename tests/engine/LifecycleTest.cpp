@@ -228,3 +228,23 @@ TEST_F(Lifecycles, ObjectDestroyedBeforeItStartedLeavesTheOthersStarting) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "c:Start"), calls.end());
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "b:Start"), calls.end());
 }
+
+namespace {
+// Destroys another object at once from its Start.
+struct Killer : ComponentT<Killer> {
+    BEATROLL_COMPONENT(Killer)
+    Handle<GameObject> victim;
+    void Start() override {
+        if (GameObject* v = victim.Get()) DestroyImmediate(v);
+    }
+};
+}  // namespace
+
+TEST_F(Lifecycles, StartThatDestroysALaterStarterSkipsIt) {
+    auto* k = GameObject::Create("k")->AddComponent<Killer>();
+    Probe* v = MakeProbe("v", 10);  // starts after the killer
+    k->victim = v->gameObject();
+    Frames(1);
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "v:Start"), calls.end());
+    EXPECT_FALSE(k->victim.Get());
+}

@@ -9,22 +9,34 @@
 #include "engine/app/AutomationInput.h"
 #include "engine/app/HeadlessHost.h"
 #include "engine/app/SdlHost.h"
+#include "engine/audio/Audio.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Subsystem.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 
 namespace engine {
 namespace {
+constexpr float kDemoSeconds = 150.0f;
 AppOptions options;
 bool quitRequested = false;
 int quitCode = 0;
 
-constexpr float kDemoSeconds = 150.0f;
+// Hands the UI's draw list of this frame to the renderer, between the two.
+class UiToRenderer : public Subsystem {
+public:
+    void Render() override { Renderer::Get().ui() = UiSystem::DrawList(); }
+};
+UiToRenderer uiToRenderer;
+
 std::string DefaultDataDir() {
     namespace fs = std::filesystem;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "beatroll").string();
@@ -154,10 +166,19 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
         std::fprintf(stderr, "could not open the window\n");
         return 1;
     }
+    Audio::Init({.headless = options.headless, .outputOffsetMs = options.audioOffsetMs.value_or(0.0f)});
     // Headless runs keep the --window size; a window reports its drawable size.
     Screen::Set(host->Width(), host->Height());
     RegisterAppCommands();
     Input::Install();
+    Physics::Install();
+    UiSystem::Install();
+    if (Renderer::Get().IsInitialised()) {
+        // The UI builds its list, the bridge hands it over, then the renderer draws.
+        FrameLoop::Remove(&Renderer::Get());
+        FrameLoop::Add(&uiToRenderer);
+        FrameLoop::Add(&Renderer::Get());
+    }
     AutomationInput::Register(host.get(), [] { Application::Quit(0); });
 
     std::string first = options.scene.empty() ? hooks.firstScene : options.scene;
@@ -185,15 +206,15 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
         Automation::BeginFrame();
         if (auto code = Automation::ExitCode(); code && !Automation::Active()) {
             exitCode = *code;
-        if (options.demo && hooks.demoProgress && frame % static_cast<long>(options.fps) == 0)
-            if (std::string line = hooks.demoProgress(); !line.empty()) std::printf("%s\n", line.c_str());
-        if (options.demo && hooks.demoFinished && hooks.demoFinished()) break;
             break;
         }
         FrameLoop::Frame(host->FrameSeconds());
         host->Present();
         Automation::EndFrame();
         ++frame;
+        if (options.demo && hooks.demoProgress && frame % static_cast<long>(options.fps) == 0)
+            if (std::string line = hooks.demoProgress(); !line.empty()) std::printf("%s\n", line.c_str());
+        if (options.demo && hooks.demoFinished && hooks.demoFinished()) break;
         if (auto code = Automation::ExitCode(); code && *code != 0) {
             exitCode = *code;
             break;
@@ -207,6 +228,7 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     Lifecycle::ApplicationQuit();
     if (hooks.beforeQuit) hooks.beforeQuit();
     FrameLoop::Reset();
+    Audio::Shutdown();
     return exitCode;
 }
 

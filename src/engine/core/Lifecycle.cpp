@@ -13,6 +13,7 @@ struct Registry {
     std::vector<Component*> all;      // sorted by (execution order, serial); null where forgotten
     std::vector<Component*> added;    // joins `all` at the next phase
     std::vector<Component*> pendingStart;
+    std::vector<Component*> startBatch;  // being started now; a Start may destroy a later one
     std::vector<Handle<GameObject>> destroyObjects;
     std::vector<Handle<Component>> destroyComponents;
     uint64_t nextSerial = 1;
@@ -96,16 +97,18 @@ void Lifecycle::Deactivate(Component* c) { Refresh(c); }
 void Lifecycle::StartPass() {
     auto& r = R();
     while (!r.pendingStart.empty()) {
-        std::vector<Component*> batch;
-        batch.swap(r.pendingStart);
+        r.startBatch.clear();
+        r.startBatch.swap(r.pendingStart);
         // Components destroyed before their start left holes.
-        batch.erase(std::remove(batch.begin(), batch.end(), nullptr), batch.end());
-        std::stable_sort(batch.begin(), batch.end(), Before);
-        for (Component* c : batch) {
+        r.startBatch.erase(std::remove(r.startBatch.begin(), r.startBatch.end(), nullptr), r.startBatch.end());
+        std::stable_sort(r.startBatch.begin(), r.startBatch.end(), Before);
+        for (size_t i = 0; i < r.startBatch.size(); ++i) {
+            Component* c = r.startBatch[i];  // null once an earlier Start destroyed it
             if (!c || c->started || !c->isActiveAndEnabled() || !c->owner->scene()->ticking) continue;
             c->started = true;
             c->Start();
         }
+        r.startBatch.clear();
     }
 }
 
@@ -213,7 +216,7 @@ Component* Lifecycle::FindByTypeName(std::string_view typeName) {
 void Lifecycle::Forget(Component* c) {
     auto& r = R();
     if (c->serial == 0) return;
-    for (auto* list : {&r.all, &r.added, &r.pendingStart})
+    for (auto* list : {&r.all, &r.added, &r.pendingStart, &r.startBatch})
         for (auto& p : *list)
             if (p == c) {
                 p = nullptr;
@@ -226,6 +229,7 @@ void Lifecycle::Reset() {
     r.all.clear();
     r.added.clear();
     r.pendingStart.clear();
+    r.startBatch.clear();
     r.destroyObjects.clear();
     r.destroyComponents.clear();
     r.view.clear();
