@@ -33,19 +33,11 @@ inline int Hash(int x, int y) { return perm[(perm[x & 255] + y) & 255]; }
 inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
 // Eight gradients of length √2 (the diagonals and the axes scaled), so the noise stays in [−1, 1].
-inline float Gradient(int hash, float x, float y) {
-    constexpr float r2 = 1.41421356f;
-    switch (hash & 7) {
-        case 0: return x + y;
-        case 1: return -x + y;
-        case 2: return x - y;
-        case 3: return -x - y;
-        case 4: return r2 * x;
-        case 5: return -r2 * x;
-        case 6: return r2 * y;
-        default: return -r2 * y;
-    }
-}
+// Looked up from tables rather than switched on: the hash is random, so a branch would miss often.
+constexpr float r2 = 1.41421356f;
+constexpr float gradX[8] = {1.0f, -1.0f, 1.0f, -1.0f, r2, -r2, 0.0f, 0.0f};
+constexpr float gradY[8] = {1.0f, 1.0f, -1.0f, -1.0f, 0.0f, 0.0f, r2, -r2};
+inline float Gradient(int hash, float x, float y) { return gradX[hash & 7] * x + gradY[hash & 7] * y; }
 
 inline int LatticeIndex(float cell) {
     constexpr float limit = 1073741824.0f;  // 2^30, far beyond where floats still have fractions

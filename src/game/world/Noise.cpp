@@ -35,8 +35,9 @@ float Noise::UnnormalizedPos(glm::vec2 o, glm::vec2 c) {
     const float py = c.y - o.y;
     float sum = 0.0f, amplitude = 1.0f, frequency = 1.0f;
     for (const glm::vec2& layer : octaveOffsets) {
-        float sx = (layer.x + px) / scale * frequency;
-        float sy = (layer.y + py) / scale * frequency;
+        const float k = frequency / scale;
+        float sx = (layer.x + px) * k;
+        float sy = (layer.y + py) * k;
         float n = engine::Noise::Perlin(sx, sy);
         sum += (2.0f * n - 1.0f) * amplitude;
         amplitude *= persistance;

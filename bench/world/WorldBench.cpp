@@ -1,0 +1,204 @@
+// Cost of one terrain chunk for every shipped world: height map, mesh data, engine mesh and
+// collider shape, vegetation sampling, and the whole chunk as the chunk manager creates it;
+// and our layered noise map against libnoise's Perlin module over the same grid and octaves.
+#include <benchmark/benchmark.h>
+#include <libnoise/noise.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/core/FrameLoop.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Physics.h"
+#include "game/world/EndlessTerrain.h"
+#include "game/world/MapGenerator.h"
+#include "game/world/MeshGenerator.h"
+#include "game/world/Noise.h"
+#include "game/world/PlantTemplates.h"
+#include "game/world/PoissonDiscSampling.h"
+#include "game/world/VegetationHandler.h"
+#include "game/world/WorldCatalog.h"
+
+namespace {
+
+std::vector<game::Data>& Worlds() {
+    static std::vector<game::Data> worlds = [] {
+        std::vector<game::Data> w;
+        std::string error;
+        if (!game::WorldCatalog::Load(std::string(BEATROLL_SOURCE_ASSETS) + "/worlds.json", w, error))
+            fprintf(stderr, "%s\n", error.c_str());
+        return w;
+    }();
+    return worlds;
+}
+
+// The generators of one world on a fresh engine, terrain seed fixed.
+struct Rig {
+    game::MapGenerator* map = nullptr;
+    game::EndlessTerrain* terrain = nullptr;
+    game::VegetationHandler* vegetation = nullptr;
+    explicit Rig(size_t index) {
+        engine::FrameLoop::Reset();
+        engine::Physics::ResetSettings();
+        engine::Physics::Install();
+        engine::Random::Seed(1);
+        game::Data& world = Worlds().at(index);
+        auto* go = engine::GameObject::Create("Generators");
+        map = go->AddComponent<game::MapGenerator>();
+        terrain = go->AddComponent<game::EndlessTerrain>();
+        vegetation = go->AddComponent<game::VegetationHandler>();
+        game::PlantTemplates::Build(world);
+        game::VegetationHandler::instance = vegetation;
+        game::VegetationHandler::vegetationData = world.vegetationData;
+        vegetation->StartMe();
+        map->terrainData = world.terrainData;
+        map->noiseData = world.noiseData;
+        map->textureData = world.textureData;
+        map->InitializeWithSeed(7);
+        terrain->StartMe();
+        terrain->InitializeTerrain(world.fullFoV);
+    }
+    ~Rig() {
+        engine::FrameLoop::Reset();
+        game::VegetationHandler::instance = nullptr;
+        game::EndlessTerrain::instance = nullptr;
+        game::EndlessTerrain::mapGenerator = nullptr;
+    }
+};
+
+void Label(benchmark::State& state) {
+    const game::Data& w = Worlds().at(size_t(state.range(0)));
+    state.SetLabel(w.displayedName + " " + std::to_string(w.terrainData.mapChunkSize) + "²");
+}
+
+void ForEachWorld(benchmark::internal::Benchmark* b) {
+    for (size_t i = 0; i < Worlds().size(); ++i) b->Arg(int64_t(i));
+    b->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+static void BM_ChunkHeightMap(benchmark::State& state) {
+    Rig rig(size_t(state.range(0)));
+    game::Grid<float> grid;
+    float x = 0.0f;
+    for (auto _ : state) {
+        game::Noise::GenerateNoiseMap(glm::vec2(x += 48.0f, 0.0f), grid);
+        benchmark::DoNotOptimize(grid.values.data());
+    }
+    Label(state);
+}
+BENCHMARK(BM_ChunkHeightMap)->Apply(ForEachWorld);
+
+static void BM_ChunkMeshData(benchmark::State& state) {
+    Rig rig(size_t(state.range(0)));
+    game::MapData map = rig.map->GenerateMapData(glm::vec2(0.0f));
+    const game::TerrainData& t = rig.map->terrainData;
+    for (auto _ : state) {
+        game::MeshData md = game::MeshGenerator::GenerateTerrainMesh(map.heightMap, t.meshHeightMultiplier,
+                                                                     t.meshHeightCurve, t.useFlatShading);
+        benchmark::DoNotOptimize(md.vertices().data());
+    }
+    Label(state);
+}
+BENCHMARK(BM_ChunkMeshData)->Apply(ForEachWorld);
+
+// The engine mesh and the collider's height grid from finished buffers.
+static void BM_ChunkEngineMesh(benchmark::State& state) {
+    Rig rig(size_t(state.range(0)));
+    game::MapData map = rig.map->GenerateMapData(glm::vec2(0.0f));
+    const game::TerrainData& t = rig.map->terrainData;
+    game::MeshData md = game::MeshGenerator::GenerateTerrainMesh(map.heightMap, t.meshHeightMultiplier,
+                                                                 t.meshHeightCurve, t.useFlatShading);
+    for (auto _ : state) {
+        auto mesh = md.CreateMesh();
+        auto shape = md.useFlatShading() ? md.CreateColliderShape() : mesh->triangleMesh();
+        benchmark::DoNotOptimize(shape.get());
+    }
+    Label(state);
+}
+BENCHMARK(BM_ChunkEngineMesh)->Apply(ForEachWorld);
+
+// Poisson-disc sampling of one chunk next to two existing neighbours.
+static void BM_ChunkVegetationSampling(benchmark::State& state) {
+    Rig rig(size_t(state.range(0)));
+    const game::Data& w = Worlds().at(size_t(state.range(0)));
+    const float size = float(w.terrainData.mapChunkSize - 1) * w.terrainData.uniformScale;
+    const float r = w.vegetationData.radius;
+    using P = game::PoissonDiscSampling;
+    auto west = std::make_shared<P::GeneratedPoints>(P::GeneratePoints({}, r, glm::vec2(size), glm::vec2(-size, 0), 1, 10));
+    auto south = std::make_shared<P::GeneratedPoints>(P::GeneratePoints({}, r, glm::vec2(size), glm::vec2(0, -size), 2, 10));
+    P::NeighborGrids neighbours{{game::ChunkKey{-1, 0}, west}, {game::ChunkKey{0, -1}, south}};
+    uint64_t seed = 3;
+    size_t points = 0;
+    for (auto _ : state) {
+        auto g = P::GeneratePoints(neighbours, r, glm::vec2(size), glm::vec2(0.0f), seed++, 10);
+        points = g.points.size();
+        benchmark::DoNotOptimize(g.points.data());
+    }
+    state.counters["plants"] = double(points);
+    Label(state);
+}
+BENCHMARK(BM_ChunkVegetationSampling)->Apply(ForEachWorld);
+
+// A whole chunk as the chunk manager creates it inside one frame: object, renderer, filter,
+// collider, height map, mesh, engine mesh, vegetation sampling and the placement's start.
+static void BM_WholeChunk(benchmark::State& state) {
+    Rig rig(size_t(state.range(0)));
+    int k = 0;
+    for (auto _ : state) {
+        rig.terrain->CheckForChunk(glm::vec2(float(k % 64), float(k / 64)));
+        ++k;
+        if (k % 64 == 0) {
+            state.PauseTiming();
+            rig.terrain->Clear();
+            rig.vegetation->Clear();
+            engine::FrameLoop::Frame(1.0f / 60.0f);
+            state.ResumeTiming();
+        }
+    }
+    Label(state);
+}
+BENCHMARK(BM_WholeChunk)->Apply(ForEachWorld);
+
+// Our layered noise over one chunk's grid against libnoise's Perlin module with the same
+// octaves, persistence and lacunarity (libnoise at standard quality), as a ratio.
+static void BM_NoiseAgainstLibnoise(benchmark::State& state) {
+    Rig rig(0);
+    const int n = game::Noise::mapWidth;
+    const game::NoiseData& nd = rig.map->noiseData;
+    noise::module::Perlin perlin;
+    perlin.SetOctaveCount(nd.octaves);
+    perlin.SetPersistence(nd.persistance);
+    perlin.SetLacunarity(nd.lacunarity);
+    perlin.SetFrequency(1.0 / nd.noiseScale);
+    perlin.SetNoiseQuality(noise::QUALITY_STD);
+    std::vector<float> theirs(size_t(n) * size_t(n));
+    game::Grid<float> ours;
+    double oursSeconds = 0.0, theirsSeconds = 0.0;
+    float x = 0.0f;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        x += float(n);
+        auto t0 = Clock::now();
+        game::Noise::GenerateNoiseMap(glm::vec2(x, 0.0f), ours);
+        auto t1 = Clock::now();
+        for (int yy = 0; yy < n; ++yy)
+            for (int xx = 0; xx < n; ++xx)
+                theirs[size_t(yy * n + xx)] = float(perlin.GetValue(double(x + float(xx)), 0.0, double(yy)));
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(ours.values.data());
+        benchmark::DoNotOptimize(theirs.data());
+        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+        theirsSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["ours_us"] = oursSeconds / iterations * 1e6;
+    state.counters["libnoise_us"] = theirsSeconds / iterations * 1e6;
+    state.counters["speedup"] = oursSeconds > 0.0 ? theirsSeconds / oursSeconds : 0.0;
+    state.SetLabel(std::to_string(n) + "² samples, " + std::to_string(nd.octaves) + " octaves");
+}
+BENCHMARK(BM_NoiseAgainstLibnoise)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
