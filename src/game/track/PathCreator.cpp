@@ -97,7 +97,9 @@ glm::vec3 PathCreator::pillaredPos(glm::vec3 normal, glm::vec3 point, bool withP
     t->SetPosition(position);
     if (withPillar) pillars.emplace_back(pillar);
     else engine::Destroy(pillar);
+    // The pillar stands a little to the side of the ground point; the anchor is above it.
     position += 3.0f * s * across;
+    t->SetPosition(position);
     return position + (pillarOriginalY + 1.8f) * s * upAxis;
 }
 

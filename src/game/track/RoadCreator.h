@@ -99,6 +99,8 @@ class RoadCreator : public engine::ComponentT<RoadCreator> {
 
     // The mesh shown last by ApplyMesh (null before).
     std::shared_ptr<engine::Mesh> ShownMesh() const;
+    // The segment under construction (for inspection).
+    const newMeshThings& Building() const { return thatMesh; }
 
 private:
     // Working values of the segment being built, kept so their buffers are reused.
