@@ -15,9 +15,10 @@ class ChoiceTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        for (int i = 0; i < 3; ++i) t[i] = engine::GameObject::Create("t" + std::to_string(i));
+        for (int i = 0; i < 3; ++i) t[i] = engine::GameObject::Create(kNames[i]);
     }
-    PlantRef Ref(int i) const { return PlantRef{"t" + std::to_string(i), t[i]}; }
+    PlantRef Ref(int i) const { return PlantRef{kNames[i], t[i]}; }
+    static constexpr const char* kNames[3] = {"t0", "t1", "t2"};
     const engine::GameObject* Choose(const VegetationData& d, float hitY, float u, float minH = 0.0f,
                                      float maxH = 100.0f, bool* noRule = nullptr) const {
         bool none = false;
