@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <fmt/format.h>
 
 #include "engine/ui/Font.h"
@@ -30,13 +31,18 @@ TEST_F(UiTest, GalleryDrawsEveryIconWhereItsRectSays) {
     }
 }
 
-// The windowed binary writes the gallery picture (skipped while it has no window support).
+// The windowed binary writes the gallery picture.
 TEST(UiGalleryScreenshot, WritesThePicture) {
     namespace fs = std::filesystem;
-    fs::path out = fs::temp_directory_path() / "beatroll-ui-gallery.png";
-    fs::remove(out);
-    std::string cmd = fmt::format("{} --scene ui-gallery --frames 3 --screenshot {} > /dev/null 2>&1", BEATROLL_BINARY, out.string());
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    fs::path dir = fs::temp_directory_path() / fmt::format("beatroll-ui-gallery-{}", static_cast<long>(getpid()));
+    fs::create_directories(dir);
+    fs::path out = dir / "gallery.png";
+    std::string cmd = fmt::format("{} --scene ui-gallery --frames 3 --data-dir {} --screenshot {} > /dev/null 2>&1",
+                                  BEATROLL_BINARY, (dir / "data").string(), out.string());
     int rc = std::system(cmd.c_str());
-    if (rc != 0 || !fs::exists(out)) GTEST_SKIP() << "the binary has no window or no ui-gallery scene yet (exit " << rc << ")";
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(fs::exists(out));
     EXPECT_GT(fs::file_size(out), 10000u);
+    fs::remove_all(dir);
 }
