@@ -5,6 +5,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include <fmt/format.h>
+#include "game/scene/GameScene.h"
 #include "game/scene/Services.h"
 #include "platform/AnalyticsReport.h"
 
@@ -17,7 +18,9 @@ engine::Application::GameHooks GameSetup::Hooks() {
     };
     hooks.beforeStart = [](const engine::AppOptions& options) {
         Services::Install(options);
-        engine::SceneManager::Register("game", [](engine::SceneBuild&) {});
+        if (int code = GameScene::LoadAssets(options); code != 0) return code;
+        engine::SceneManager::Register("game", GameScene::Build);
+        GameScene::RegisterAutomation();
         return 0;
     };
     hooks.demoProgress = [] {

@@ -1,0 +1,342 @@
+#include "game/audio/AudioHandler.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Time.h"
+#include "game/core/Mess.h"
+#include "game/core/TimeHandler.h"
+
+namespace game {
+namespace {
+
+// Whole beats in `beats`, rounded down to an even number when only every second beat counts.
+// A hair of tolerance keeps float noise (31.99999) from dropping a whole beat.
+int WholeBeats(float beats, bool everySecond) {
+    const float b = beats + 1e-3f;
+    return everySecond ? 2 * static_cast<int>(b * 0.5f) : static_cast<int>(b);
+}
+
+bool CurrentSongEnded() { return Mess::instance && Mess::instance->SongEnded(Mess::CurrItem()); }
+
+}  // namespace
+
+// ---- Start and song timing --------------------------------------------------------------
+
+void AudioHandler::Start() { instance = this; }
+
+void AudioHandler::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void AudioHandler::OnSongChanged(const Song& song) {
+    beat = static_cast<float>(song.bpm) / 60.0f;
+    if (auto* music = musicSource.Get()) music->SetClip(song.song);
+    const float spb = 1.0f / beat;
+    delay = song.beatOffset * spb;
+    songDuration = (song.song ? song.song->length() : 0.0f) + delay;
+    beatsPerSong = WholeBeats(songDuration / spb, everySecond);
+    beatsPerWait = WholeBeats(maximumTimePerPause / spb, everySecond);
+    pauseTime = spb * static_cast<float>(beatsPerWait);
+    timeToCount = spb * static_cast<float>(beatsPerWait + beatsPerSong);
+    if (!CurrentSongEnded()) {
+        shouldResetPauseTime = true;
+        pauseTime -= pauseTimeAddition;
+    }
+    // The placement (beatsPerSong + 1, beatsPerWait − 1) and the path follower's speed follow here.
+    currTimeWaiting = 0.0f;
+}
+
+void AudioHandler::Clear() {
+    currTimeWaiting = 0.0f;
+    t = 0.0f;
+    endlessMode = false;
+    difficultyStep = 0;
+    fadeMusic = false;
+    speeding = false;
+    sentSongEnd = false;
+    shouldResetPauseTime = false;
+    if (auto* music = musicSource.Get()) music->Stop();
+    SetPitch();
+}
+
+void AudioHandler::PlayStart() {
+    PlayMusic();
+    progressBarShown = true;
+    progressFill = 0.0f;
+}
+
+void AudioHandler::PlayRestart() { progressBarShown = false; }
+
+// ---- The per-frame clock ----------------------------------------------------------------
+
+void AudioHandler::Update() {
+    if (fadeMusic) FadeStep(engine::Time::deltaTime);
+    else if (Mess::instance && Mess::instance->isPlaying) Clock(TimeHandler::speededDeltaTime);
+    else if (isReviving) ReviveStep(engine::Time::deltaTime);
+}
+
+void AudioHandler::Clock(float speededDelta) {
+    if (timeToCount <= 0.0f) return;  // no song applied yet
+    currTimeWaiting += speededDelta;
+    if (!endlessMode) {
+        t = songDuration > 0.0f ? currTimeWaiting / songDuration : 1.0f;
+        progressFill = std::clamp(t, 0.0f, 1.0f);
+        if (t >= 1.0f && CurrentSongEnded()) endlessMode = true;
+    }
+    if (currTimeWaiting >= timeToCount) {
+        if (shouldResetPauseTime) {
+            pauseTime += pauseTimeAddition;
+            shouldResetPauseTime = false;
+        }
+        speeding = false;
+        currTimeWaiting -= timeToCount;
+        SetPitch();
+        PlayMusic();
+        return;
+    }
+    if (currTimeWaiting >= timeToCount - pauseTime && !speeding) {
+        if (!sentSongEnd) {
+            Mess::SendSongEvent("song_end");
+            sentSongEnd = true;
+        }
+        if (CurrentSongEnded()) SpeedUp();
+        else if (Mess::instance) Mess::instance->ShowWinningScreen();
+    }
+}
+
+// ---- Music, pitch and volume ------------------------------------------------------------
+
+float AudioHandler::Multiplier() const {
+    return TimeHandler::instance ? TimeHandler::instance->TimeMultiplier() : 1.0f;
+}
+
+void AudioHandler::PlayMusic() {
+    auto* music = musicSource.Get();
+    if (!music) return;
+    // The clip starts where the clock stands: a loop begins up to a frame late, and one clip
+    // second is one game second because the pitch follows the multiplier.
+    const float intoLoop = currTimeWaiting;
+    const float wait = delay - intoLoop;
+    music->Stop();
+    if (wait > 0.0f) {
+        music->SetTime(0.0f);
+        music->PlayDelayed(wait / Multiplier());
+    } else {
+        music->SetTime(-wait);
+        music->Play();
+    }
+}
+
+void AudioHandler::SetPitch() {
+    const float pitch = Multiplier();
+    if (auto* music = musicSource.Get()) {
+        music->SetPitch(pitch);
+        if (pitch != 1.0f && mixer) {
+            music->SetOutputAudioMixerGroup(mixer);
+            mixer->SetFloat(engine::AudioMixerGroup::pitchShiftParameter, 1.0f / pitch);
+        } else {
+            music->SetOutputAudioMixerGroup(nullptr);
+        }
+    }
+    SetMusicVolume(musicSliderValue);
+}
+
+void AudioHandler::SetMusicVolume(float sliderValue) {
+    auto* music = musicSource.Get();
+    if (!music) return;
+    const float pitch = music->pitch();
+    const float v = (pitch - 1.0f) * maxMusicVolumeAdditionPercentage * sliderValue +
+                    sliderValue * (1.0f - maxMusicVolumeAdditionPercentage);
+    music->SetVolume(std::clamp(v, 0.0f, 1.0f));
+}
+
+void AudioHandler::SetMusicPitch(float pitch) {
+    if (auto* music = musicSource.Get()) music->SetPitch(pitch);
+}
+
+std::string AudioHandler::MusicClipName() const {
+    const auto* music = musicSource.Get();
+    return music && music->clip() ? music->clip()->name() : std::string();
+}
+
+float AudioHandler::MusicVolume() const {
+    const auto* music = musicSource.Get();
+    return music ? music->volume() : 0.0f;
+}
+
+// ---- Speed-up ---------------------------------------------------------------------------
+
+float AudioHandler::DifficultyCurve(int x) {
+    const float a = static_cast<float>(x) / 7.0f + 1.0f;
+    return 2.0f - 1.0f / (a * a);
+}
+
+std::string AudioHandler::SpeedText(float factor) {
+    std::string s = fmt::format("{:.2f}", factor);
+    if (s.back() == '0') s = fmt::format("{:.1f}", factor);
+    return s;
+}
+
+void AudioHandler::SpeedUp() {
+    ++difficultyStep;
+    const float f = DifficultyCurve(difficultyStep);
+    acceleratorText = SpeedText(f) + "x Speed";
+    if (TimeHandler::instance) TimeHandler::instance->SpeedTime(f, pauseTime);
+    endlessModeTextActive = true;
+    if (endlessMode) {
+        endlessModeLabelShown = false;
+        acceleratorScale = 1.3f;
+        acceleratorY = 0.0f;
+    } else {
+        endlessModeLabelShown = true;
+        acceleratorScale = 1.0f;
+        acceleratorY = -70.0f;
+    }
+    speeding = true;
+}
+
+// ---- Effect sounds ----------------------------------------------------------------------
+
+void AudioHandler::CreateSources() {
+    engine::GameObject* go = gameObject();
+    auto make = [go](const std::shared_ptr<engine::AudioClip>& clip) {
+        auto* s = go->AddComponent<engine::AudioSource>();
+        s->playOnAwake = false;
+        s->SetClip(clip);
+        return engine::Handle<engine::AudioSource>(s);
+    };
+    clickSource = make(clickSound);
+    coinSource = make(coinSound);
+    gemSource = make(gemSound);
+    dieSource = make(dieSound);
+    fireworkSource = make(fireworkSound);
+    treasureSource = make(treasureSound);
+}
+
+void AudioHandler::SetSoundVolumes(float volume) {
+    if (!clickSource) CreateSources();
+    for (auto* h : {&dieSource, &gemSource, &coinSource, &clickSource})
+        if (auto* s = h->Get()) s->SetVolume(volume);
+}
+
+void AudioHandler::PlayEffect(const engine::Handle<engine::AudioSource>& source) {
+    if (auto* s = source.Get()) s->Play();
+}
+
+engine::Routine AudioHandler::PlayFireworks() {
+    for (int burst = 0; burst < 3; ++burst) {
+        if (burst > 0) co_await engine::WaitSeconds{fireworkInterval};
+        if (instance) instance->PlayEffect(instance->fireworkSource);  // looked up after every wait
+    }
+}
+
+// ---- Death fade and revive --------------------------------------------------------------
+
+void AudioHandler::PlayEnd(float timeForFade) {
+    PlayDie();
+    initialVolume = MusicVolume();
+    fadeMusic = true;
+    fadingTime = timeForFade;
+    currFadingTime = 0.0f;
+}
+
+void AudioHandler::FadeStep(float dt) {
+    currFadingTime += dt;
+    auto* music = musicSource.Get();
+    const float share = fadingTime > 0.0f ? std::min(1.0f, currFadingTime / fadingTime) : 1.0f;
+    if (music) music->SetVolume(initialVolume * (1.0f - share));
+    if (currFadingTime >= fadingTime) {
+        if (music) {
+            music->SetVolume(0.0f);
+            music->Pause();
+        }
+        fadeMusic = false;
+    }
+}
+
+void AudioHandler::InitializeRevival() {
+    if (auto* music = musicSource.Get()) music->Pause();
+    fadeMusic = false;
+}
+
+void AudioHandler::Revive() {
+    currRevivingTime = 0.0f;
+    isReviving = true;
+    startedVolume = MusicVolume();
+    auto* music = musicSource.Get();
+    if (!music) return;
+    if (!music->isPlaying()) music->UnPause();
+    const float revivingTime = Mess::instance ? Mess::instance->revivingTime : 3.0f;
+    const float multiplier = Multiplier();
+    const float p = music->time() - (currFadingTime + revivingTime) * multiplier;
+    if (p >= 0.0f) {
+        music->SetTime(p);
+    } else {
+        // Not that much music played yet: start it once the missing clip seconds have passed,
+        // which at the multiplier's pitch take that many seconds divided by it.
+        music->Stop();
+        music->SetTime(0.0f);
+        music->PlayDelayed(-p / multiplier);
+    }
+}
+
+void AudioHandler::ReviveStep(float dt) {
+    currRevivingTime += dt;
+    const float revivingTime = Mess::instance ? Mess::instance->revivingTime : 3.0f;
+    const float share = revivingTime > 0.0f ? std::min(1.0f, currRevivingTime / revivingTime) : 1.0f;
+    if (auto* music = musicSource.Get()) music->SetVolume(startedVolume + (initialVolume - startedVolume) * share);
+    if (currRevivingTime >= revivingTime) isReviving = false;
+}
+
+void AudioHandler::RevivalCompleted() {
+    isReviving = false;
+    if (auto* music = musicSource.Get()) music->SetVolume(initialVolume);
+}
+
+void AudioHandler::Reflect(engine::Reflector& r) {
+    r.Field("beat", beat);
+    r.Field("delay", delay);
+    r.Field("songDuration", songDuration);
+    r.Field("beatsPerSong", beatsPerSong);
+    r.Field("beatsPerWait", beatsPerWait);
+    r.Field("pauseTime", pauseTime);
+    r.Field("timeToCount", timeToCount);
+    r.Field("currTimeWaiting", currTimeWaiting);
+    r.Field("t", t);
+    r.Field("endlessMode", endlessMode);
+    r.Field("difficultyStep", difficultyStep);
+    r.Field("speeding", speeding);
+    r.Field("sentSongEnd", sentSongEnd);
+    r.Field("shouldResetPauseTime", shouldResetPauseTime);
+    r.Field("maximumTimePerPause", maximumTimePerPause);
+    r.Field("pauseTimeAddition", pauseTimeAddition);
+    r.Field("maxMusicVolumeAdditionPercentage", maxMusicVolumeAdditionPercentage);
+    r.Field("progressBarShown", progressBarShown);
+    r.Field("progressFill", progressFill);
+    r.Field("endlessModeTextActive", endlessModeTextActive);
+    r.Field("endlessModeLabelShown", endlessModeLabelShown);
+    r.Field("acceleratorText", acceleratorText);
+    r.Field("acceleratorScale", acceleratorScale);
+    r.Field("acceleratorY", acceleratorY);
+    r.Field("fadeMusic", fadeMusic);
+    r.Field("fadingTime", fadingTime);
+    r.Field("currFadingTime", currFadingTime);
+    r.Field("initialVolume", initialVolume);
+    r.Field("isReviving", isReviving);
+    r.Field("currRevivingTime", currRevivingTime);
+    r.Field("startedVolume", startedVolume);
+    r.Field("musicSliderValue", musicSliderValue);
+    const auto* music = musicSource.Get();
+    r.Field("musicClip", MusicClipName());
+    r.Field("musicPlaying", music && music->isPlaying());
+    r.Field("musicTime", music ? music->time() : 0.0f);
+    r.Field("musicVolume", MusicVolume());
+    r.Field("musicPitch", music ? music->pitch() : 1.0f);
+    r.Field("musicThroughMixer", music && music->outputAudioMixerGroup() != nullptr);
+    r.Ref("musicSource", musicSource);
+}
+
+}  // namespace game

@@ -1,0 +1,126 @@
+// The beat clock and the run's sound: plays the chosen song, turns its tempo into the beat
+// every part runs on, drives the song's progress, the win and the endless speed-up, and owns
+// the effect sounds, the volumes, and the music's fade and rewind around a death and a revive.
+//
+// Sections of AudioHandler.cpp: start and song timing · the per-frame clock · music, pitch and
+// volume · speed-up · effect sounds · death fade and revive.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixerGroup.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+#include "game/audio/Song.h"
+
+namespace game {
+
+class AudioHandler : public engine::ComponentT<AudioHandler> {
+    BEATROLL_COMPONENT(AudioHandler)
+
+    static inline AudioHandler* instance = nullptr;
+
+    static constexpr float maximumTimePerPause = 4.0f;
+    static constexpr float pauseTimeAddition = 0.3f;
+    static constexpr float maxMusicVolumeAdditionPercentage = 0.42f;
+    static constexpr float fireworkInterval = 0.2f;
+
+    // Set in the scene.
+    engine::Handle<engine::AudioSource> musicSource;
+    std::shared_ptr<engine::AudioMixerGroup> mixer;  // exposes "pitchShift"
+    std::shared_ptr<engine::AudioClip> clickSound, coinSound, gemSound, dieSound, fireworkSound, treasureSound;
+    // Whether the placement puts objects on every second beat only (even beat counts).
+    bool everySecond = true;
+    // The options screen's music slider (0 … 1).
+    float musicSliderValue = 0.6f;
+
+    // The song's timing.
+    float beat = 2.0f;  // beats per second
+    float delay = 0.0f;
+    float songDuration = 0.0f;
+    int beatsPerSong = 0;
+    int beatsPerWait = 0;
+    float pauseTime = 0.0f;
+    float timeToCount = 0.0f;
+    // The clock.
+    float currTimeWaiting = 0.0f;
+    float t = 0.0f;
+    bool endlessMode = false;
+    int difficultyStep = 0;
+    bool speeding = false;
+    bool sentSongEnd = false;
+    bool shouldResetPauseTime = false;
+
+    // What the run's screen shows of the clock: the progress bar, the endless label and the
+    // speed text with its scale and height.
+    bool progressBarShown = false;
+    float progressFill = 0.0f;
+    bool endlessModeTextActive = false;
+    bool endlessModeLabelShown = false;
+    std::string acceleratorText;
+    float acceleratorScale = 1.0f;
+    float acceleratorY = 0.0f;
+
+    // Effect players, made by CreateSources.
+    engine::Handle<engine::AudioSource> clickSource, coinSource, gemSource, dieSource, fireworkSource, treasureSource;
+
+    // Death fade and revive.
+    bool fadeMusic = false;
+    float fadingTime = 0.0f;
+    float currFadingTime = 0.0f;
+    float initialVolume = 0.0f;
+    bool isReviving = false;
+    float currRevivingTime = 0.0f;
+    float startedVolume = 0.0f;
+
+    int ExecutionOrder() const override { return -80; }
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void Reflect(engine::Reflector& r) override;
+
+    void OnSongChanged(const Song& song);
+    void Clear();
+    void StartMe() { Clear(); }
+    void PlayStart();
+    void PlayRestart();
+    void PlayMusic();
+    void SetPitch();
+    void SetMusicVolume(float sliderValue);
+    void SpeedUp();
+    static float DifficultyCurve(int x);
+    // The speed text of a factor: two decimals, or one when the second is 0 ("1.4x Speed").
+    static std::string SpeedText(float factor);
+    void OnBeatChanged(int bpm) { beat = static_cast<float>(bpm) / 60.0f; }
+
+    void CreateSources();
+    void SetSoundVolumes(float volume);
+    void PlayClick() { PlayEffect(clickSource); }
+    void PlayCoin() { PlayEffect(coinSource); }
+    void PlayGem() { PlayEffect(gemSource); }
+    void PlayTreasure() { PlayEffect(treasureSource); }
+    void PlayDie() { PlayEffect(dieSource); }
+    // Three bursts 0.2 s apart, as a routine on the caller (the fireworks object).
+    static engine::Routine PlayFireworks();
+    void PlayEnd(float timeForFade);
+    void InitializeRevival();
+    void Revive();
+    void RevivalCompleted();
+
+    // The pitch the music plays at (the time multiplier sets it).
+    void SetMusicPitch(float pitch);
+    std::string MusicClipName() const;
+    float MusicVolume() const;
+
+private:
+    void Clock(float speededDelta);
+    void FadeStep(float dt);
+    void ReviveStep(float dt);
+    void PlayEffect(const engine::Handle<engine::AudioSource>& source);
+    float Multiplier() const;
+};
+
+}  // namespace game

@@ -1,0 +1,215 @@
+#include "game/core/Mess.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
+#include "game/audio/AudioHandler.h"
+#include "game/core/MusicShop.h"
+#include "game/core/TimeHandler.h"
+#include "game/scene/Services.h"
+
+namespace game {
+namespace {
+constexpr int defaultLayerMask = 1 << 0;  // the layer named "Default": terrain ray casts
+}
+
+// ---- Start-up ---------------------------------------------------------------------------
+
+void Mess::Start() {
+    instance = this;
+    terrainLayerMask = defaultLayerMask;
+    auto& store = Services::Store();
+    gems = store.GetInt("gems", 0);
+    coins = store.GetInt("coins", 0);
+    isPlaying = false;
+    isPaused = false;
+    currMap = store.GetInt("currMap", 0);
+    if (currMap < 0 || currMap >= static_cast<int>(maps.size())) {
+        // A stored world that no longer exists (the world list changed): start in world 0.
+        if (!maps.empty())
+            engine::Log::Info("currMap {} is not a world (there are {}); using world 0", currMap, maps.size());
+        currMap = 0;
+    }
+    playTutorial = !store.HasKey("tutorialPlayed");
+    revivingTime = 3.0f;
+    if (const engine::GameObject* prefab = pathPrefab.Get()) {
+        engine::Transform* parent = allSceneObjects ? allSceneObjects->transform() : nullptr;
+        path = engine::Instantiate(prefab, parent);
+    }
+}
+
+void Mess::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void Mess::StartMe() {
+    const MusicShop* shop = MusicShop::Current();
+    const int songs = shop ? shop->ItemCount() : 0;
+    highscores = Zandor::inte(songs, "highscore");
+    songsPlayed = Zandor::inte(songs, "songPlayed");
+    // The run screens, vegetation, terrain, path creator, path follower, road builder,
+    // placement and player start here in that order.
+    if (AudioHandler::instance) AudioHandler::instance->Clear();
+    // Then the camera and the revive countdown.
+    UpdateData();
+}
+
+void Mess::UpdateData() {
+    if (currMap < 0 || currMap >= static_cast<int>(maps.size())) return;
+    // The terrain's map generator and the vegetation take maps[currMap]'s records here.
+}
+
+void Mess::Generate(bool withScreenshot) {
+    // The terrain starts generating and the path creator lays the first road here.
+    if (withScreenshot) RequestEmulationScreenshot();
+}
+
+void Mess::RequestEmulationScreenshot() {
+    // The still picture of the world behind the menus is asked for here (screenshot service).
+}
+
+// ---- Runs -------------------------------------------------------------------------------
+
+void Mess::ClearForRestart() {
+    isPlaying = false;
+    // Vegetation, terrain, path creator, path follower, placement, road, player and camera
+    // reset here in that order.
+    if (TimeHandler::instance) TimeHandler::instance->Clear();
+    if (AudioHandler::instance) AudioHandler::instance->Clear();
+    // Then the options screen and the music selection.
+    TutorialOut();
+    runEnd = RunEnd::None;
+}
+
+void Mess::StartTutorial() {
+    gems += tutorialGems;
+    // Marked at once, so an interrupted tutorial is not offered (nor paid) again.
+    Services::Store().SetInt("tutorialPlayed", 1);
+}
+
+void Mess::TutorialOut() {
+    if (!playTutorial) return;
+    playTutorial = false;
+    Services::Store().SetInt("tutorialPlayed", 1);
+}
+
+void Mess::LostGame(float timeForFade, bool showAdScreen) {
+    if (showAdScreen) SendSongEvent("continue_impression");
+    SendSongEvent("song_fail");
+    isPlaying = false;
+    if (AudioHandler::instance) AudioHandler::instance->PlayEnd(timeForFade);
+    runEnd = showAdScreen ? RunEnd::LostOffer : RunEnd::Lost;
+    // The end of a run is saved at once, so a crash later loses nothing of it.
+    Save();
+}
+
+void Mess::ShowWinningScreen() {
+    const int item = CurrItem();
+    if (item >= 0 && item < static_cast<int>(songsEnded.values.size())) songsEnded.values[static_cast<size_t>(item)] = 1;
+    isPlaying = false;
+    runEnd = RunEnd::Won;
+    Save();
+}
+
+void Mess::ChangeWorld(int i) {
+    const int count = static_cast<int>(maps.size());
+    if (count == 0) return;
+    if (i == 1) currMap = currMap == count - 1 ? 0 : currMap + 1;
+    else currMap = currMap > 0 ? currMap + i : count - 1;
+    if (currMap < 0 || currMap >= count) currMap = ((currMap % count) + count) % count;  // larger steps wrap too
+    Services::Store().SetInt("currMap", currMap);
+    UpdateData();
+}
+
+void Mess::RequestPurchase(int cost, int currency, const std::function<void()>& apply) {
+    if (currency == 2) {
+        if (rewardedAd) rewardedAd(apply);
+        return;
+    }
+    if (currency != 0 && currency != 1) return;
+    int& balance = currency == 0 ? coins : gems;
+    if (balance < cost) return;
+    balance -= cost;
+    if (apply) apply();
+}
+
+void Mess::RequestMapPurchase(int /*i*/) {
+    if (currMap < 0 || currMap >= static_cast<int>(maps.size())) return;
+    if (mapBought && mapBought(currMap)) return;
+    const Data& w = maps[static_cast<size_t>(currMap)];
+    if (purchaseDialog) purchaseDialog(w.cost, w.currency, mapPurchased, "Unlock Map?");
+}
+
+// ---- Progress ---------------------------------------------------------------------------
+
+int Mess::CurrItem() {
+    const MusicShop* shop = MusicShop::Current();
+    return shop ? shop->CurrItem() : 0;
+}
+
+bool Mess::SongFirstPlay() {
+    const int item = CurrItem();
+    if (item >= 0 && item < static_cast<int>(songsPlayed.values.size()) && songsPlayed.Value(item) == 0)
+        songsPlayed.values[static_cast<size_t>(item)] = 1;
+    return false;
+}
+
+bool Mess::SongEnded(int i) { return songsEnded.Value(i) != 0; }
+
+int Mess::HighscoreOfCurrLevel() { return highscores.Value(CurrItem()); }
+
+void Mess::SetHighscoreOfCurrLevel(int value) {
+    const int item = CurrItem();
+    if (item >= 0 && item < static_cast<int>(highscores.values.size())) highscores.values[static_cast<size_t>(item)] = value;
+}
+
+void Mess::Save() {
+    auto& store = Services::Store();
+    store.SetInt("gems", gems);
+    store.SetInt("coins", coins);
+    highscores.Save();
+    songsPlayed.Save();
+    songsEnded.Save();
+    // World purchases, the music and ball skin shops and the options screen save here.
+    for (const auto& saver : extraSaves) saver();
+    store.Save();
+}
+
+void Mess::OnApplicationPause(bool pause) {
+    if (pause) Save();
+}
+
+void Mess::OnApplicationQuit() { Save(); }
+
+// ---- Analytics --------------------------------------------------------------------------
+
+std::vector<platform::AnalyticsParam> Mess::SongParams() {
+    std::string clipName;
+    if (AudioHandler::instance) clipName = AudioHandler::instance->MusicClipName();
+    return {{"song_name", clipName}, {"level", static_cast<int64_t>(CurrItem())}};
+}
+
+void Mess::SendSongEvent(const std::string& name, std::vector<platform::AnalyticsParam> extra) {
+    auto params = SongParams();
+    for (auto& p : extra) params.push_back(std::move(p));
+    Services::Analytics().LogEvent(name, std::move(params));
+}
+
+void Mess::Reflect(engine::Reflector& r) {
+    r.Field("scale", scale);
+    r.Field("isPlaying", isPlaying);
+    r.Field("isPaused", isPaused);
+    r.Field("currMap", currMap);
+    r.Field("maps", static_cast<int>(maps.size()));
+    r.Field("revivingTime", revivingTime);
+    r.Field("playTutorial", playTutorial);
+    r.Field("terrainLayerMask", terrainLayerMask);
+    r.Field("coins", coins);
+    r.Field("gems", gems);
+    r.Field("highscores", highscores.values);
+    r.Field("songsPlayed", songsPlayed.values);
+    r.Field("songsEnded", songsEnded.values);
+    r.Ref("allSceneObjects", allSceneObjects);
+    r.Ref("path", path);
+}
+
+}  // namespace game

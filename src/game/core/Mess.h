@@ -1,0 +1,97 @@
+// The game manager: the run's global state, the balances and per-song progress, the fixed
+// order in which every part starts and resets, the end of a run, world changes and saving.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
+#include "game/core/Zandor.h"
+#include "game/world/Data.h"
+#include "platform/Analytics.h"
+
+namespace game {
+
+class Mess : public engine::ComponentT<Mess> {
+    BEATROLL_COMPONENT(Mess)
+
+    static inline Mess* instance = nullptr;
+    // The world's length unit: track, world, gameplay and camera sizes are multiples of it.
+    static constexpr float scale = 7.0f;
+    static constexpr int targetFrameRate = 60;
+    static constexpr int tutorialGems = 10;
+
+    // How the latest run ended, for the screens (cleared by the next reset).
+    enum class RunEnd { None, Won, LostOffer, Lost };
+
+    // Set in the scene.
+    std::vector<Data> maps;
+    engine::Handle<engine::GameObject> allSceneObjects;  // parent of the whole 3D world
+    engine::Handle<engine::GameObject> pathPrefab;       // carries the path creator
+    engine::Handle<engine::GameObject> emptyPrefab;
+
+    // Working state.
+    int terrainLayerMask = 0;
+    engine::Handle<engine::GameObject> path;  // the copy of pathPrefab
+    bool isPlaying = false;
+    bool isPaused = false;
+    int currMap = 0;
+    float revivingTime = 3.0f;
+    bool playTutorial = false;
+    Zandor::inte highscores;
+    Zandor::inte songsPlayed;
+    Zandor::inte songsEnded;
+    RunEnd runEnd = RunEnd::None;
+
+    // Hooks the screens fill in as they join: the rewarded ad, world ownership, the purchase
+    // dialog and its success action for a world, and the savers Save runs after the marks.
+    std::function<void(std::function<void()>)> rewardedAd;
+    std::function<bool(int)> mapBought;
+    std::function<void(int, int, std::function<void()>, std::string)> purchaseDialog;
+    std::function<void()> mapPurchased;
+    std::vector<std::function<void()>> extraSaves;
+
+    // The balances (the HUD counters show them).
+    int coins = 0;
+    int gems = 0;
+
+    int ExecutionOrder() const override { return -100; }  // before the music selection starts
+    void Start() override;
+    void OnDestroy() override;
+    void OnApplicationPause(bool pause) override;
+    void OnApplicationQuit() override;
+    void Reflect(engine::Reflector& r) override;
+
+    void StartMe();
+    void UpdateData();
+    void Generate(bool withScreenshot);
+    void RequestEmulationScreenshot();
+    void ClearForRestart();
+    void StartTutorial();
+    void TutorialOut();
+    void LostGame(float timeForFade, bool showAdScreen);
+    void ShowWinningScreen();
+    void ChangeWorld(int i);
+    void RequestPurchase(int cost, int currency, const std::function<void()>& apply);
+    void RequestMapPurchase(int i);
+    bool SongFirstPlay();
+    bool SongEnded(int i);
+    int HighscoreOfCurrLevel();
+    void SetHighscoreOfCurrLevel(int value);
+    // Writes every balance, mark and setting to the store and the store to disk.
+    void Save();
+
+    static glm::vec3 RightRight(glm::vec3 forward) { return {forward.z, 0.0f, -forward.x}; }
+
+    // The two song parameters every run event carries: "song_name", "level".
+    static std::vector<platform::AnalyticsParam> SongParams();
+    // Sends an event with the song parameters followed by `extra`.
+    static void SendSongEvent(const std::string& name, std::vector<platform::AnalyticsParam> extra = {});
+
+    // The music shop's current song (0 without a shop).
+    static int CurrItem();
+};
+
+}  // namespace game

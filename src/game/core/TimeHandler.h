@@ -1,0 +1,39 @@
+// The game time multiplier: how much faster than real time a run goes (1 normally,
+// rising per endless loop). Publishes the scaled frame time every motion of a run reads.
+#pragma once
+#include "engine/core/Component.h"
+
+namespace game {
+
+class TimeHandler : public engine::ComponentT<TimeHandler> {
+    BEATROLL_COMPONENT(TimeHandler)
+
+    static inline TimeHandler* instance = nullptr;
+    // Frame time of the latest update × the multiplier.
+    static inline float speededDeltaTime = 0.0f;
+
+    float speedDestination = 1.0f;
+    float speedAdditionPerUsualSecond = 0.0f;
+
+    int ExecutionOrder() const override { return -90; }
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void Reflect(engine::Reflector& r) override;
+
+    // Ramps the multiplier to `destination` over about `overUsualTime` seconds of frame time.
+    void SpeedTime(float destination, float overUsualTime);
+    void Clear();
+
+    float TimeMultiplier() const { return timiMulti; }
+    // Sets the multiplier and the music's pitch to it, and updates at once.
+    void SetTimeMultiplier(float value);
+
+    // One update with this frame time (the per-frame update passes the engine's).
+    void Step(float dt);
+
+private:
+    float timiMulti = 1.0f;
+};
+
+}  // namespace game

@@ -1,0 +1,116 @@
+#include "game/scene/GameScene.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/app/Automation.h"
+#include "engine/audio/AudioMixerGroup.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "game/audio/AudioHandler.h"
+#include "game/audio/SoundSynth.h"
+#include "game/core/Mess.h"
+#include "game/core/TimeHandler.h"
+#include "game/scene/Services.h"
+#include "game/scene/SongList.h"
+
+namespace game {
+namespace {
+
+std::vector<Song>& Songs() {
+    static std::vector<Song> songs;
+    return songs;
+}
+
+}  // namespace
+
+int GameScene::LoadAssets(const engine::AppOptions& options) {
+    const std::string path = (std::filesystem::path(options.assetsDir) / "songs.json").string();
+    std::string error;
+    auto songs = SongCatalogue::Load(path, options.assetsDir, error);
+    if (!songs) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    Songs() = std::move(*songs);
+    return 0;
+}
+
+void GameScene::SetSongs(std::vector<Song> songs) { Songs() = std::move(songs); }
+
+void GameScene::Build(engine::SceneBuild& build) { build.AddStep(1.0f, BuildObjects); }
+
+void GameScene::BuildObjects() {
+    using engine::GameObject;
+    GameObject* world = GameObject::Create("AllSceneObjects");
+
+    auto* mess = GameObject::Create("GameManager")->AddComponent<Mess>();
+    mess->allSceneObjects = world;
+
+    GameObject::Create("TimeHandler")->AddComponent<TimeHandler>();
+
+    GameObject* audioObject = GameObject::Create("AudioHandler");
+    auto* music = GameObject::Create("Music", audioObject->transform())->AddComponent<engine::AudioSource>();
+    music->playOnAwake = false;
+    auto* audio = audioObject->AddComponent<AudioHandler>();
+    audio->musicSource = music;
+    audio->mixer = engine::AudioMixerGroup::Create("Music");
+    audio->clickSound = SoundSynth::Click();
+    audio->coinSound = SoundSynth::Coin();
+    audio->gemSound = SoundSynth::Gem();
+    audio->dieSound = SoundSynth::Die();
+    audio->fireworkSound = SoundSynth::Firework();
+    audio->treasureSound = SoundSynth::Treasure();
+    // The volumes as the options screen keeps them.
+    auto& store = Services::Store();
+    audio->musicSliderValue = store.GetFloat("musicVolume", 0.6f);
+    audio->SetSoundVolumes(store.GetFloat("soundVolume", 0.8f));
+
+    auto* shop = GameObject::Create("MusicSelection")->AddComponent<SongList>();
+    shop->songs = Songs();
+}
+
+std::string GameScene::Screen() {
+    const Mess* mess = Mess::instance;
+    if (!mess) return "home";
+    if (mess->isPaused) return "paused";
+    if (!mess->isPlaying) {
+        switch (mess->runEnd) {
+            case Mess::RunEnd::Won: return "won";
+            case Mess::RunEnd::LostOffer: return "lost_offer";
+            case Mess::RunEnd::Lost: return "lost";
+            case Mess::RunEnd::None: break;
+        }
+    }
+    if (mess->isPlaying) return "running";
+    return "home";
+}
+
+bool GameScene::StartRun(std::string& why) {
+    Mess* mess = Mess::instance;
+    AudioHandler* audio = AudioHandler::instance;
+    if (!mess || !audio) {
+        why = "the game scene is not running";
+        return false;
+    }
+    if (mess->isPlaying || mess->runEnd != Mess::RunEnd::None) {
+        why = "a run was already started (screen " + Screen() + ")";
+        return false;
+    }
+    mess->isPlaying = true;
+    audio->PlayStart();
+    Mess::SendSongEvent("song_start");
+    mess->SongFirstPlay();
+    return true;
+}
+
+void GameScene::RegisterAutomation() {
+    engine::Automation::RegisterRoot("screen", [] { return nlohmann::json(Screen()); });
+    engine::Automation::RegisterCommand("start", 0, 0, [](const engine::Automation::Args&, const engine::CommandContext&) {
+        std::string why;
+        if (!StartRun(why)) return engine::CommandResult::Fail("start: " + why);
+        return engine::CommandResult::Done();
+    });
+}
+
+}  // namespace game

@@ -1,0 +1,33 @@
+// The game scene: loads the data it is made of (songs), builds its objects in start-up
+// order, and registers the automation state and commands that belong to the game.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/app/Application.h"
+#include "engine/core/SceneManager.h"
+#include "game/audio/Song.h"
+
+namespace game {
+
+class GameScene {
+public:
+    // Reads and checks assets/songs.json; on bad data prints one line and returns 2.
+    static int LoadAssets(const engine::AppOptions& options);
+    // Uses these songs instead of the file (tests).
+    static void SetSongs(std::vector<Song> songs);
+    // The scene's builder: one step that makes its objects.
+    static void Build(engine::SceneBuild& build);
+    // Makes the scene's objects in the scene being built.
+    static void BuildObjects();
+    // `screen`, and the `start` command that begins a run as the tap on the world screen will.
+    static void RegisterAutomation();
+
+    // What the screens show now: paused, won, lost_offer, lost, running or home.
+    static std::string Screen();
+    // Starts a run: the run's music and clock, "song_start", the song's played mark.
+    // False (and why) when no run can start now.
+    static bool StartRun(std::string& why);
+};
+
+}  // namespace game

@@ -1,0 +1,138 @@
+#include "core/GameFixture.h"
+#include "engine/core/Lifecycle.h"
+#include "engine/core/Log.h"
+
+using namespace gametest;
+
+namespace {
+
+class Manager : public GameTest {
+protected:
+    // Builds the scene with `worlds` worlds before the manager starts.
+    void StartWithWorlds(int worlds) {
+        game::GameScene::SetSongs({TestSong("one", 120, 180.0f, 2), TestSong("two", 100, 180.0f, 3)});
+        game::GameScene::BuildObjects();
+        engine::Lifecycle::FindObjectOfType<game::Mess>(true)->maps.resize(static_cast<size_t>(worlds));
+        Frames(1);
+    }
+    static nlohmann::json Params(size_t event) { return game::Services::Sent().Events()[event]["params"]; }
+};
+
+}  // namespace
+
+TEST_F(Manager, ChangeWorldWrapsAroundAndStoresAtOnce) {
+    StartWithWorlds(3);
+    struct Case {
+        int from, step, to;
+    };
+    for (Case c : {Case{2, 1, 0}, Case{0, 1, 1}, Case{0, -1, 2}, Case{2, -1, 1}, Case{1, -1, 0}, Case{1, -3, 1}}) {
+        M().currMap = c.from;
+        M().ChangeWorld(c.step);
+        EXPECT_EQ(M().currMap, c.to) << c.from << " by " << c.step;
+        EXPECT_EQ(Store().GetInt("currMap", -1), c.to);
+    }
+}
+
+TEST_F(Manager, StoredWorldOutsideTheWorldsCountsAsZero) {
+    Store().SetInt("currMap", 5);
+    engine::Log::BeginCapture();
+    StartWithWorlds(3);
+    auto lines = engine::Log::EndCapture();
+    EXPECT_EQ(M().currMap, 0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "currMap 5 is not a world (there are 3); using world 0"), lines.end());
+    M().ChangeWorld(1);
+    EXPECT_EQ(M().currMap, 1);
+}
+
+TEST_F(Manager, LossSendsOfferImpressionBeforeFailAndSaves) {
+    StartScene();
+    std::string why;
+    ASSERT_TRUE(game::GameScene::StartRun(why)) << why;
+    M().LostGame(3.0f, true);
+    EXPECT_EQ(EventNames(), (std::vector<std::string>{"song_start", "continue_impression", "song_fail"}));
+    EXPECT_EQ(Params(1), nlohmann::json::parse(R"([["song_name","one"],["level",0]])"));
+    EXPECT_EQ(Params(2), Params(1));
+    EXPECT_FALSE(M().isPlaying);
+    EXPECT_EQ(game::GameScene::Screen(), "lost_offer");
+    EXPECT_TRUE(A().fadeMusic);
+    EXPECT_EQ(Store().GetInt("songPlayed0"), 1) << "the end of a run is saved";
+
+    M().ClearForRestart();
+    EXPECT_EQ(game::GameScene::Screen(), "home");
+    ASSERT_TRUE(game::GameScene::StartRun(why)) << why;
+    M().LostGame(3.0f, false);
+    auto names = EventNames();
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()), (std::vector<std::string>{"song_start", "song_fail"}));
+    EXPECT_EQ(game::GameScene::Screen(), "lost");
+}
+
+TEST_F(Manager, StartRunMarksTheSongPlayedOnce) {
+    StartScene();
+    Shop().currItem = 1;
+    std::string why;
+    ASSERT_TRUE(game::GameScene::StartRun(why));
+    EXPECT_TRUE(M().isPlaying);
+    EXPECT_EQ(game::GameScene::Screen(), "running");
+    EXPECT_EQ(M().songsPlayed.values, (std::vector<int>{-1, 1}));
+    EXPECT_FALSE(game::GameScene::StartRun(why));
+    EXPECT_EQ(why, "a run was already started (screen running)");
+    EXPECT_FALSE(M().SongFirstPlay());
+    EXPECT_EQ(M().songsPlayed.values, (std::vector<int>{-1, 1}));
+}
+
+TEST_F(Manager, ClearForRestartEndsTheTutorialAndResetsClocks) {
+    StartScene();
+    ASSERT_TRUE(M().playTutorial);
+    T().SpeedTime(1.5f, 0.0f);
+    M().ClearForRestart();
+    EXPECT_FALSE(M().playTutorial);
+    EXPECT_FLOAT_EQ(T().TimeMultiplier(), 1.0f);
+    EXPECT_EQ(Store().GetInt("tutorialPlayed"), 1);
+    M().ClearForRestart();  // a second reset changes nothing more
+    EXPECT_FALSE(M().playTutorial);
+}
+
+TEST_F(Manager, PurchasesPayWithTheRightCurrency) {
+    StartScene();
+    struct Case {
+        int coins, gems, cost, currency;
+        bool applied;
+        int coinsAfter, gemsAfter;
+    };
+    int adRequests = 0;
+    M().rewardedAd = [&](std::function<void()> apply) {
+        ++adRequests;
+        apply();
+    };
+    for (Case c : {Case{10, 0, 10, 0, true, 0, 0}, Case{9, 50, 10, 0, false, 9, 50}, Case{0, 5, 5, 1, true, 0, 0},
+                   Case{0, 4, 5, 1, false, 0, 4}, Case{3, 3, 1, 2, true, 3, 3}, Case{3, 3, 1, 7, false, 3, 3}}) {
+        M().coins = c.coins;
+        M().gems = c.gems;
+        bool applied = false;
+        M().RequestPurchase(c.cost, c.currency, [&] { applied = true; });
+        EXPECT_EQ(applied, c.applied) << c.cost << " in currency " << c.currency;
+        EXPECT_EQ(M().coins, c.coinsAfter);
+        EXPECT_EQ(M().gems, c.gemsAfter);
+    }
+    EXPECT_EQ(adRequests, 1);
+}
+
+TEST_F(Manager, MapPurchaseAsksOnlyForAWorldNotBought) {
+    StartWithWorlds(2);
+    M().maps[1].cost = 300;
+    M().maps[1].currency = 1;
+    std::vector<std::string> asked;
+    M().mapBought = [](int w) { return w == 0; };
+    M().purchaseDialog = [&](int cost, int currency, std::function<void()>, std::string question) {
+        asked.push_back(std::to_string(cost) + "/" + std::to_string(currency) + " " + question);
+    };
+    M().RequestMapPurchase(0);
+    M().currMap = 1;
+    M().RequestMapPurchase(0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"300/1 Unlock Map?"}));
+}
+
+TEST(ManagerMaths, RightRightIsTheHorizontalRight) {
+    EXPECT_EQ(game::Mess::RightRight({0.0f, 0.0f, 1.0f}), glm::vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(game::Mess::RightRight({1.0f, 5.0f, 0.0f}), glm::vec3(0.0f, 0.0f, -1.0f));
+}
