@@ -1,5 +1,10 @@
 // Beatroll's entry point: the game registers its scenes, then the application runs.
 #include "engine/app/Application.h"
+#include "engine/ui/UiSystem.h"
 #include "game/scene/GameSetup.h"
 
-int main(int argc, char** argv) { return engine::Application::Main(argc, argv, game::GameSetup::Hooks()); }
+int main(int argc, char** argv) {
+    engine::Application::GameHooks hooks = game::GameSetup::Hooks();
+    hooks.installModules = [] { engine::UiSystem::Install(); };
+    return engine::Application::Main(argc, argv, hooks);
+}

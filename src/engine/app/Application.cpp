@@ -11,8 +11,6 @@
 #include "engine/app/SdlHost.h"
 #include "engine/audio/Audio.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/Renderer.h"
-#include "engine/ui/UiSystem.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
@@ -29,13 +27,6 @@ constexpr float kDemoSeconds = 150.0f;
 AppOptions options;
 bool quitRequested = false;
 int quitCode = 0;
-
-// Hands the UI's draw list of this frame to the renderer, between the two.
-class UiToRenderer : public Subsystem {
-public:
-    void Render() override { Renderer::Get().ui() = UiSystem::DrawList(); }
-};
-UiToRenderer uiToRenderer;
 
 std::string DefaultDataDir() {
     namespace fs = std::filesystem;
@@ -172,13 +163,7 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     RegisterAppCommands();
     Input::Install();
     Physics::Install();
-    UiSystem::Install();
-    if (Renderer::Get().IsInitialised()) {
-        // The UI builds its list, the bridge hands it over, then the renderer draws.
-        FrameLoop::Remove(&Renderer::Get());
-        FrameLoop::Add(&uiToRenderer);
-        FrameLoop::Add(&Renderer::Get());
-    }
+    if (hooks.installModules) hooks.installModules();
     AutomationInput::Register(host.get(), [] { Application::Quit(0); });
 
     std::string first = options.scene.empty() ? hooks.firstScene : options.scene;

@@ -35,6 +35,9 @@ public:
         std::function<int(const AppOptions&)> beforeStart;  // non-zero: exit with it (e.g. bad assets)
         std::function<void(const AppOptions&)> afterStart;
         std::function<void()> beforeQuit;
+        // Engine modules that sit above the application (the UI toolkit), started once the
+        // host is up; the binary that links them fills this in.
+        std::function<void()> installModules;
         // Entry points that print and exit instead of playing; the exit code is theirs.
         std::function<int(const AppOptions&)> analyticsReport;
         std::function<int(const AppOptions&)> analyzeMusic;

@@ -1,3 +1,4 @@
+#include "engine/render/Renderer.h"
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
@@ -30,7 +31,11 @@ State& S() {
 class UiSubsystem : public Subsystem {
 public:
     void BeginFrame() override { EventSystem::ProcessInput(); }
-    void Render() override { UiSystem::BuildDrawList(); }
+    // Builds this frame's list and hands it to the renderer, which draws right after.
+    void Render() override {
+        const UiDrawList& list = UiSystem::BuildDrawList();
+        if (Renderer::Get().IsInitialised()) Renderer::Get().ui() = list;
+    }
 };
 UiSubsystem subsystem;
 
@@ -89,6 +94,10 @@ void HitTree(GameObject* go, glm::vec2 p, bool clipped, std::vector<Graphic*>& o
 void UiSystem::Install() {
     FrameLoop::Remove(&subsystem);
     FrameLoop::Add(&subsystem);
+    if (FrameLoop::Has(&Renderer::Get())) {  // the renderer draws after the UI built its list
+        FrameLoop::Remove(&Renderer::Get());
+        FrameLoop::Add(&Renderer::Get());
+    }
     UiAutomation::Register();
     UiGallery::Register();
 }
