@@ -1,0 +1,53 @@
+#include "game/gameplay/Slap.h"
+
+#include <cmath>
+
+#include "engine/core/Reflect.h"
+#include "game/gameplay/PlacingHandler.h"
+#include "game/gameplay/RunClock.h"
+#include "game/track/RoadCreator.h"
+
+namespace game {
+
+void Slap::StartMe() {
+    const PlacingHandler* ph = PlacingHandler::instance;
+    const float k = RoadCreator::roadWidth * 0.5f / originalLength;
+    transform()->SetLocalScale(transform()->localScale() * k);
+    transform()->Rotate(glm::vec3(0.0f, 90.0f, 0.0f), engine::Space::Self);
+    beatOffset = 1.0f;
+    const int side = ph ? ph->currSide : 0;
+    const int beatParity = ph ? ph->currBeat : 0;
+    destination = 2.0f * static_cast<float>(side) - (beatParity == 0 ? 1.0f : 0.0f);
+    AdaptToBeat();
+    arrivalSide = static_cast<int>(std::lround(P(destination + beatOffset) - 1.0f));
+    Step(RunClock::Delta());
+}
+
+void Slap::AdaptToBeat() {
+    time = PlacingHandler::instance ? PlacingHandler::instance->timeToGo : 0.0f;
+    beat = RunClock::Beat();
+    SetPose();
+}
+
+void Slap::Update() { Step(RunClock::Delta()); }
+
+void Slap::Step(float dt) {
+    if (!RunClock::Running()) return;
+    time -= dt;
+    SetPose();
+}
+
+float Slap::angleOverTime() const { return (P(destination + beatOffset + beat * time) - 1.0f) * 90.0f; }
+
+void Slap::SetPose() {
+    if (engine::Transform* arm = childTransform.Get()) arm->SetLocalEulerAngles({angleOverTime(), 0.0f, 0.0f});
+}
+
+void Slap::Reflect(engine::Reflector& r) {
+    r.Field("time", time);
+    r.Field("beat", beat);
+    r.Field("destination", destination);
+    r.Field("angleOverTime", angleOverTime());
+}
+
+}  // namespace game

@@ -1,0 +1,256 @@
+#include "game/scene/GameplayScene.h"
+
+#include <memory>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/camera/ThatCam.h"
+#include "game/core/Mess.h"
+#include "game/gameplay/AutoPlayer.h"
+#include "game/gameplay/Collectible.h"
+#include "game/gameplay/GameplayModels.h"
+#include "game/gameplay/PlacingHandler.h"
+#include "game/gameplay/Player.h"
+#include "game/gameplay/PlayerShadow.h"
+#include "game/gameplay/RotatingConsumable.h"
+#include "game/gameplay/Slap.h"
+#include "game/gameplay/Slide.h"
+#include "game/gameplay/Spin.h"
+#include "game/gameplay/Static.h"
+#include "game/gameplay/Swing.h"
+#include "game/gameplay/TouchControl.h"
+#include "game/gameplay/TouchDetector.h"
+#include "game/scene/GameplayHud.h"
+#include "game/scene/ObjectCounts.h"
+#include "game/track/PathFollow.h"
+#include "game/track/TrackLinks.h"
+#include "game/ui/ScoreText.h"
+#include "game/ui/TimedDestroyer.h"
+
+namespace game {
+namespace {
+
+using engine::GameObject;
+
+std::shared_ptr<engine::Material> Paint(glm::vec3 colour, float gloss = 0.2f) {
+    auto m = engine::Material::Create();
+    m->color = glm::vec4(colour, 1.0f);
+    m->glossiness = gloss;
+    m->specular = gloss;
+    return m;
+}
+
+// A template part: a child in the template store with a mesh and its paint.
+GameObject* Part(const char* name, GameObject* parent, std::shared_ptr<engine::Mesh> mesh,
+                 std::shared_ptr<engine::Material> material, glm::vec3 position = glm::vec3(0.0f)) {
+    GameObject* go = GameObject::CreateIn(name, parent ? parent->transform() : nullptr, std::make_unique<engine::Transform>(),
+                                          engine::SceneManager::Templates());
+    go->transform()->SetLocalPosition(position);
+    if (mesh) {
+        go->AddComponent<engine::MeshFilter>()->sharedMesh = std::move(mesh);
+        go->AddComponent<engine::MeshRenderer>()->sharedMaterial = std::move(material);
+    }
+    return go;
+}
+
+void Blocking(GameObject* go, glm::vec3 size, glm::vec3 centre = glm::vec3(0.0f)) {
+    go->tag = "Obstacle";
+    auto* box = go->AddComponent<engine::BoxCollider>();
+    box->SetSize(size);
+    box->SetCenter(centre);
+}
+
+template <class T>
+T* FindInScene() {
+    engine::Scene* scene = engine::SceneManager::CreationTarget();
+    if (!scene) return nullptr;
+    for (const auto& o : scene->Objects())
+        if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+}  // namespace
+
+GameplayScene::Templates GameplayScene::MakeTemplates() {
+    Templates t;
+    const auto warning = Paint(warningColour);
+    const auto dark = Paint({0.25f, 0.22f, 0.24f});
+
+    // Slap: a hub at ball height with an arm reaching to the road's edge (1 unit = half the road).
+    t.slap = engine::SceneManager::CreateTemplate("Slap");
+    auto* slap = t.slap->AddComponent<Slap>();
+    slap->originalLength = 1.0f;
+    GameObject* hub = Part("Hub", t.slap, GameplayModels::Cylinder(0.1f, 0.0f, 0.26f), dark);
+    Blocking(hub, {0.2f, 0.26f, 0.2f}, {0.0f, 0.13f, 0.0f});
+    GameObject* arm = Part("Arm", t.slap, GameplayModels::Box({0.12f, 1.0f, 0.12f}, {0.0f, 0.5f, 0.0f}), warning, {0.0f, 0.16f, 0.0f});
+    Blocking(arm, {0.12f, 1.0f, 0.12f}, {0.0f, 0.5f, 0.0f});
+    slap->childTransform = arm->transform();
+
+    // Slide and Static: a block half the road wide (its z runs across the road once turned).
+    const glm::vec3 block{10.0f, 14.0f, 34.3f};
+    t.slide = engine::SceneManager::CreateTemplate("Slide");
+    t.slide->AddComponent<Slide>()->originalSize = block;
+    t.slide->AddComponent<engine::MeshFilter>()->sharedMesh = GameplayModels::Box(block);
+    t.slide->AddComponent<engine::MeshRenderer>()->sharedMaterial = warning;
+    Blocking(t.slide, block);
+    t.staticBlock = engine::SceneManager::CreateTemplate("Static");
+    t.staticBlock->AddComponent<Static>()->originalSize = block;
+    t.staticBlock->AddComponent<engine::MeshFilter>()->sharedMesh = GameplayModels::Box(block);
+    t.staticBlock->AddComponent<engine::MeshRenderer>()->sharedMaterial = warning;
+    Blocking(t.staticBlock, block);
+
+    // Spin: a cylinder whose radius covers half the road, with a fin that shows the turn.
+    t.spin = engine::SceneManager::CreateTemplate("Spin");
+    auto* spin = t.spin->AddComponent<Spin>();
+    spin->cylinderRadius = 17.0f;
+    spin->originalSize = {34.0f, 14.0f, 34.0f};
+    Blocking(t.spin, {29.0f, 14.0f, 29.0f});
+    GameObject* cylinder = Part("Cylinder", t.spin, GameplayModels::Cylinder(17.0f, -7.0f, 7.0f, 20), warning);
+    Part("Fin", cylinder, GameplayModels::Box({34.5f, 4.0f, 3.0f}, {0.0f, 7.0f, 0.0f}), dark);
+    spin->cylinder = cylinder->transform();
+
+    // Swing: posts outside the road edges under a bar; the log pivots at ball height and
+    // lies across one half of the road at either end of its swing.
+    const glm::vec3 frame{20.0f, 100.0f, 130.0f};
+    t.swing = engine::SceneManager::CreateTemplate("Swing");
+    auto* swing = t.swing->AddComponent<Swing>();
+    swing->originalSize = frame;
+    for (float x : {-66.0f, 66.0f}) Part("Post", t.swing, GameplayModels::Box({5.0f, 100.0f, 5.0f}), dark, {x, 0.0f, 0.0f});
+    Part("Bar", t.swing, GameplayModels::Box({137.0f, 5.0f, 5.0f}), dark, {0.0f, 50.0f, 0.0f});
+    Part("Rope", t.swing, GameplayModels::Box({1.2f, 90.0f, 1.2f}, {0.0f, 45.0f, 0.0f}), dark, {0.0f, -40.4f, 0.0f});
+    GameObject* log = Part("Log", t.swing, GameplayModels::Box({8.0f, 60.0f, 12.0f}, {0.0f, -30.0f, 0.0f}), warning,
+                           {0.0f, -40.4f, 0.0f});
+    Blocking(log, {8.0f, 60.0f, 12.0f}, {0.0f, -30.0f, 0.0f});
+    swing->log = log->transform();
+
+    // A shard: a small cube thrown by the burst; it removes itself after a while.
+    t.shard = engine::SceneManager::CreateTemplate("Shard");
+    t.shard->AddComponent<engine::MeshFilter>()->sharedMesh = GameplayModels::Box({1.0f, 1.0f, 1.0f});
+    t.shard->AddComponent<engine::MeshRenderer>()->sharedMaterial = Paint({1.0f, 0.8f, 0.2f}, 0.6f);
+    auto* shardBody = t.shard->AddComponent<engine::RigidBody>();
+    shardBody->SetMass(0.0002f);
+    t.shard->AddComponent<TimedDestroyer>()->times = {1.5f, 2.5f};
+
+    auto collectible = [&](const char* name, const char* tag, std::shared_ptr<engine::Mesh> mesh, glm::vec3 colour) {
+        GameObject* root = engine::SceneManager::CreateTemplate(name);
+        root->tag = tag;
+        root->layer = engine::LayerMask::kCollectable;
+        auto* c = root->AddComponent<Collectible>();
+        c->originalSize = {1.0f, 1.0f, 0.2f};
+        c->sizeMultiplier = 6.0f;
+        c->shatterPref = t.shard;
+        auto* trigger = root->AddComponent<engine::SphereCollider>();
+        trigger->SetTrigger(true);
+        trigger->SetRadius(1.0f);
+        GameObject* model = Part("Model", root, std::move(mesh), Paint(colour, 0.7f));
+        model->AddComponent<RotatingConsumable>();
+        return root;
+    };
+    t.coin = collectible("Coin", "Coin", GameplayModels::Coin(), {1.0f, 0.78f, 0.18f});
+    t.gem = collectible("Gem", "Gem", GameplayModels::Gem(), {0.33f, 0.78f, 1.0f});
+    return t;
+}
+
+void GameplayScene::BuildObjects() {
+    Mess* mess = FindInScene<Mess>();
+    PathFollow* pathFollow = FindInScene<PathFollow>();
+    engine::Transform* follower = pathFollow ? pathFollow->transform() : nullptr;
+    if (!follower) engine::Log::Info("Gameplay: no path follower in the scene yet; the ball and camera wait unbound");
+
+    // The ball rolls where the steering puts it; road contacts would only jostle it.
+    engine::Physics::IgnoreLayerCollision(engine::LayerMask::kPlayerRoll, engine::LayerMask::kRoad);
+    engine::Physics::IgnoreLayerCollision(engine::LayerMask::kPlayerRoll, engine::LayerMask::kPlayerPath);
+
+    const Templates t = MakeTemplates();
+    auto* placing = GameObject::Create("PlacingHandler")->AddComponent<PlacingHandler>();
+    // Easy to hard: blocks that stand, then the ones that move across.
+    placing->obstaclesOnBeat = {t.staticBlock, t.spin, t.slide, t.swing, t.slap};
+    placing->obstaclesHalfBeat = placing->obstaclesOnBeat;
+    placing->coins = {t.coin};
+    placing->gems = {t.gem};
+
+    ScoreText* score = GameplayHud::Build();
+
+    // The ball: body, collider, steering, and a banded glossy skin on the spinning child.
+    GameObject* ball = GameObject::Create("Player", mess && mess->allSceneObjects ? mess->allSceneObjects->transform() : nullptr);
+    ball->layer = engine::LayerMask::kPlayerRoll;
+    auto* body = ball->AddComponent<engine::RigidBody>();
+    body->SetUseGravity(false);
+    auto* sphere = ball->AddComponent<engine::SphereCollider>();
+    sphere->SetRadius(0.5f);
+    auto* steering = ball->AddComponent<TouchControl>();
+    steering->follower = follower;
+    GameObject* skin = GameObject::Create("Shadow", ball->transform());
+    auto* shadow = skin->AddComponent<PlayerShadow>();
+    skin->AddComponent<engine::MeshFilter>()->sharedMesh = GameplayModels::Ball({0.98f, 0.98f, 1.0f}, {0.2f, 0.45f, 0.95f});
+    auto ballPaint = Paint({1.0f, 1.0f, 1.0f}, 0.85f);
+    ballPaint->useVertexColor = true;
+    ballPaint->specular = 0.8f;
+    skin->AddComponent<engine::MeshRenderer>()->sharedMaterial = ballPaint;
+    auto* player = ball->AddComponent<Player>();
+    player->follower = follower;
+    player->shadow = shadow;
+    player->coll = sphere;
+    player->scoreText = score;
+
+    GameObject::Create("TouchDetector")->AddComponent<TouchDetector>();
+    GameObject::Create("AutoPlayer")->AddComponent<AutoPlayer>();
+
+    // The camera rig rides in the follower's frame; the camera inside it is tilted down.
+    GameObject* rig = GameObject::Create("ThatCam");
+    auto* cam = rig->AddComponent<ThatCam>();
+    cam->follower = follower;
+    cam->player = ball->transform();
+    cam->offset = {0.0f, 0.32f, -0.78f};
+    GameObject* lens = GameObject::Create("MainCamera", rig->transform());
+    lens->AddComponent<ThatCamRotate>()->offRot = {16.0f, 0.0f, 0.0f};
+    auto* camera = lens->AddComponent<engine::Camera>();
+    camera->fieldOfView = 60.0f;
+    camera->nearClipPlane = 0.1f;
+
+    // Links the track calls into.
+    TrackLinks::indexAddition = [] { return PlacingHandler::instance ? PlacingHandler::instance->indexAddition : 20; };
+    TrackLinks::setMeOnFire = [] {
+        if (PlacingHandler::instance) PlacingHandler::instance->SetMeOnFire();
+    };
+    TrackLinks::placeObjects = [](std::vector<glm::vec3> points, int segment, bool place) -> engine::Routine {
+        if (PlacingHandler* ph = PlacingHandler::instance) return ph->PlaceObjects(std::move(points), segment, place);
+        return [](std::vector<glm::vec3>) -> engine::Routine { co_return; }(std::move(points));
+    };
+    TrackLinks::deleteLastObjects = [] {
+        if (PlacingHandler::instance) PlacingHandler::instance->DeleteLastObjects();
+    };
+    TrackLinks::ballScaleY = [] { return Player::instance ? Player::instance->transform()->localScale().y : Mess::scale * 0.032f; };
+    TrackLinks::setPlayerPosAndRot = [](glm::quat rotation, float angle, glm::vec3 position) {
+        if (Player::instance) Player::instance->SetPosAndRot(rotation, angle, position);
+    };
+    TrackLinks::setShadowSpeed = [](float speed) {
+        if (Player::instance && Player::instance->shadow) Player::instance->shadow->SetSpeed(speed);
+    };
+    TrackLinks::setSegmentType = [](SegmentType type, float time, glm::vec3 angle) {
+        if (ThatCam::instance) ThatCam::instance->SetSegmentType(type, time, angle);
+    };
+
+    ObjectCounts::Add("obstacles", [] { return PlacingHandler::instance ? PlacingHandler::instance->CountObstacles() : 0; });
+    ObjectCounts::Add("coins", [] { return PlacingHandler::instance ? PlacingHandler::instance->CountTagged("Coin") : 0; });
+    ObjectCounts::Add("gems", [] { return PlacingHandler::instance ? PlacingHandler::instance->CountTagged("Gem") : 0; });
+    AutoPlayer::RegisterCommand();
+}
+
+void GameplayScene::StartMe() {
+    if (PlacingHandler::instance) PlacingHandler::instance->StartMe();
+    if (Player::instance) Player::instance->StartMe();
+    if (ThatCam::instance) ThatCam::instance->StartMe();
+}
+
+}  // namespace game

@@ -1,0 +1,35 @@
+// The run's part of the game scene: obstacle, coin and gem templates, the placement, the
+// ball, the follow camera, the HUD counters and win pop, the autoplay bot, and their links.
+#pragma once
+#include <glm/glm.hpp>
+
+namespace engine {
+class GameObject;
+}
+
+namespace game {
+
+struct GameplayScene {
+    // The obstacles' warning colour (contrasts with the light road).
+    static constexpr glm::vec3 warningColour{0.95f, 0.32f, 0.12f};
+
+    // Makes the objects and templates in the scene being built and joins them to the track
+    // (through its links), the game manager and the automation driver.
+    static void BuildObjects();
+    // The templates alone, in the template store (tests).
+    struct Templates {
+        engine::GameObject* slap = nullptr;
+        engine::GameObject* slide = nullptr;
+        engine::GameObject* spin = nullptr;
+        engine::GameObject* staticBlock = nullptr;
+        engine::GameObject* swing = nullptr;
+        engine::GameObject* coin = nullptr;
+        engine::GameObject* gem = nullptr;
+        engine::GameObject* shard = nullptr;
+    };
+    static Templates MakeTemplates();
+    // The run's start-up in order: placement, ball, camera (the game manager's StartMe).
+    static void StartMe();
+};
+
+}  // namespace game

@@ -1,0 +1,23 @@
+// The win's particle burst with three firework sounds; hides itself after 3 seconds.
+// A second burst during one restarts the timer and the particles.
+#pragma once
+#include "engine/core/Component.h"
+
+namespace game {
+
+class Fireworks : public engine::ComponentT<Fireworks> {
+    BEATROLL_COMPONENT(Fireworks)
+    static inline Fireworks* instance = nullptr;
+    static constexpr float duration = 3.0f;
+
+    float currTime = -1.0f;
+
+    void Start() override;
+    void OnDestroy() override;
+    void Update() override;
+    void Reflect(engine::Reflector& r) override;
+
+    void DoMyThing();
+};
+
+}  // namespace game

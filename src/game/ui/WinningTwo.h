@@ -1,0 +1,34 @@
+// The win reward pop: shows the reward in coins over the world, plays the treasure sound
+// and pays at moments of its animation, then hides itself and brings in the winning panel.
+#pragma once
+#include <functional>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
+#include "engine/ui/Text.h"
+
+namespace game {
+
+class WinningTwo : public engine::ComponentT<WinningTwo> {
+    BEATROLL_COMPONENT(WinningTwo)
+    static inline WinningTwo* instance = nullptr;
+
+    engine::Handle<engine::Text> text;
+    engine::Handle<engine::GameObject> otherObj;  // shown and hidden with the pop
+    int amount = 10;
+    // The run screens' UI camera and winning panel; empty until they join.
+    std::function<void(bool)> setCameraUI;
+    std::function<void()> doWinningIn;
+
+    void Start() override;
+    void OnDestroy() override;
+    void Reflect(engine::Reflector& r) override;
+
+    void Pop();
+    void Sound();
+    void Charge();
+    void Disable();
+};
+
+}  // namespace game
