@@ -1,0 +1,85 @@
+// The built-in soundtrack and effect sounds: patterns from assets/music rendered once into
+// OGG files in the cache (named by a hash of their content, so a changed pattern re-renders
+// only its song) on worker threads, plus the player's own music from <data-dir>/music.
+#pragma once
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "game/audio/MusicImport.h"
+#include "game/audio/Song.h"
+#include "game/audio/SongPattern.h"
+#include "platform/KeyValueStore.h"
+
+namespace game {
+
+class Soundtrack {
+public:
+    static constexpr const char* catalogueFile = "music/catalogue.json";
+    static constexpr const char* effectNames[] = {"click", "coin", "gem", "die", "firework", "treasure"};
+    // Bumped when rendering changes in a way that must refresh every cached file.
+    static constexpr int renderVersion = 1;
+
+    struct Result {
+        std::vector<Song> songs;  // built-in songs in catalogue order, then the imports
+        std::map<std::string, std::shared_ptr<engine::AudioClip>> effects;
+        int rendered = 0;  // files rendered or analysed now
+        int reused = 0;    // files found in the cache
+    };
+
+    // Reads and checks the catalogue and the patterns, then renders what the cache lacks on
+    // worker threads (0: one per core, at most 8). Null with `error` (one line naming the file,
+    // the record and the field) for bad data.
+    static std::unique_ptr<Soundtrack> Begin(const std::string& assetsDir, const std::string& dataDir,
+                                             std::string& error, int threads = 0);
+    ~Soundtrack();
+    Soundtrack(const Soundtrack&) = delete;
+    Soundtrack& operator=(const Soundtrack&) = delete;
+
+    // 0 … 1 over the work of this launch (1 at once when everything is cached).
+    float Progress() const;
+    bool Done() const;
+    // Waits for the workers and loads the clips. Songs whose music could not be made are left
+    // out with a log line.
+    Result Finish();
+
+    // Everything at once: the catalogue, the imports and the progress-key move in the store.
+    // Null (with `error`) for bad asset data.
+    static std::optional<Result> Load(const std::string& assetsDir, const std::string& dataDir,
+                                      platform::KeyValueStore& store, std::string& error);
+
+    // Where the cache lives, and the truth tag written into each rendered song.
+    static std::string CacheDir(const std::string& dataDir);
+    static std::string TruthTag(int bpm, double firstBeatSeconds);
+    static bool ReadTruthTag(const std::string& tag, double& bpm, double& firstBeatSeconds);
+
+private:
+    struct Job {
+        std::string id;     // file stem
+        std::string file;   // the OGG in the cache
+        std::string soundFont;
+        std::optional<SongPattern> pattern;  // to render (null: cached or an import)
+        std::optional<MusicImport::Entry> import;
+        bool isEffect = false;
+        bool ok = false;
+    };
+    Soundtrack() = default;
+    void Work();
+    void RunJob(Job& job);
+
+    std::vector<Job> jobs;
+    std::vector<SongPattern> songPatterns;  // in catalogue order, jobs[i] for i < size
+    std::vector<size_t> pending;
+    std::atomic<size_t> nextPending{0};
+    std::atomic<size_t> donePending{0};
+    std::vector<std::thread> workers;
+    std::string dataDir;
+    bool finished = false;
+};
+
+}  // namespace game
