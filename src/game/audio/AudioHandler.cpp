@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "game/core/Mess.h"
 #include "game/core/TimeHandler.h"
+#include "game/track/PathFollow.h"
 
 namespace game {
 namespace {
@@ -46,6 +47,7 @@ void AudioHandler::OnSongChanged(const Song& song) {
         pauseTime -= pauseTimeAddition;
     }
     // The placement (beatsPerSong + 1, beatsPerWait − 1) and the path follower's speed follow here.
+    if (PathFollow::instance) PathFollow::instance->CalculateSpeed();
     currTimeWaiting = 0.0f;
 }
 

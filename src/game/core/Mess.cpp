@@ -6,11 +6,23 @@
 #include "game/core/MusicShop.h"
 #include "game/core/TimeHandler.h"
 #include "game/scene/Services.h"
+#include "game/track/PathCreator.h"
+#include "game/track/PathFollow.h"
+#include "game/track/RoadCreator.h"
+#include "game/world/EndlessTerrain.h"
+#include "game/world/MapGenerator.h"
+#include "game/world/VegetationHandler.h"
 
 namespace game {
 namespace {
 constexpr int defaultLayerMask = 1 << 0;  // the layer named "Default": terrain ray casts
+
+// The track components on the manager's copy of the path template.
+template <class T>
+T* OnPath(const Mess& mess) {
+    return mess.path ? mess.path->GetComponent<T>() : nullptr;
 }
+}  // namespace
 
 // ---- Start-up ---------------------------------------------------------------------------
 
@@ -48,6 +60,11 @@ void Mess::StartMe() {
     songsPlayed = Zandor::inte(songs, "songPlayed");
     // The run screens, vegetation, terrain, path creator, path follower, road builder,
     // placement and player start here in that order.
+    if (VegetationHandler::instance) VegetationHandler::instance->StartMe();
+    if (auto* terrain = gameObject()->GetComponent<EndlessTerrain>()) terrain->StartMe();
+    if (auto* creator = OnPath<PathCreator>(*this)) creator->StartMe();
+    if (PathFollow::instance) PathFollow::instance->StartMe();
+    if (auto* road = OnPath<RoadCreator>(*this)) road->StartMe();
     if (AudioHandler::instance) AudioHandler::instance->Clear();
     // Then the camera and the revive countdown.
     UpdateData();
@@ -56,10 +73,23 @@ void Mess::StartMe() {
 void Mess::UpdateData() {
     if (currMap < 0 || currMap >= static_cast<int>(maps.size())) return;
     // The terrain's map generator and the vegetation take maps[currMap]'s records here.
+    const Data& w = maps[static_cast<size_t>(currMap)];
+    if (MapGenerator* map = EndlessTerrain::mapGenerator ? EndlessTerrain::mapGenerator : gameObject()->GetComponent<MapGenerator>()) {
+        map->noiseData = w.noiseData;
+        map->terrainData = w.terrainData;
+        map->textureData = w.textureData;
+        VegetationHandler::vegetationData = w.vegetationData;
+        VegetationHandler::minHeight = w.terrainData.minHeight();
+        VegetationHandler::maxHeight = w.terrainData.maxHeight();
+        map->Initialize();
+    }
+    if (EndlessTerrain::instance) EndlessTerrain::instance->InitializeTerrain();
 }
 
 void Mess::Generate(bool withScreenshot) {
     // The terrain starts generating and the path creator lays the first road here.
+    if (EndlessTerrain::instance) EndlessTerrain::instance->StartGenerating();
+    if (auto* creator = OnPath<PathCreator>(*this)) creator->CreatePath();
     if (withScreenshot) RequestEmulationScreenshot();
 }
 
@@ -73,6 +103,12 @@ void Mess::ClearForRestart() {
     isPlaying = false;
     // Vegetation, terrain, path creator, path follower, placement, road, player and camera
     // reset here in that order.
+    if (VegetationHandler::instance) VegetationHandler::instance->Clear();
+    if (EndlessTerrain::instance) EndlessTerrain::instance->Clear();
+    if (auto* creator = OnPath<PathCreator>(*this)) creator->Clear();
+    if (PathFollow::instance) PathFollow::instance->Clear();
+    // (the placement resets here, between the follower and the road)
+    if (auto* road = OnPath<RoadCreator>(*this)) road->Clear();
     if (TimeHandler::instance) TimeHandler::instance->Clear();
     if (AudioHandler::instance) AudioHandler::instance->Clear();
     // Then the options screen and the music selection.

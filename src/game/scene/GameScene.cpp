@@ -13,6 +13,10 @@
 #include "game/core/TimeHandler.h"
 #include "game/scene/Services.h"
 #include "game/scene/SongList.h"
+#include "game/scene/StandInCamera.h"
+#include "game/scene/TrackScene.h"
+#include "game/scene/WorldScene.h"
+#include "game/world/EndlessTerrain.h"
 
 namespace game {
 namespace {
@@ -33,6 +37,7 @@ int GameScene::LoadAssets(const engine::AppOptions& options) {
         return 2;
     }
     Songs() = std::move(*songs);
+    if (int code = WorldScene::LoadAssets(options); code != 0) return code;
     return 0;
 }
 
@@ -46,6 +51,11 @@ void GameScene::BuildObjects() {
 
     auto* mess = GameObject::Create("GameManager")->AddComponent<Mess>();
     mess->allSceneObjects = world;
+    WorldScene::Build(*mess);
+    engine::GameObject* follower = TrackScene::Build(*mess);
+    // Until the follow camera is in the scene, a stand-in views the world from behind the follower.
+    engine::GameObject* rig = StandInCamera::Create(follower->transform(), 12.0f);
+    mess->gameObject()->GetComponent<EndlessTerrain>()->viewer = rig->transform();
 
     GameObject::Create("TimeHandler")->AddComponent<TimeHandler>();
 
@@ -101,6 +111,7 @@ bool GameScene::StartRun(std::string& why) {
     audio->PlayStart();
     Mess::SendSongEvent("song_start");
     mess->SongFirstPlay();
+    for (engine::Component* c : TrackScene::ComponentsToEnable()) c->SetEnabled(true);
     return true;
 }
 

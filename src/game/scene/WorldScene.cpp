@@ -1,0 +1,75 @@
+#include "game/scene/WorldScene.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "game/core/Mess.h"
+#include "game/scene/ObjectCounts.h"
+#include "game/world/EndlessTerrain.h"
+#include "game/world/MapGenerator.h"
+#include "game/world/PlantTemplates.h"
+#include "game/world/VegetationHandler.h"
+#include "game/world/WorldCatalog.h"
+
+namespace game {
+namespace {
+
+// Live objects of the active scene (not destroyed, active or not) that pass `match`.
+template <class Match>
+int CountInScene(Match&& match) {
+    const engine::Scene* scene = engine::SceneManager::Active();
+    if (!scene) return 0;
+    int n = 0;
+    for (const auto& o : scene->Objects())
+        if (o && !o->IsDestroying() && match(*o)) ++n;
+    return n;
+}
+
+}  // namespace
+
+std::vector<Data>& WorldScene::Worlds() {
+    static std::vector<Data> worlds;
+    return worlds;
+}
+
+int WorldScene::LoadAssets(const engine::AppOptions& options) {
+    const std::string path = (std::filesystem::path(options.assetsDir) / WorldCatalog::kFileName).string();
+    std::vector<Data> worlds;
+    std::string error;
+    if (!WorldCatalog::Load(path, worlds, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return WorldCatalog::kBadDataExitCode;
+    }
+    for (Data& world : worlds) PlantTemplates::Build(world);
+    Worlds() = std::move(worlds);
+    return 0;
+}
+
+void WorldScene::Build(Mess& mess) {
+    // The manager reaches the terrain as a component of its own object; the terrain finds
+    // its map generator on the same object.
+    engine::GameObject* manager = mess.gameObject();
+    manager->AddComponent<MapGenerator>();
+    manager->AddComponent<EndlessTerrain>();
+
+    auto* vegetation = engine::GameObject::Create("VegetationHandler")->AddComponent<VegetationHandler>();
+    // Published as the scene is built: the manager's start-up order reaches it before its
+    // own start runs.
+    VegetationHandler::instance = vegetation;
+
+    mess.maps = Worlds();
+
+    ObjectCounts::Add("chunks", [] {
+        return CountInScene([](const engine::GameObject& o) { return o.name == "Terrain chunk"; });
+    });
+    ObjectCounts::Add("plants", [] {
+        return CountInScene(
+            [](const engine::GameObject& o) { return o.CompareTag(PlantTemplates::kTag); });
+    });
+}
+
+}  // namespace game
