@@ -34,7 +34,9 @@ TEST(Window, OpensTapsAndTakesAScreenshot) {
     auto shot = dir / "shot.png";
     std::ofstream(script) << "frames 5\ntap 0.5 0.5\nframes 2\ndrag 0.2 0.6 0.8 0.6 0.1\nkey F1\nscreenshot "
                           << shot.string() << "\n";
-    std::string command = std::string("\"") + BEATROLL_BINARY + "\" --frames 30 --window 540x1170 --script \"" +
+    // Under the sanitizers the game's own leak check runs too, minus SDL's D-Bus connection.
+    std::string command = std::string("LSAN_OPTIONS=suppressions=") + BEATROLL_TEST_DIR + "/app/lsan.supp \"" +
+                          BEATROLL_BINARY + "\" --frames 30 --window 540x1170 --script \"" +
                           script.string() + "\" --data-dir \"" + (dir / "data").string() + "\" > \"" +
                           (dir / "log.txt").string() + "\" 2>&1";
     int code = RunCommand(command);

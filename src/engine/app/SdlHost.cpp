@@ -81,7 +81,9 @@ SdlHost::~SdlHost() {
     pads.clear();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
-    if (window || context) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    if (window || context) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    // The video subsystem (the display connection) stays until the process ends: closing it
+    // unloads the GL driver, whose remaining allocations would then read as leaks.
 }
 
 // The window's own framebuffer is single-sampled: the renderer draws into its multisampled
