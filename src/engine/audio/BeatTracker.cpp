@@ -62,7 +62,7 @@ BeatGrid BeatTracker::FitGrid(const std::vector<double>& events, double period, 
     // grid over hundreds of beats, a fitted one over the first seconds does not.
     const double start = sorted.front();
     const double end = sorted.back();
-    constexpr double firstWindow = 16.0;
+    constexpr double firstWindow = 8.0;
     constexpr int bins = 64;
     std::vector<int> hist(bins, 0);
     for (double t : sorted) {
@@ -132,9 +132,11 @@ BeatGrid BeatTracker::FitGrid(const std::vector<double>& events, double period, 
 
 BeatGrid BeatTracker::Analyze(const std::vector<float>& mono, int frequency, double minBpm, double maxBpm) {
     Detection d = Detect(mono, frequency);
+    // Beat times come on a hop grid (6 ms); spans of four beats give a rough tempo four times
+    // finer than single intervals, close enough for the first fitting window.
     std::vector<double> intervals;
-    for (size_t i = 1; i < d.beats.size(); ++i) {
-        double iv = d.beats[i] - d.beats[i - 1];
+    for (size_t i = 4; i < d.beats.size(); ++i) {
+        double iv = (d.beats[i] - d.beats[i - 4]) / 4.0;
         if (iv > 0.2 && iv < 2.0) intervals.push_back(iv);
     }
     if (intervals.size() < 8) return {};

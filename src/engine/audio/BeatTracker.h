@@ -21,8 +21,8 @@ public:
     static constexpr int hop = 256;
 
     // Tempo and offset of mono samples. Tempos are folded into [minBpm, maxBpm).
-    static BeatGrid Analyze(const std::vector<float>& mono, int frequency, double minBpm = 75.0,
-                            double maxBpm = 150.0);
+    static BeatGrid Analyze(const std::vector<float>& mono, int frequency, double minBpm = 78.0,
+                            double maxBpm = 156.0);
     // The grid's offset for a known beat length (music already on a whole-number tempo).
     static BeatGrid AnalyzeWithPeriod(const std::vector<float>& mono, int frequency, double period);
 

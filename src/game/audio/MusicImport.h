@@ -18,7 +18,7 @@ public:
     static constexpr int edmFromBpm = 120;         // this tempo and faster counts as EDM
     static constexpr int firstSaveID = 1000;       // imports' save ids lie above the built-in ones
     static constexpr int saveIDRange = 900000;
-    static constexpr double wholeTolerance = 0.005;  // bpm; closer than this is not stretched
+    static constexpr double wholeTolerance = 0.015;  // bpm: the fit's own precision; closer is whole
     static constexpr int version = 1;
 
     // What analysis finds in a recording.
