@@ -1,0 +1,39 @@
+// The ball skin shop: fifteen skins in a grid, bought with coins or gems; choosing an owned
+// skin dresses the player's ball and closes the panel.
+#pragma once
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "game/menus/BallField.h"
+#include "game/menus/ItemMenu.h"
+
+namespace game {
+
+class BallsMenu : public ItemMenuT<BallsMenu> {
+    BEATROLL_COMPONENT(BallsMenu)
+    static inline BallsMenu* instance = nullptr;
+    static constexpr int itemCount = 15;
+    static constexpr glm::vec3 selectorOffset{0.0f, 70.0f, 130.0f};
+
+    engine::Handle<engine::Transform> ballScaler;
+    engine::Handle<engine::MeshRenderer> playerShadow;  // the player's visible ball
+    std::vector<engine::Handle<BallField>> ballFields;
+    engine::Handle<engine::Transform> selector;
+
+    // The price of item i: 0 for the first, 40 and 200 coins, then 50 gems.
+    static void PriceOf(int i, int& cost, int& currency);
+
+    BallsMenu() { objectType = "character"; }
+    int ExecutionOrder() const override { return -40; }  // the shops start before their panel hides them
+    void Start() override;
+    void OnDestroy() override;
+    void CreateItems() override;
+    void ApplyItem() override;
+    void OnScreenResized();
+    void Reflect(engine::Reflector& r) override;
+
+private:
+    void PlaceSelector();
+};
+
+}  // namespace game

@@ -1,0 +1,543 @@
+#include "game/menus/MusicSelection.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "game/audio/AudioHandler.h"
+#include "game/core/Mess.h"
+#include "game/gameplay/PlacingHandler.h"
+#include "game/menus/ScreensLink.h"
+
+namespace game {
+namespace {
+
+const char* CategoryName(PossibleTypes t) { return t == PossibleTypes::Pop ? "Pop" : "EDM"; }
+
+engine::RectTransform* AsRect(engine::Transform* t) { return dynamic_cast<engine::RectTransform*>(t); }
+
+void MoveY(engine::Transform* t, float dy) {
+    if (!t) return;
+    glm::vec3 p = t->localPosition();
+    t->SetLocalPosition({p.x, p.y + dy, p.z});
+}
+
+SongCover* CoverOf(engine::GameObject* go) { return go ? go->GetComponent<SongCover>() : nullptr; }
+
+}  // namespace
+
+// ---- Start-up and catalogue ------------------------------------------------------------
+
+void MusicSelection::Start() {
+    instance = this;
+    Publish(this);
+    ItemMenu::Start();
+    StartMe();
+    if (Mess* mess = Mess::instance) {
+        mess->StartMe();
+        mess->Generate(!mess->playTutorial);
+        if (mess->playTutorial) mess->StartTutorial();
+    }
+}
+
+void MusicSelection::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+int MusicSelection::ItemSaveID(int i) const { return ValidItem(i) ? allItems[static_cast<size_t>(i)].saveID : 0; }
+
+void MusicSelection::CreateItems() {
+    allItems.clear();
+    for (const Song& s : allSongs) allItems.push_back({.saveID = s.saveID, .cost = 1, .currency = 2, .consumable = false, .bought = false});
+    for (size_t i = 0; i < allItems.size() && i < 2; ++i) allItems[i].cost = 0;
+}
+
+void MusicSelection::StartMe() {
+    ResetTopCover();
+    if (SongCover* c = newCover ? CoverOf(newCover->gameObject()) : nullptr; c && ValidItem(currItem))
+        c->speed = -static_cast<float>(allSongs[static_cast<size_t>(currItem)].bpm) / 3.0f;
+    catsBeforeSongTypes = 1;
+    selectionTypeNames = {"All"};
+    for (PossibleTypes t : types) selectionTypeNames.push_back(CategoryName(t));
+    BuildTabStrip();
+    BuildPages();
+
+    engine::Handle<MusicSelection> self(this);
+    for (auto& bf : bfsForStartingGame)
+        if (bf) bf->StartMe([self](int i) { if (self) self->JustApplyThatDamnItem(i); }, 0);
+    for (auto& s : scrbForStartingGame)
+        if (s) s->StartMe(scrollRect.Get());
+
+    // Initial positions.
+    if (ValidItem(currItem) && currItem < static_cast<int>(songFields.size()))
+        if (SongField* f = songFields[static_cast<size_t>(currItem)].Get(); f && f->coverImage)
+            sfCoverOffsetX = f->coverImage->transform()->localPosition().x;
+    if (engine::GameObject* top = topCover.Get()) {
+        newCoverEndPos = glm::vec2(top->transform()->localPosition());
+        newCoverEndScale = top->transform()->localScale().x;
+    }
+    isMoving = newCoverComing = overBorder = false;
+    if (line) linePositionWithoutBorder = glm::vec2(line->localPosition());
+    if (newCover) newCover->SetAsLastSibling();
+    if (engine::RectTransform* wb = whiteBar.Get(); wb && currPage < static_cast<int>(whiteBarPointsX.size())) {
+        wb->SetLocalPosition({whiteBarPointsX[static_cast<size_t>(currPage)], wb->localPosition().y, 0});
+        wb->SetSizeWithCurrentAnchors(0, whiteBarWidths[static_cast<size_t>(currPage)]);
+    }
+    if (engine::Transform* ah = allHolders.Get())
+        ah->SetLocalPosition({holderPointsX[static_cast<size_t>(currPage)], ah->localPosition().y, 0});
+    lastIndex = currPage;
+    OnScreenResized();
+    canSelect = true;
+    menuIsFadingOut = false;
+}
+
+void MusicSelection::BuildTabStrip() {
+    engine::Text* text = typeText.Get();
+    engine::RectTransform* wb = whiteBar.Get();
+    if (!text || !wb) return;
+    const size_t pages = selectionTypeNames.size();
+    whiteBarPointsX.assign(pages, 0.0f);
+    whiteBarWidths.assign(pages, 0.0f);
+    text->text = "      ";
+    const float s = text->preferredWidth();
+    std::string joined;
+    for (size_t j = 0; j < pages; ++j) {
+        text->text = selectionTypeNames[j];
+        whiteBarWidths[j] = text->preferredWidth();
+        joined += (j ? "      " : "") + selectionTypeNames[j];
+    }
+    text->text = joined;
+    const float w = text->preferredWidth();
+    auto* strip = AsRect(wb->parent());
+    if (strip) strip->SetSizeWithCurrentAnchors(0, w);
+    const float c = text->transform()->localPosition().y;
+    const float d = strip ? strip->rectSize().y : 0.0f;
+    float before = 0.0f;
+    categoryButtons.clear();
+    engine::Handle<MusicSelection> self(this);
+    for (size_t n = 0; n < pages; ++n) {
+        whiteBarPointsX[n] = before + static_cast<float>(n) * s + whiteBarWidths[n] / 2 - w / 2;
+        before += whiteBarWidths[n];
+        if (!categoryButtonPrefab || n > 2) continue;  // three tabs: "All" and two categories
+        ButtonField* tab = categoryButtonPrefab(text->transform());
+        if (!tab) continue;
+        if (auto* rt = AsRect(tab->transform())) {
+            rt->SetSizeDelta({s + whiteBarWidths[n], 3 * c - d});
+            rt->SetLocalPosition({whiteBarPointsX[n], 0, 0});
+        }
+        tab->StartMe([self](int i) { if (self) self->SelectCategory(i); }, static_cast<int>(n));
+        categoryButtons.emplace_back(tab);
+    }
+}
+
+void MusicSelection::BuildPages() {
+    const int pages = static_cast<int>(selectionTypeNames.size());
+    holderSpacing = holderSpacingDefault;
+    songFields.clear();
+    costs.clear();
+    songFieldHolders.clear();
+    numberOfSongsInCat.assign(static_cast<size_t>(pages), 0);
+    lowestPosition.assign(static_cast<size_t>(pages), glm::vec2(0.0f));
+    holderPointsX.assign(static_cast<size_t>(pages), 0.0f);
+    engine::GameObject* holdersGo = engine::GameObject::CreateWith<engine::RectTransform>("AllHolders");
+    SetParent(holdersGo->transform(), parent.Get() ? parent.Get() : transform());
+    allHolders = holdersGo->transform();
+
+    currPage = -1;
+    engine::Handle<MusicSelection> self(this);
+    for (int p = 0; p < pages; ++p) {
+        engine::GameObject* holder = engine::GameObject::CreateWith<engine::RectTransform>("Page" + std::to_string(p), holdersGo->transform());
+        holder->transform()->SetLocalScale({1, 1, 0});
+        songFieldHolders.emplace_back(holder->transform());
+        int k = 0;
+        for (int s = 0; s < static_cast<int>(allSongs.size()); ++s) {
+            const Song& song = allSongs[static_cast<size_t>(s)];
+            if (p != 0 && song.category != types[static_cast<size_t>(p - 1)]) continue;
+            SongField* field = songFieldPref ? songFieldPref(holder->transform()) : nullptr;
+            if (!field) continue;
+            field->transform()->SetLocalPosition({0, firstEntryY - entrySpacing * static_cast<float>(k), 0});
+            if (SongCover* cover = field->coverImage.Get()) {
+                cover->SetSong(song.name, song.category);
+                cover->speed = -static_cast<float>(song.bpm) / 3.0f;
+            }
+            if (engine::Text* t = field->nameText.Get()) t->text = song.name;
+            if (auto* scrb = field->gameObject()->GetComponent<ScrollRectButton>()) scrb->StartMe(scrollRect.Get());
+            if (auto* bf = field->gameObject()->GetComponent<ButtonField>())
+                bf->StartMe([self](int i) { if (self) self->SelectItem(i); }, s);
+            songFields.emplace_back(field);
+            costs.push_back(field->cost);
+            DecideOnCost(s, static_cast<int>(costs.size()) - 1);
+            ++numberOfSongsInCat[static_cast<size_t>(p)];
+            ++k;
+            if (currPage == -1 && s == currItem) currPage = p;
+        }
+        lowestPosition[static_cast<size_t>(p)] = {0.0f, firstEntryY - entrySpacing * static_cast<float>(k)};
+        holderPointsX[static_cast<size_t>(p)] = -holderSpacing * (static_cast<float>(p) - static_cast<float>(pages - 1) / 2.0f);
+        holder->transform()->SetLocalPosition({-holderPointsX[static_cast<size_t>(p)], 0, 0});
+    }
+    if (currPage < 0) currPage = 0;
+    for (int p = 0; p < pages; ++p)
+        if (engine::Transform* h = songFieldHolders[static_cast<size_t>(p)].Get()) h->gameObject()->SetActive(p == currPage);
+}
+
+void MusicSelection::SetParent(engine::Transform* tr, engine::Transform* pr) {
+    if (!tr) return;
+    tr->SetParent(pr, false);
+    tr->SetLocalScale({1, 1, 0});
+    tr->SetLocalPosition(glm::vec3(0.0f));
+}
+
+// ---- Index maps -------------------------------------------------------------------------
+
+int MusicSelection::CategoryEntryIndex(int s) const {
+    if (s < 0 || s >= static_cast<int>(allSongs.size())) return -1;
+    const PossibleTypes cat = allSongs[static_cast<size_t>(s)].category;
+    int sum = 0;
+    for (int p = catsBeforeSongTypes; p < catsBeforeSongTypes + static_cast<int>(types.size()); ++p) {
+        sum += p - 1 < static_cast<int>(numberOfSongsInCat.size()) ? numberOfSongsInCat[static_cast<size_t>(p - 1)] : 0;
+        if (types[static_cast<size_t>(p - catsBeforeSongTypes)] != cat) continue;
+        int before = 0;
+        for (int j = 0; j < s; ++j)
+            if (allSongs[static_cast<size_t>(j)].category == cat) ++before;
+        return sum + before;
+    }
+    return -1;
+}
+
+int MusicSelection::OtherIndex() const { return CategoryEntryIndex(currItem); }
+
+int MusicSelection::GlobalsItemIndexOfUniqueIdentifier(int index) const {
+    return currPage == 0 ? index : CategoryEntryIndex(index);
+}
+
+// ---- Selection and purchase -------------------------------------------------------------
+
+void MusicSelection::DecideOnCost(int itemIndex, int costIndex) {
+    ItemMenu::DecideOnCost(itemIndex, costIndex);
+    if (!ValidItem(itemIndex) || !allItems[static_cast<size_t>(itemIndex)].bought) return;
+    if (costIndex < 0 || costIndex >= static_cast<int>(songFields.size())) return;
+    SongField* f = songFields[static_cast<size_t>(costIndex)].Get();
+    if (!f || !f->tick) return;
+    f->tick->gameObject()->SetActive(true);
+    if (Mess::instance && Mess::instance->SongEnded(itemIndex)) f->SetWonTick();
+}
+
+void MusicSelection::SelectItem(int index) {
+    if (!canSelect) return;
+    refreshCover = index != currItem && (!justPurchased || startAfterPurchase);
+    ItemMenu::SelectItem(index);
+}
+
+void MusicSelection::ApplyItem() {
+    if (!canSelect && !firstTime) return;
+    if (!ValidItem(currItem) || currItem >= static_cast<int>(allSongs.size())) return;
+    Mess* mess = Mess::instance;
+    if (firstTime && mess) mess->songsEnded = Zandor::inte(static_cast<int>(allItems.size()), "songEnded");
+    const Song& song = allSongs[static_cast<size_t>(currItem)];
+    if (AudioHandler::instance) AudioHandler::instance->OnSongChanged(song);
+    if (engine::Text* t = songName.Get()) t->text = song.name;
+    if (firstTime) {
+        firstTime = false;
+        return;
+    }
+    const bool proceed = justPurchased ? startAfterPurchase : true;
+    SongCover* top = CoverOf(topCover.Get());
+    if (refreshCover) {
+        StartCoverFlight();
+        if (!proceed && top) top->FadeMyselfOut();
+        refreshCover = false;
+    }
+    SelectCategory(currPage);
+    if (!proceed) {
+        justPurchased = false;
+        return;
+    }
+    menuIsFadingOut = true;
+    engine::Handle<engine::GameObject> topHandle = topCover;
+    const float wait = newCoverAnimTime;
+    StartRoutine([](engine::Handle<engine::GameObject> t, float seconds) -> engine::Routine {
+        co_await engine::WaitSeconds{seconds};
+        if (SongCover* c = CoverOf(t.Get())) c->FadeMyselfOut();
+    }(topHandle, wait));
+    if (engine::Animator* a = anim.Get()) a->SetTrigger("Out");
+    for (auto& f : songFields)
+        if (f && f->anim) f->anim->SetTrigger("Out");
+    canSelect = false;
+    if (ScreensLink::openWorldScreen) ScreensLink::openWorldScreen(song.name);
+    if (PlacingHandler::instance) PlacingHandler::instance->ReAdaptToBeat();
+}
+
+void MusicSelection::ApplyPurchase() {
+    ItemMenu::ApplyPurchase();
+    const int other = OtherIndex();
+    if (other >= 0 && other < static_cast<int>(costs.size()))
+        if (engine::GameObject* c = costs[static_cast<size_t>(other)].Get()) c->SetActive(false);
+    for (int i : {currItem, other}) {
+        if (i < 0 || i >= static_cast<int>(songFields.size())) continue;
+        if (SongField* f = songFields[static_cast<size_t>(i)].Get(); f && f->tick) f->tick->gameObject()->SetActive(true);
+    }
+}
+
+void MusicSelection::JustApplyThatDamnItem(int) { ApplyItem(); }
+
+void MusicSelection::SetTicks() {
+    for (int i : {currItem, OtherIndex()}) {
+        if (i < 0 || i >= static_cast<int>(songFields.size())) continue;
+        if (SongField* f = songFields[static_cast<size_t>(i)].Get()) f->SetWonTick();
+    }
+}
+
+// ---- Tab strip and holders --------------------------------------------------------------
+
+void MusicSelection::SelectCategory(int index) {
+    if (ScreensLink::InWorldScreen()) return;
+    if (index < 0 || index >= static_cast<int>(songFieldHolders.size())) return;
+    if (AudioHandler::instance) AudioHandler::instance->PlayClick();
+    currT = 0;
+    isMoving = true;
+    if (engine::RectTransform* wb = whiteBar.Get()) {
+        wbStartX = wb->localPosition().x;
+        wbStartWidth = wb->rectSize().x;
+    }
+    if (allHolders) ahStartX = allHolders->localPosition().x;
+    if (scrollContainer) {
+        scStartHeight = scrollContainer->rectSize().y;
+        scStartY = scrollContainer->localPosition().y;
+    }
+    startYBorder = currYBorder;
+    if (currPage >= 0 && currPage < static_cast<int>(topYs.size())) startTopY = topYs[static_cast<size_t>(currPage)];
+    currPage = index;
+    SetHolders(true, false);
+}
+
+void MusicSelection::SetHolders(bool active, bool all) {
+    const int count = static_cast<int>(songFieldHolders.size());
+    auto set = [&](int i) {
+        if (i < 0 || i >= count) return;
+        if (engine::Transform* h = songFieldHolders[static_cast<size_t>(i)].Get()) h->gameObject()->SetActive(active);
+    };
+    const int from = active ? lastIndex : currPage;
+    if (all) {
+        for (int i = 0; i < count; ++i)
+            if (i != from) set(i);
+        return;
+    }
+    const int to = active ? currPage : lastIndex;
+    const int dir = to > from ? 1 : -1;
+    for (int i = from; i != to;) {
+        i += dir;
+        set(i);
+    }
+}
+
+// ---- Screen-size layout -----------------------------------------------------------------
+
+void MusicSelection::OnScreenResized() {
+    const bool wide = static_cast<float>(engine::Screen::height) / static_cast<float>(engine::Screen::width) < wideRatio;
+    // The moves are applied once per change between tall and wide screens, so repeated
+    // resize events do not push the header further each time.
+    if (wide != wideMovesApplied) {
+        const float sign = wide ? -1.0f : 1.0f;
+        MoveY(line.Get(), 80 * sign);
+        if (line) linePositionWithoutBorder = glm::vec2(overBorder ? linePositionWithoutBorder + glm::vec2(0, 80 * sign) : glm::vec2(line->localPosition()));
+        if (songName) MoveY(songName->transform(), 40 * sign);
+        if (!bfsForStartingGame.empty() && bfsForStartingGame[0]) MoveY(bfsForStartingGame[0]->transform(), 48 * sign);
+        for (auto& f : songFields)
+            if (f) MoveY(f->transform(), 80 * sign);
+        wideMovesApplied = wide;
+    }
+    engine::Canvas* c = canvas.Get();
+    if (c) c->FitToScreen();
+    const float scale = c ? c->scaleFactor() : 1.0f;
+    vaSize = glm::vec2(static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height)) / scale;
+    const size_t pages = lowestPosition.size();
+    scrollContainerHeights.assign(pages, 0.0f);
+    topYs.assign(pages, 0.0f);
+    allYBordersForText.assign(pages, 0.0f);
+    for (size_t i = 0; i < pages; ++i) {
+        scrollContainerHeights[i] = std::max(vaSize.y, vaSize.y / 2 - lowestPosition[i].y);
+        topYs[i] = (vaSize.y - scrollContainerHeights[i]) / 2;
+    }
+    const float h = (typeText ? typeText->preferredHeight() : 0.0f) + 120.0f;
+    const float e = h / 2;
+    const float t = typeText ? typeText->transform()->localPosition().y : 0.0f;
+    linePositionInBorder = {0.0f, vaSize.y / 2 - (e + 0.85f * t)};
+    for (size_t i = 0; i < pages; ++i) allYBordersForText[i] = topYs[i] + vaSize.y / 2 - (e + (linePositionWithoutBorder.y + 0.85f * t));
+    if (scrollContainer && currPage < static_cast<int>(pages)) scrollContainer->SetSizeWithCurrentAnchors(1, scrollContainerHeights[static_cast<size_t>(currPage)]);
+    ResetPosition();
+}
+
+void MusicSelection::ResetPosition() {
+    if (currPage < 0 || currPage >= static_cast<int>(topYs.size())) return;
+    if (engine::RectTransform* sc = scrollContainer.Get()) sc->SetLocalPosition({sc->localPosition().x, topYs[static_cast<size_t>(currPage)], 0});
+    if (engine::ScrollRect* s = scrollRect.Get()) s->StopMovement();
+    currYBorder = allYBordersForText[static_cast<size_t>(currPage)];
+    EraseBorder();
+}
+
+float MusicSelection::ContentY() const { return scrollContainer ? scrollContainer->localPosition().y : 0.0f; }
+
+void MusicSelection::DoBorder() {
+    overBorder = true;
+    engine::RectTransform* l = line.Get();
+    if (!l) return;
+    if (engine::Canvas* c = canvas.Get()) l->SetParent(c->transform(), true);
+    l->SetLocalPosition({linePositionInBorder.x, linePositionInBorder.y, 0});
+}
+
+void MusicSelection::EraseBorder() {
+    overBorder = false;
+    SetLineUsualParent();
+    if (engine::RectTransform* l = line.Get()) l->SetLocalPosition({linePositionWithoutBorder.x, linePositionWithoutBorder.y, 0});
+}
+
+void MusicSelection::SetLineUsualParent() {
+    if (engine::RectTransform* l = line.Get(); l && parent && l->parent() != parent.Get()) l->SetParent(parent.Get(), true);
+}
+
+// ---- Every frame ------------------------------------------------------------------------
+
+float MusicSelection::SmoothStep(float a, float b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return a + (b - a) * (3 * t * t - 2 * t * t * t);
+}
+
+void MusicSelection::Update() {
+    const float dt = engine::Time::unscaledDeltaTime;
+    if (isMoving && currPage >= 0 && currPage < static_cast<int>(topYs.size())) {
+        currT += dt / std::max(categorySwitchAnimTime, 1e-4f);
+        const size_t p = static_cast<size_t>(currPage);
+        if (engine::RectTransform* wb = whiteBar.Get()) {
+            wb->SetLocalPosition({SmoothStep(wbStartX, whiteBarPointsX[p], currT), wb->localPosition().y, 0});
+            wb->SetSizeWithCurrentAnchors(0, SmoothStep(wbStartWidth, whiteBarWidths[p], currT));
+        }
+        if (engine::Transform* ah = allHolders.Get()) ah->SetLocalPosition({SmoothStep(ahStartX, holderPointsX[p], currT), ah->localPosition().y, 0});
+        if (engine::RectTransform* sc = scrollContainer.Get()) {
+            sc->SetSizeWithCurrentAnchors(1, SmoothStep(scStartHeight, scrollContainerHeights[p], currT));
+            sc->SetLocalPosition({sc->localPosition().x, SmoothStep(scStartY, topYs[p], currT), 0});
+        }
+        currYBorder = SmoothStep(startYBorder, allYBordersForText[p], currT);
+        if (currT >= 1) {
+            SetHolders(false, true);
+            isMoving = false;
+            lastIndex = currPage;
+        }
+    }
+    if (newCoverComing) {
+        newCoverCurrT += dt / std::max(newCoverAnimTime, 1e-4f);
+        if (engine::RectTransform* nc = newCover.Get()) {
+            nc->SetLocalPosition({SmoothStep(newCoverStartPos.x, newCoverEndPos.x, newCoverCurrT), SmoothStep(newCoverStartPos.y, newCoverEndPos.y, newCoverCurrT), 0});
+            nc->SetLocalScale(glm::vec3(SmoothStep(newCoverStartScale, newCoverEndScale, newCoverCurrT)));
+        }
+        if (newCoverCurrT >= 1) {
+            newCoverComing = false;
+            if (engine::GameObject* top = topCover.Get()) {
+                top->SetActive(true);
+                if (newCover) top->transform()->SetLocalRotation(newCover->localRotation());
+                if (SongCover* c = CoverOf(top); c && ValidItem(currItem)) {
+                    const Song& s = allSongs[static_cast<size_t>(currItem)];
+                    c->SetSong(s.name, s.category);
+                    c->speed = -static_cast<float>(s.bpm) / 3.0f;
+                    if (!menuIsFadingOut) c->ResetColorToOne();
+                }
+            }
+            if (newCover) newCover->gameObject()->SetActive(false);
+        }
+    }
+    const float y = ContentY();
+    if (!overBorder && currYBorder <= y) DoBorder();
+    else if (overBorder && y < currYBorder) EraseBorder();
+}
+
+void MusicSelection::StartCoverFlight() {
+    const int ei = GlobalsItemIndexOfUniqueIdentifier(currItem);
+    if (ei < 0 || ei >= static_cast<int>(songFields.size()) || currItem >= static_cast<int>(songFields.size())) return;
+    SongField* e = songFields[static_cast<size_t>(ei)].Get();
+    SongField* f = songFields[static_cast<size_t>(currItem)].Get();
+    engine::RectTransform* nc = newCover.Get();
+    if (!e || !f || !nc) return;
+    nc->SetLocalPosition({sfCoverOffsetX * e->transform()->localScale().x, e->transform()->localPosition().y, 0});
+    newCoverStartPos = glm::vec2(nc->localPosition());
+    const float coverScale = f->coverImage ? f->coverImage->transform()->localScale().x : 1.0f;
+    newCoverStartScale = f->transform()->localScale().x * coverScale;
+    nc->SetLocalScale(glm::vec3(newCoverStartScale));
+    newCoverCurrT = 0;
+    newCoverComing = true;
+    if (SongCover* c = CoverOf(nc->gameObject()); c && ValidItem(currItem)) {
+        const Song& s = allSongs[static_cast<size_t>(currItem)];
+        c->SetSong(s.name, s.category);
+        c->speed = -static_cast<float>(s.bpm) / 3.0f;
+        c->ResetColorToOne();
+    }
+    if (f->coverImage) nc->SetLocalRotation(f->coverImage->transform()->localRotation());
+    nc->gameObject()->SetActive(true);
+}
+
+// ---- In and out -------------------------------------------------------------------------
+
+void MusicSelection::ResetTopCover() {
+    SongCover* c = CoverOf(topCover.Get());
+    if (!c || !ValidItem(currItem) || currItem >= static_cast<int>(allSongs.size())) return;
+    const Song& s = allSongs[static_cast<size_t>(currItem)];
+    c->speed = -static_cast<float>(s.bpm) / 3.0f;
+    c->SetSong(s.name, s.category);
+    engine::Handle<MusicSelection> self(this);
+    c->onFadedOut = [self] { if (self && self->menuIsFadingOut) self->OutThroughAnimation(); };
+}
+
+void MusicSelection::In() {
+    gameObject()->SetActive(true);
+    ResetPosition();
+    if (engine::Animator* a = anim.Get()) a->SetTrigger("In");
+    if (SongCover* c = CoverOf(topCover.Get())) c->FadeMyselfIn();
+    for (auto& f : songFields) {
+        if (!f) continue;
+        f->gameObject()->SetActive(true);
+        if (f->anim) f->anim->SetTrigger("In");
+    }
+}
+
+void MusicSelection::OutThroughAnimation() {
+    if (newCover) newCover->gameObject()->SetActive(false);
+    ResetTopCover();
+    gameObject()->SetActive(false);
+}
+
+void MusicSelection::InThroughAnimation() {
+    if (Mess::instance) Mess::instance->RequestEmulationScreenshot();
+}
+
+void MusicSelection::Clear() {
+    canSelect = true;
+    menuIsFadingOut = false;
+}
+
+void MusicSelection::Reflect(engine::Reflector& r) {
+    ItemMenu::Reflect(r);
+    r.Ref("songFields", songFields);
+    r.Ref("categoryButtons", categoryButtons);
+    r.Ref("bfsForStartingGame", bfsForStartingGame);
+    r.Field("currPage", currPage);
+    r.Field("canSelect", canSelect);
+    r.Field("menuIsFadingOut", menuIsFadingOut);
+    r.Field("startAfterPurchase", startAfterPurchase);
+    r.Field("selectionTypeNames", selectionTypeNames);
+    r.Field("numberOfSongsInCat", numberOfSongsInCat);
+    r.Field("isMoving", isMoving);
+    r.Field("newCoverComing", newCoverComing);
+    r.Field("overBorder", overBorder);
+    r.Field("lastIndex", lastIndex);
+    r.Field("currYBorder", currYBorder);
+    r.Field("topYs", topYs);
+    r.Field("scrollContainerHeights", scrollContainerHeights);
+    r.Field("vaSize", vaSize);
+    std::vector<std::string> names;
+    for (const Song& s : allSongs) names.push_back(s.name);
+    r.Field("songs", names);
+}
+
+}  // namespace game

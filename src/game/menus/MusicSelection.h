@@ -1,0 +1,141 @@
+// The song screen the app opens on and the song shop: pages "All" and one per category,
+// ad unlocks, choosing a song for the beat clock, the tab strip with its sliding underline,
+// the sticky category header, the cover flight, and the start-up of the whole scene.
+//
+// Sections of MusicSelection.cpp: start-up and catalogue · index maps · selection and
+// purchase · tab strip and holders · screen-size layout · every frame · in and out.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Handle.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
+#include "game/audio/Song.h"
+#include "game/core/MusicShop.h"
+#include "game/menus/ItemMenu.h"
+#include "game/menus/SongCover.h"
+#include "game/menus/SongField.h"
+#include "game/ui/ScrollRectButton.h"
+
+namespace game {
+
+class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
+    BEATROLL_COMPONENT(MusicSelection)
+    static inline MusicSelection* instance = nullptr;
+    static constexpr float holderSpacingDefault = 800.0f;
+    static constexpr float entrySpacing = 180.0f;
+    static constexpr float firstEntryY = -90.0f;
+    static constexpr float wideRatio = 1.5f;
+
+    // Catalogue (set in the scene).
+    std::vector<Song> allSongs;
+    std::vector<PossibleTypes> types{PossibleTypes::Pop, PossibleTypes::EDM};
+    // Makes one song entry under a page holder (the entry template).
+    std::function<SongField*(engine::Transform* holder)> songFieldPref;
+    // Makes one tab button under the title strip.
+    std::function<ButtonField*(engine::Transform* strip)> categoryButtonPrefab;
+    engine::Handle<engine::GameObject> topCover;  // carries a SongCover
+    engine::Handle<engine::Text> songName;
+    engine::Handle<engine::Animator> anim;
+    std::vector<engine::Handle<ButtonField>> bfsForStartingGame;
+    std::vector<engine::Handle<ScrollRectButton>> scrbForStartingGame;
+    engine::Handle<engine::ScrollRect> scrollRect;
+    engine::Handle<engine::RectTransform> newCover;  // carries a SongCover
+    bool startAfterPurchase = false;
+
+    // Layout (set in the scene).
+    engine::Handle<engine::Text> typeText;
+    engine::Handle<engine::RectTransform> whiteBar;
+    engine::Handle<engine::RectTransform> scrollContainer;
+    engine::Handle<engine::RectTransform> line;
+    engine::Handle<engine::Transform> parent;
+    engine::Handle<engine::Canvas> canvas;
+    float categorySwitchAnimTime = 0.3f;
+    float newCoverAnimTime = 0.35f;
+
+    // Pages and entries.
+    std::vector<engine::Handle<SongField>> songFields;
+    int currPage = 0;
+    bool refreshCover = false;
+    bool canSelect = false;
+    bool menuIsFadingOut = false;
+    std::vector<std::string> selectionTypeNames;
+    std::vector<engine::Handle<engine::Transform>> songFieldHolders;
+    int catsBeforeSongTypes = 1;
+    std::vector<int> numberOfSongsInCat;
+    std::vector<engine::Handle<ButtonField>> categoryButtons;
+
+    // Layout and motion state.
+    std::vector<float> whiteBarPointsX, whiteBarWidths, scrollContainerHeights, topYs, allYBordersForText, holderPointsX;
+    std::vector<glm::vec2> lowestPosition;
+    bool isMoving = false;
+    bool newCoverComing = false;
+    float wbStartX = 0, wbStartWidth = 0, ahStartX = 0, scStartHeight = 0, scStartY = 0, startTopY = 0;
+    float currT = 0;
+    int lastIndex = 0;
+    float currYBorder = 0, startYBorder = 0;
+    bool overBorder = false;
+    glm::vec2 linePositionWithoutBorder{0.0f}, linePositionInBorder{0.0f};
+    glm::vec2 newCoverStartPos{0.0f}, newCoverEndPos{0.0f};
+    float sfCoverOffsetX = 0;
+    float newCoverStartScale = 1, newCoverEndScale = 1;
+    float newCoverCurrT = 0;
+    engine::Handle<engine::Transform> allHolders;
+    float holderSpacing = holderSpacingDefault;
+    glm::vec2 vaSize{0.0f};
+    bool wideMovesApplied = false;
+
+    int ExecutionOrder() const override { return -50; }  // after the manager, clocks and dialog
+    void Start() override;
+    void OnDestroy() override;
+    void Update() override;
+    void Reflect(engine::Reflector& r) override;
+
+    // MusicShop: what saved progress and analytics read.
+    int CurrItem() const override { return currItem; }
+    int ItemCount() const override { return static_cast<int>(allItems.size()); }
+    int ItemSaveID(int i) const override;
+
+    void StartMe();
+    void CreateItems() override;
+    void DecideOnCost(int itemIndex, int costIndex) override;
+    void SelectItem(int index) override;
+    void ApplyItem() override;
+    void ApplyPurchase() override;
+    void JustApplyThatDamnItem(int i);
+    void SelectCategory(int index);
+    int OtherIndex() const;
+    int GlobalsItemIndexOfUniqueIdentifier(int index) const;
+    int FixedToSelectionIndex(int fixedCat) const { return fixedCat + catsBeforeSongTypes; }
+    int CurrPage() const { return currPage; }
+    void SetTicks();
+    void In();
+    void OutThroughAnimation();
+    void InThroughAnimation();
+    void ResetTopCover();
+    void Clear();
+
+    void OnScreenResized();
+    void ResetPosition();
+    void SetHolders(bool active, bool all = false);
+    void DoBorder();
+    void EraseBorder();
+    void SetLineUsualParent();
+    static void SetParent(engine::Transform* tr, engine::Transform* pr);
+    static float SmoothStep(float a, float b, float t);
+
+private:
+    void BuildTabStrip();
+    void BuildPages();
+    void StartCoverFlight();
+    // Entry index of song s on its category page, -1 when the category has no page.
+    int CategoryEntryIndex(int s) const;
+    float ContentY() const;
+};
+
+}  // namespace game

@@ -1,0 +1,126 @@
+#include "game/menus/SongCover.h"
+
+#include <algorithm>
+#include <glm/gtc/quaternion.hpp>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace game {
+namespace {
+
+uint32_t Hash(const std::string& s) {
+    uint32_t h = 2166136261u;  // FNV-1a: stable across runs and platforms
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+glm::vec4 Hsv(float h, float s, float v) {
+    h = h - static_cast<float>(static_cast<int>(h));
+    const float i = h * 6.0f;
+    const int sector = static_cast<int>(i) % 6;
+    const float f = i - static_cast<float>(static_cast<int>(i));
+    const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    switch (sector) {
+        case 0: return {v, t, p, 1};
+        case 1: return {q, v, p, 1};
+        case 2: return {p, v, t, 1};
+        case 3: return {p, q, v, 1};
+        case 4: return {t, p, v, 1};
+        default: return {v, p, q, 1};
+    }
+}
+
+engine::RectTransform* Layer(const char* name, engine::Transform* parent, float sizeFraction) {
+    engine::GameObject* go = engine::GameObject::CreateWith<engine::RectTransform>(name, parent);
+    auto* rt = static_cast<engine::RectTransform*>(go->transform());
+    rt->SetAnchors({0.5f - sizeFraction / 2, 0.5f - sizeFraction / 2}, {0.5f + sizeFraction / 2, 0.5f + sizeFraction / 2});
+    rt->SetSizeDelta({0, 0});
+    return rt;
+}
+
+}  // namespace
+
+SongCover::Palette SongCover::PaletteOf(const std::string& t, PossibleTypes c) {
+    const uint32_t h = Hash(t);
+    // Pop covers lean warm, EDM covers cool; the title picks the hue within that range.
+    const float base = c == PossibleTypes::Pop ? 0.92f : 0.5f;
+    const float hue = base + static_cast<float>(h % 1000u) / 1000.0f * 0.28f;
+    return {Hsv(hue, 0.62f, 0.95f), Hsv(hue + 0.5f, 0.45f, 1.0f), Hsv(hue + 0.15f, 0.8f, 0.55f)};
+}
+
+void SongCover::SetSong(const std::string& t, PossibleTypes c) {
+    title = t;
+    category = c;
+    const Palette p = PaletteOf(t, c);
+    engine::Transform* root = transform();
+    if (!root->Find("Disc")) {
+        Layer("Disc", root, 1.0f)->gameObject()->AddComponent<engine::Image>()->sprite = engine::UiSprite::Disc();
+        Layer("Ring", root, 0.78f)->gameObject()->AddComponent<engine::Image>()->sprite = engine::UiSprite::RingOf(10.0f);
+        Layer("Groove", root, 0.56f)->gameObject()->AddComponent<engine::Image>()->sprite = engine::UiSprite::RingOf(5.0f);
+        Layer("Label", root, 0.38f)->gameObject()->AddComponent<engine::Image>()->sprite = engine::UiSprite::Disc();
+        Layer("Mark", root, 0.14f)->gameObject()->AddComponent<engine::Image>()->sprite = engine::UiSprite::Of(engine::UiIcon::Star);
+        auto* initial = Layer("Initial", root, 0.38f)->gameObject()->AddComponent<engine::Text>();
+        initial->fontSize = 10.0f;
+    }
+    for (engine::Image* img : std::vector<engine::Image*>{root->Find("Disc")->gameObject()->GetComponent<engine::Image>(),
+                                                           root->Find("Ring")->gameObject()->GetComponent<engine::Image>(),
+                                                           root->Find("Groove")->gameObject()->GetComponent<engine::Image>(),
+                                                           root->Find("Label")->gameObject()->GetComponent<engine::Image>(),
+                                                           root->Find("Mark")->gameObject()->GetComponent<engine::Image>()})
+        img->raycastTarget = false;
+    root->Find("Disc")->gameObject()->GetComponent<engine::Image>()->color = p.background;
+    root->Find("Ring")->gameObject()->GetComponent<engine::Image>()->color = glm::vec4(glm::vec3(p.ring), 0.8f);
+    root->Find("Groove")->gameObject()->GetComponent<engine::Image>()->color = glm::vec4(glm::vec3(p.accent), 0.5f);
+    root->Find("Label")->gameObject()->GetComponent<engine::Image>()->color = glm::vec4(1.0f);
+    root->Find("Mark")->gameObject()->GetComponent<engine::Image>()->color = p.accent;
+    auto* initial = root->Find("Initial")->gameObject()->GetComponent<engine::Text>();
+    initial->text = t.empty() ? std::string("?") : t.substr(0, 1);
+    initial->color = p.accent;
+    // The initial sits off-centre so the spin shows.
+    static_cast<engine::RectTransform*>(root->Find("Initial"))->SetAnchoredPosition({0, 0});
+    if (auto* rt = dynamic_cast<engine::RectTransform*>(root)) initial->fontSize = rt->rectSize().y * 0.24f;
+    static_cast<engine::RectTransform*>(root->Find("Mark"))->SetAnchoredPosition({0, 0});
+    if (auto* rt = dynamic_cast<engine::RectTransform*>(root))
+        static_cast<engine::RectTransform*>(root->Find("Mark"))->SetAnchoredPosition({0, rt->rectSize().y * 0.33f});
+    ApplyAlpha();
+}
+
+void SongCover::ResetColorToOne() {
+    alpha = fadeTarget = 1.0f;
+    ApplyAlpha();
+}
+
+void SongCover::ApplyAlpha() {
+    std::vector<engine::Graphic*> graphics;
+    gameObject()->GetComponentsInChildren(graphics, true);
+    for (engine::Graphic* g : graphics) {
+        // Each layer keeps its own opacity relative to full.
+        const bool half = g->gameObject()->name == "Groove", ring = g->gameObject()->name == "Ring";
+        g->color.a = alpha * (half ? 0.5f : ring ? 0.8f : 1.0f);
+    }
+}
+
+void SongCover::Update() {
+    const float dt = engine::Time::unscaledDeltaTime;
+    if (speed != 0.0f) transform()->SetLocalRotation(transform()->localRotation() * glm::angleAxis(glm::radians(speed * dt), glm::vec3(0, 0, 1)));
+    if (alpha != fadeTarget) {
+        const float stepSize = dt / fadeTime;
+        alpha = fadeTarget > alpha ? std::min(fadeTarget, alpha + stepSize) : std::max(fadeTarget, alpha - stepSize);
+        ApplyAlpha();
+        if (alpha == 0.0f && onFadedOut) onFadedOut();
+    }
+}
+
+void SongCover::Reflect(engine::Reflector& r) {
+    r.Field("speed", speed);
+    r.Field("title", title);
+    r.Field("alpha", alpha);
+}
+
+}  // namespace game

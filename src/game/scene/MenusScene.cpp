@@ -1,0 +1,339 @@
+#include "game/scene/MenusScene.h"
+
+#include <fmt/format.h>
+#include <string>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/app/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Shadow.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "game/menus/BallField.h"
+#include "game/menus/BallSkins.h"
+#include "game/menus/BallsBuyersMover.h"
+#include "game/menus/BallsMenu.h"
+#include "game/menus/BuyersMenu.h"
+#include "game/menus/MusicSelection.h"
+#include "game/menus/OptionsMenu.h"
+#include "game/menus/SongCover.h"
+#include "game/menus/SongField.h"
+#include "game/menus/YouSure.h"
+#include "game/scene/Services.h"
+#include "game/ui/ButtonField.h"
+#include "game/ui/ScrollRectButton.h"
+
+namespace game {
+namespace {
+
+using engine::GameObject;
+using engine::RectTransform;
+using engine::Transform;
+
+const glm::vec4 ink{0.16f, 0.18f, 0.3f, 1.0f};
+const glm::vec4 accent{1.0f, 0.42f, 0.36f, 1.0f};
+const glm::vec4 soft{0.93f, 0.95f, 0.99f, 1.0f};
+const glm::vec4 sky{0.45f, 0.68f, 0.96f, 1.0f};
+
+RectTransform* Rect(const std::string& name, Transform* parent, glm::vec2 pos, glm::vec2 size, glm::vec2 anchor = {0.5f, 0.5f}) {
+    GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
+    auto* rt = static_cast<RectTransform*>(go->transform());
+    rt->SetAnchors(anchor, anchor);
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(pos);
+    return rt;
+}
+RectTransform* Stretch(const std::string& name, Transform* parent) {
+    GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
+    auto* rt = static_cast<RectTransform*>(go->transform());
+    rt->SetAnchors({0, 0}, {1, 1});
+    rt->SetSizeDelta({0, 0});
+    rt->SetAnchoredPosition({0, 0});
+    return rt;
+}
+engine::Image* Img(RectTransform* rt, engine::UiSprite sprite, glm::vec4 color, bool raycast = false) {
+    auto* img = rt->gameObject()->AddComponent<engine::Image>();
+    img->sprite = sprite;
+    img->color = color;
+    img->raycastTarget = raycast;
+    return img;
+}
+engine::Text* Txt(RectTransform* rt, const std::string& s, float size, glm::vec4 color,
+                  engine::HorizontalAlign h = engine::HorizontalAlign::Center) {
+    auto* t = rt->gameObject()->AddComponent<engine::Text>();
+    t->text = s;
+    t->fontSize = size;
+    t->color = color;
+    t->horizontal = h;
+    return t;
+}
+RectTransform* Panel(const std::string& name, Transform* parent, glm::vec2 pos, glm::vec2 size, float radius = 40.0f) {
+    RectTransform* rt = Rect(name, parent, pos, size);
+    Img(rt, engine::UiSprite::Panel(radius), glm::vec4(1.0f));
+    rt->gameObject()->AddComponent<engine::Shadow>();
+    return rt;
+}
+// A pill button with a label; the label's text object is returned through `label`.
+ButtonField* PillButton(const std::string& name, Transform* parent, glm::vec2 pos, glm::vec2 size, const std::string& text,
+                        glm::vec4 color, glm::vec4 textColor, engine::Text** label = nullptr) {
+    RectTransform* rt = Rect(name, parent, pos, size);
+    Img(rt, engine::UiSprite::Panel(size.y / 2), color, true);
+    rt->gameObject()->AddComponent<engine::Shadow>()->blur = 14.0f;
+    engine::Text* t = Txt(Stretch("Label", rt), text, size.y * 0.48f, textColor);
+    if (label) *label = t;
+    return rt->gameObject()->AddComponent<ButtonField>();
+}
+ButtonField* IconButton(const std::string& name, Transform* parent, glm::vec2 pos, engine::UiIcon icon, glm::vec4 iconColor,
+                        glm::vec2 anchor = {0.5f, 0.5f}) {
+    RectTransform* rt = Rect(name, parent, pos, {130, 130}, anchor);
+    Img(rt, engine::UiSprite::Disc(), glm::vec4(1.0f), true);
+    rt->gameObject()->AddComponent<engine::Shadow>()->blur = 14.0f;
+    Img(Rect("Icon", rt, {0, 0}, {70, 70}), engine::UiSprite::Of(icon), iconColor);
+    return rt->gameObject()->AddComponent<ButtonField>();
+}
+
+std::shared_ptr<const engine::AnimatorController> Controller(const char* file) {
+    const std::string& dir = engine::Application::Options().assetsDir;
+    if (dir.empty()) return nullptr;  // no asset folder (unit tests): panels show and hide without motion
+    std::string error;
+    auto c = engine::AnimatorController::Load(fmt::format("{}/ui/menus/{}", dir, file), error);
+    if (!c) engine::Log::Info("{}", error);
+    return c;
+}
+engine::Animator* Animate(GameObject* go, const char* file) {
+    auto* a = go->AddComponent<engine::Animator>();
+    a->controller = Controller(file);
+    a->updateMode = engine::AnimatorUpdateMode::UnscaledTime;
+    return a;
+}
+
+// ---- The song screen --------------------------------------------------------------------
+
+SongField* MakeSongField(Transform* holder) {
+    RectTransform* rt = Rect("SongField", holder, {0, 0}, {960, 160});
+    Img(rt, engine::UiSprite::Panel(36.0f), glm::vec4(1.0f), true);
+    rt->gameObject()->AddComponent<engine::Shadow>()->blur = 16.0f;
+    auto* field = rt->gameObject()->AddComponent<SongField>();
+    rt->gameObject()->AddComponent<ScrollRectButton>();
+    rt->gameObject()->AddComponent<ButtonField>();
+    RectTransform* cover = Rect("Cover", rt, {-390, 0}, {440, 440});
+    cover->SetLocalScale(glm::vec3(120.0f / 440.0f));
+    field->coverImage = cover->gameObject()->AddComponent<SongCover>();
+    field->nameText = Txt(Rect("Name", rt, {-40, 0}, {560, 80}), "", 50.0f, ink, engine::HorizontalAlign::Left);
+    RectTransform* cost = Rect("Cost", rt, {350, 0}, {190, 90});
+    Img(cost, engine::UiSprite::Panel(45.0f), glm::vec4(1.0f, 0.93f, 0.9f, 1.0f));
+    Txt(Stretch("Price", cost), "", 46.0f, accent);
+    field->cost = cost->gameObject();
+    RectTransform* tick = Rect("Tick", rt, {390, 0}, {80, 80});
+    field->tick = Img(tick, engine::UiSprite::Of(engine::UiIcon::Tick), glm::vec4(0.55f, 0.6f, 0.7f, 1.0f));
+    tick->gameObject()->SetActive(false);
+    return field;
+}
+
+ButtonField* MakeCategoryButton(Transform* strip) {
+    RectTransform* rt = Rect("CategoryButton", strip, {0, 0}, {100, 100});
+    Img(rt, engine::UiSprite::Panel(20.0f), glm::vec4(1, 1, 1, 0), true);
+    return rt->gameObject()->AddComponent<ButtonField>();
+}
+
+MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) {
+    RectTransform* root = Stretch("MusicSelection", canvas);
+    Img(Stretch("Background", root), engine::UiSprite::Panel(0.0f), sky);
+    RectTransform* view = Stretch("ScrollView", root);
+    auto* scroll = view->gameObject()->AddComponent<engine::ScrollRect>();
+    RectTransform* content = Rect("Content", view, {0, 0}, {1080, 1920});
+    scroll->content = content;
+    RectTransform* parent = Rect("Parent", content, {0, -960}, {1080, 10}, {0.5f, 1.0f});
+
+    auto* menu = root->gameObject()->AddComponent<MusicSelection>();
+    menu->objectType = "music";
+    menu->allSongs = std::move(songs);
+    menu->anim = Animate(root->gameObject(), "menu.json");
+    menu->scrollRect = scroll;
+    menu->scrollContainer = content;
+    menu->parent = parent;
+    menu->canvas = canvas->gameObject()->GetComponent<engine::Canvas>();
+    menu->songFieldPref = MakeSongField;
+    menu->categoryButtonPrefab = MakeCategoryButton;
+
+    RectTransform* top = Rect("TopCover", parent, {0, 560}, {440, 440});
+    top->gameObject()->AddComponent<engine::Shadow>()->blur = 30.0f;
+    top->gameObject()->AddComponent<SongCover>();
+    menu->topCover = top->gameObject();
+    RectTransform* fly = Rect("NewCover", parent, {0, 0}, {440, 440});
+    fly->gameObject()->AddComponent<SongCover>();
+    fly->gameObject()->SetActive(false);
+    menu->newCover = fly;
+    menu->songName = Txt(Rect("SongName", parent, {0, 290}, {1000, 90}), "", 68.0f, glm::vec4(1.0f));
+    ButtonField* play = PillButton("PlayButton", parent, {0, 165}, {420, 130}, "PLAY", accent, glm::vec4(1.0f));
+    play->gameObject()->AddComponent<ScrollRectButton>();
+    menu->bfsForStartingGame = {play};
+    menu->scrbForStartingGame = {play->gameObject()->GetComponent<ScrollRectButton>()};
+
+    RectTransform* line = Rect("Line", parent, {0, 30}, {1080, 140});
+    Img(line, engine::UiSprite::Panel(0.0f), glm::vec4(1, 1, 1, 0.92f));
+    menu->line = line;
+    RectTransform* typeRect = Rect("TypeText", line, {0, 12}, {1000, 70});
+    menu->typeText = Txt(typeRect, "", 54.0f, ink);
+    typeRect->SetLocalPosition({0, 45, 0});
+    RectTransform* strip = Rect("Strip", line, {0, -30}, {600, 12});
+    RectTransform* bar = Rect("WhiteBar", strip, {0, 0}, {100, 12});
+    Img(bar, engine::UiSprite::Panel(6.0f), accent);
+    menu->whiteBar = bar;
+    return menu;
+}
+
+// ---- Dialog, shops, options -------------------------------------------------------------
+
+void BuildYouSure(Transform* canvas) {
+    RectTransform* notice = Panel("NotEnough", canvas, {0, 520}, {760, 150}, 75.0f);
+    Txt(Stretch("Text", notice), "Not Enough Coins", 56.0f, accent);
+    auto* noticeAnim = Animate(notice->gameObject(), "notice.json");
+    notice->gameObject()->SetActive(false);
+
+    RectTransform* root = Stretch("YouSure", canvas);
+    Img(Stretch("Dim", root), engine::UiSprite::Panel(0.0f), glm::vec4(0.05f, 0.07f, 0.15f, 0.45f), true);
+    RectTransform* panel = Panel("Panel", root, {0, 0}, {860, 560}, 56.0f);
+    auto* dialog = root->gameObject()->AddComponent<YouSure>();
+    dialog->question = Txt(Rect("Question", panel, {0, 140}, {780, 120}), "", 66.0f, ink);
+    engine::Text* yesLabel = nullptr;
+    dialog->yes = PillButton("Yes", panel, {0, -40}, {520, 140}, "", accent, glm::vec4(1.0f), &yesLabel);
+    dialog->yesText = yesLabel;
+    dialog->cancel = PillButton("Cancel", panel, {0, -200}, {360, 120}, "Cancel", soft, ink);
+    dialog->notEnough = noticeAnim;
+    Animate(root->gameObject(), "popup.json");
+}
+
+RectTransform* ShopPanel(const std::string& name, Transform* parent, float x, const std::string& title, BallsBuyersMover* mover) {
+    RectTransform* rt = Panel(name, parent, {x, -60}, {1000, 1640}, 56.0f);
+    Txt(Rect("Title", rt, {0, 720}, {800, 110}), title, 80.0f, ink);
+    engine::Handle<BallsBuyersMover> m(mover);
+    IconButton("Close", rt, {410, 720}, engine::UiIcon::Close, ink)->StartMe([m](int) { if (m) m->Move(0); }, 0);
+    return rt;
+}
+
+void BuildShops(Transform* canvas) {
+    RectTransform* moverRt = Stretch("BallsBuyersMover", canvas);
+    auto* mover = moverRt->gameObject()->AddComponent<BallsBuyersMover>();
+
+    RectTransform* balls = ShopPanel("BallsMenu", moverRt, 800, "Balls", mover);
+    RectTransform* scaler = Rect("BallScaler", balls, {0, 0}, {10, 10});
+    RectTransform* selector = Rect("Selector", scaler, {0, 0}, {210, 210});
+    Img(selector, engine::UiSprite::RingOf(12.0f), accent);
+    auto* shop = balls->gameObject()->AddComponent<BallsMenu>();
+    for (int i = 0; i < BallsMenu::itemCount; ++i) {
+        const BallSkin skin = BallSkins::Make(i);
+        const int r = i / 3, c = i % 3;
+        RectTransform* cell = Rect(fmt::format("Ball.{}", i), scaler, {240.0f * static_cast<float>(c) - 240.0f, 600.0f - 240.0f * static_cast<float>(r)}, {200, 200});
+        Img(cell, engine::UiSprite::Disc(), glm::vec4(1, 1, 1, 0.001f), true);
+        auto* preview = Rect("Preview", cell, {0, 10}, {170, 170})->gameObject()->AddComponent<engine::RawImage>();
+        preview->texture = skin.previewId;
+        preview->raycastTarget = false;
+        auto* field = cell->gameObject()->AddComponent<BallField>();
+        BallSkins::AttachModel(cell->gameObject(), skin, *field);
+        shop->bfsToInitialize.emplace_back(cell->gameObject()->AddComponent<ButtonField>());
+        RectTransform* tag = Rect("Cost", cell, {0, -95}, {170, 64});
+        Img(tag, engine::UiSprite::Panel(32.0f), glm::vec4(1, 1, 1, 0.95f));
+        tag->gameObject()->AddComponent<engine::Shadow>()->blur = 10.0f;
+        Txt(Stretch("Price", tag), "", 40.0f, ink);
+        shop->costs.emplace_back(tag->gameObject());
+        // Keep the skins alive with their cells.
+        static std::vector<std::shared_ptr<engine::Texture>> previews;
+        previews.push_back(skin.preview);
+    }
+    shop->ballScaler = scaler;
+    shop->selector = selector;
+    selector->SetAsLastSibling();
+
+    RectTransform* coins = ShopPanel("BuyersMenu", moverRt, -800, "Coins", mover);
+    auto* buyers = coins->gameObject()->AddComponent<BuyersMenu>();
+    for (int i = 0; i < 5; ++i) {
+        RectTransform* row = Rect(fmt::format("Pack.{}", i), coins, {0, 470.0f - 230.0f * static_cast<float>(i)}, {840, 190});
+        Img(row, engine::UiSprite::Panel(48.0f), soft, true);
+        Img(Rect("Coin", row, {-330, 0}, {110, 110}), engine::UiSprite::Of(engine::UiIcon::Coin), glm::vec4(1.0f, 0.78f, 0.18f, 1.0f));
+        buyers->amountTexts.emplace_back(Txt(Rect("Amount", row, {-90, 0}, {340, 100}), "", 70.0f, ink, engine::HorizontalAlign::Left));
+        RectTransform* tag = Rect("Cost", row, {270, 0}, {220, 110});
+        Img(tag, engine::UiSprite::Panel(55.0f), accent);
+        Txt(Stretch("Price", tag), "", 56.0f, glm::vec4(1.0f));
+        buyers->costs.emplace_back(tag->gameObject());
+        buyers->bfsToInitialize.emplace_back(row->gameObject()->AddComponent<ButtonField>());
+    }
+    buyers->coinAmounts.assign(std::begin(MenusScene::coinAmounts), std::end(MenusScene::coinAmounts));
+    mover->ballsMenu = balls->gameObject();
+    mover->buyCoinsMenu = coins->gameObject();
+}
+
+void BuildOptions(Transform* canvas) {
+    RectTransform* root = Stretch("OptionsMenu", canvas);
+    Img(Stretch("Dim", root), engine::UiSprite::Panel(0.0f), glm::vec4(0.05f, 0.07f, 0.15f, 0.35f), true);
+    RectTransform* panel = Panel("Panel", root, {0, 0}, {900, 900}, 56.0f);
+    auto* options = root->gameObject()->AddComponent<OptionsMenu>();
+    options->privacyPolicyUrl = MenusScene::privacyPolicyUrl;
+    Txt(Rect("Title", panel, {0, 340}, {700, 110}), "Options", 80.0f, ink);
+    auto slider = [&](const char* name, const char* label, float y) {
+        Txt(Rect(std::string(name) + "Label", panel, {0, y + 80}, {760, 70}), label, 50.0f, ink, engine::HorizontalAlign::Left);
+        RectTransform* track = Rect(name, panel, {0, y}, {760, 60});
+        Img(track, engine::UiSprite::Panel(30.0f), soft, true);
+        RectTransform* fill = static_cast<RectTransform*>(GameObject::CreateWith<RectTransform>("Fill", track)->transform());
+        fill->SetAnchors({0, 0}, {0.5f, 1});
+        fill->SetPivot({0, 0.5f});
+        fill->SetSizeDelta({0, 0});
+        Img(fill, engine::UiSprite::Panel(30.0f), accent);
+        RectTransform* handle = Rect("Handle", track, {0, 0}, {90, 90}, {0.5f, 0.5f});
+        Img(handle, engine::UiSprite::Disc(), glm::vec4(1.0f));
+        handle->gameObject()->AddComponent<engine::Shadow>()->blur = 12.0f;
+        auto* s = track->gameObject()->AddComponent<engine::Slider>();
+        s->fillRect = fill;
+        s->handleRect = handle;
+        return s;
+    };
+    options->soundSlider = slider("SoundSlider", "Sound", 140);
+    options->musicSlider = slider("MusicSlider", "Music", -80);
+    engine::Handle<OptionsMenu> self(options);
+    options->soundSlider->onValueChanged.AddListener([self](float) { if (self) self->OnSoundVolumeChanged(true); });
+    options->musicSlider->onValueChanged.AddListener([self](float) { if (self) self->OnMusicVolumeChanged(false); });
+    options->privacyPolicy = PillButton("PrivacyPolicy", panel, {0, -290}, {560, 130}, "Privacy Policy", soft, ink);
+    IconButton("Close", panel, {360, 340}, engine::UiIcon::Close, ink)->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
+        if (root) root->SetActive(false);
+    }, 0);
+    Animate(root->gameObject(), "popup.json");
+}
+
+// Shortcuts on the song screen to the side panels (the home screen's buttons).
+void BuildShortcuts(Transform* menu) {
+    IconButton("BallsButton", menu, {100, -110}, engine::UiIcon::Star, accent, {0, 1})->StartMe([](int) {
+        if (BallsBuyersMover::instance) BallsBuyersMover::instance->Move(1);
+    }, 0);
+    IconButton("CoinsButton", menu, {-260, -110}, engine::UiIcon::Coin, glm::vec4(1.0f, 0.78f, 0.18f, 1.0f), {1, 1})->StartMe([](int) {
+        if (BallsBuyersMover::instance) BallsBuyersMover::instance->Move(3);
+    }, 0);
+    IconButton("OptionsButton", menu, {-100, -110}, engine::UiIcon::Gear, ink, {1, 1})->StartMe([](int) {
+        if (OptionsMenu::instance) OptionsMenu::instance->gameObject()->SetActive(true);
+    }, 0);
+}
+
+}  // namespace
+
+GameObject* MenusScene::BuildWith(std::vector<Song> songs) {
+    GameObject* canvasGo = GameObject::CreateWith<RectTransform>("MenusCanvas");
+    canvasGo->AddComponent<engine::Canvas>()->sortingOrder = 10;
+    Transform* canvas = canvasGo->transform();
+    MusicSelection* menu = BuildMusicSelection(canvas, std::move(songs));
+    BuildShortcuts(menu->transform());
+    BuildShops(canvas);
+    BuildOptions(canvas);
+    BuildYouSure(canvas);
+
+    return canvasGo;
+}
+
+}  // namespace game

@@ -1,0 +1,67 @@
+#include "game/scene/MenusScene.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "game/core/Mess.h"
+#include "game/menus/BallsMenu.h"
+#include "game/menus/MusicSelection.h"
+#include "game/menus/OptionsMenu.h"
+#include "game/menus/YouSure.h"
+#include "game/scene/Services.h"
+#include "game/scene/SongList.h"
+
+// The menus' ties to the game manager (saving, payment hooks), apart from the UI building
+// because the manager's headers and the UI's image header cannot meet in one file.
+namespace game {
+namespace {
+
+// Until the ads gateway joins the scene, a rewarded ad for a purchase plays on the simulated network.
+void RewardedAdFallback(Mess& mess) {
+    if (mess.rewardedAd) return;
+    mess.rewardedAd = [](std::function<void()> apply) {
+        auto& ads = Services::Ads();
+        if (!ads.Initialised()) ads.Initialise();
+        if (!ads.IsRewardedLoaded()) {
+            engine::Log::Info("rewarded ad not loaded");
+            return;
+        }
+        ads.SetRewardedCallback([apply](platform::RewardedAdEvent e, const platform::AdsError&) {
+            engine::Log::Info("rewarded ad event {}", platform::AdsSdk::EventName(e));
+            if (e == platform::RewardedAdEvent::RewardEarned && apply) apply();
+        });
+        ads.ShowRewarded();
+    };
+}
+
+}  // namespace
+
+void MenusScene::Build() {
+    // The scene's stand-in song list gives way to the song screen, which takes its songs.
+    std::vector<Song> songs;
+    Mess* mess = nullptr;
+    if (engine::Scene* scene = engine::SceneManager::CreationTarget()) {
+        for (const auto& go : scene->Objects()) {
+            if (auto* list = go->GetComponent<SongList>()) {
+                songs = list->songs;
+                engine::Destroy(list);
+            }
+            if (auto* m = go->GetComponent<Mess>()) mess = m;
+        }
+    }
+    BuildWith(std::move(songs));
+    if (!mess) return;
+    RewardedAdFallback(*mess);
+    mess->extraSaves.push_back([] {
+        if (MusicSelection::instance) MusicSelection::instance->Save();
+        if (BallsMenu::instance) BallsMenu::instance->Save();
+        if (OptionsMenu::instance) OptionsMenu::instance->Save();
+    });
+    if (!mess->purchaseDialog)
+        mess->purchaseDialog = [](int cost, int currency, std::function<void()> apply, std::string question) {
+            if (YouSure::instance) YouSure::instance->RequestScreen(cost, currency, std::move(apply), question);
+        };
+}
+
+}  // namespace game
