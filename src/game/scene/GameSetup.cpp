@@ -5,6 +5,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include <fmt/format.h>
+#include "game/audio/MusicAnalyzer.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/Services.h"
 #include "platform/AnalyticsReport.h"
@@ -13,6 +14,7 @@ namespace game {
 
 engine::Application::GameHooks GameSetup::Hooks() {
     engine::Application::GameHooks hooks;
+    hooks.analyzeMusic = MusicAnalyzer::Hook;
     hooks.analyticsReport = [](const engine::AppOptions& options) {
         return platform::RunAnalyticsReport(options.dataDir, std::cout);
     };
