@@ -200,9 +200,12 @@ bool SdlHost::PumpEvents() {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateSize(); break;
-            case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
+            // Without a window manager a window comes back from the task bar only as shown.
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: minimised = true; break;
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_MAXIMIZED: minimised = false; break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN: minimised = false; break;
             case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
             case SDL_WINDOWEVENT_CLOSE: quit = true; break;
