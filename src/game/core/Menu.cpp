@@ -1,0 +1,723 @@
+#include "game/core/Menu.h"
+
+#include <fmt/format.h>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Time.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "game/ads/AdCountdown.h"
+#include "game/ads/Ader.h"
+#include "game/core/Mess.h"
+#include "game/audio/AudioHandler.h"
+#include "game/core/TutorialHandler.h"
+#include "game/gameplay/Player.h"
+#include "game/gameplay/TouchControl.h"
+#include "game/scene/Services.h"
+#include "game/ui/ScoreText.h"
+#include "game/ui/Screenshooter.h"
+#include "game/ui/WinningTwo.h"
+
+namespace game {
+
+// ---- helpers ----------------------------------------------------------------------------
+
+void Menu::Trigger(const AnimRef& a, const std::string& trigger) {
+    if (engine::Animator* anim = a.Get()) anim->SetTrigger(trigger);
+}
+void Menu::SetActive(const ObjRef& o, bool on) {
+    if (engine::GameObject* go = o.Get()) go->SetActive(on);
+}
+void Menu::Clickable(const BF& b, bool on) {
+    if (ButtonField* bf = b.Get()) bf->canClick = on;
+}
+void Menu::InOutControlIn(engine::Animator* anim) {
+    if (!anim) return;
+    if (!anim->gameObject()->activeSelf()) anim->gameObject()->SetActive(true);
+    anim->SetTrigger("In");
+}
+
+namespace {
+void PauseMusic(bool pause) {
+    AudioHandler* audio = AudioHandler::instance;
+    if (!audio) return;
+    if (engine::AudioSource* s = audio->musicSource.Get()) {
+        if (pause) s->Pause();
+        else s->UnPause();
+    }
+}
+void SetCollider(bool on) {
+    if (Player* p = Player::instance)
+        if (auto* c = p->coll.Get()) c->SetEnabled(on);
+}
+}  // namespace
+
+// ---- start ------------------------------------------------------------------------------
+
+void Menu::Start() {
+    instance = this;
+    // The game manager's start-up order calls StartMe; a scene without one starts it here.
+    if (!startedMe) StartMe();
+}
+
+void Menu::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void Menu::StartMe() {
+    startedMe = true;
+    Mess* mess = Mess::instance;
+    mapBought.clear();
+    if (mess) {
+        auto& store = Services::Store();
+        for (size_t w = 0; w < mess->maps.size(); ++w)
+            mapBought.push_back(store.GetInt(fmt::format("map{}Bought", w), 0) == 1 || mess->maps[w].cost == 0);
+        mess->mapBought = [this](int w) { return w >= 0 && w < static_cast<int>(mapBought.size()) && mapBought[static_cast<size_t>(w)]; };
+        mess->mapPurchased = [this] { PurchasedMap(); };
+        mess->extraSaves.push_back([this] { Save(); });
+    }
+    if (worldCost)
+        if (auto* b = worldCost->GetComponentInChildren<ButtonField>(true))
+            b->StartMe([](int i) { if (Mess::instance) Mess::instance->RequestMapPurchase(i); }, 0);
+    auto bind = [](const BF& b, std::function<void(int)> f, int index = 0) {
+        if (ButtonField* bf = b.Get()) bf->StartMe(std::move(f), index);
+    };
+    bind(optionsButtonBF, [this](int i) { OptionsButtonPressed(i); });
+    bind(ballsButton, [this](int i) { OpenCharactersMenu(i); });
+    bind(closeOptionsBF, [this](int i) { CloseOptionsMenu(i); });
+    bind(closeBallsBF, [this](int i) { CloseCharactersMenu(i); });
+    bind(closeBuyerBF, [this](int i) { CloseBuyersMenu(i); });
+    if (!pluses.empty() && pluses[0])
+        if (auto* b = pluses[0]->gameObject()->GetComponentInChildren<ButtonField>(true)) b->StartMe([this](int i) { OpenBuyersMenu(i); }, 0);
+    bind(continueBF, [this](int i) { JustUnpauseThatGameAlready(i); });
+    for (const BF& b : homeBFs) bind(b, [this](int i) { HomeButtonPressed(i); });
+    for (const BF& b : restartBFs) bind(b, [this](int i) { PrepareRestart(i); });
+    bind(previousWorld, [this](int i) { ChangeWorld(i); }, -1);
+    bind(nextWorld, [this](int i) { ChangeWorld(i); }, 1);
+    for (const BF& b : revives)
+        bind(b, [](int i) {
+            if (Player* p = Player::instance) {
+                const bool wasFallen = !p->isRolling && !p->isReviving;
+                p->Revive(i);
+                if (wasFallen && p->isReviving && Menu::instance) Menu::instance->Revive();
+            }
+        });
+    shouldGenerate = false;
+    shouldDisableObjects = false;
+    const std::string model = deviceModel ? deviceModel() : Services::Device().Model();
+    for (const char* m : notchedModels) {
+        if (model != m) continue;
+        auto place = [](const BF& b, glm::vec2 p) {
+            if (ButtonField* bf = b.Get())
+                if (auto* rt = dynamic_cast<engine::RectTransform*>(bf->transform())) rt->SetAnchoredPosition(p);
+        };
+        place(optionsButtonBF, {-94.0f, -80.0f});
+        place(ballsButton, {-94.0f, -200.0f});
+        if (engine::GameObject* bar = progressBarParent.Get()) bar->transform()->SetLocalScale(glm::vec3(0.84f));
+        break;
+    }
+    isMenuOpen = false;
+    isStarted = false;
+    if (sceneLinks) sceneLinks(*this);
+    if (mess)
+        mess->rewardedAd = [](std::function<void()> reward) {
+            if (Ader* a = Ader::instance) a->WatchRewardedAd(std::move(reward));
+        };
+    if (WinningTwo* w = WinningTwo::instance) {
+        w->doWinningIn = [] { if (Menu* m = Menu::instance) m->DoWinningIn(); };
+        w->setCameraUI = [](bool on) {
+            if (Menu* m = Menu::instance) SetActive(m->CameraUI, on);
+        };
+    }
+    if (AdCountdown* c = AdCountdown::instance) c->StartMe();
+    if (mess && mess->playTutorial) {
+        if (auto* t = dynamic_cast<TutorialHandler*>(tutorial.Get())) {
+            mess->StartTutorial();
+            t->SetEnabled(true);
+            t->StartMe();
+        }
+    } else if (!musicSelectionIn && openWorldWithoutMenus) {
+        OpenWorldScreen(AudioHandler::instance ? AudioHandler::instance->MusicClipName() : std::string());
+    } else {
+        RequestEmulationScreenshot();
+    }
+}
+
+// ---- run ----------------------------------------------------------------------------------
+
+void Menu::Tapped() {
+    if (isTouching) return;
+    isTouching = true;
+    if (!isStarted && !isMenuOpen && CurrentMapBought()) StartGame();
+}
+
+void Menu::Released() { isTouching = false; }
+
+void Menu::StartGame() {
+    Mess* mess = Mess::instance;
+    if (!mess) return;
+    for (const auto& c : scriptsToEnable)
+        if (engine::Component* comp = c.Get()) comp->SetEnabled(true);
+    if (engine::Animator* s = score.Get()) {
+        if (s->gameObject()->activeSelf()) s->SetTrigger("In");
+        else s->gameObject()->SetActive(true);
+    }
+    if (Player* p = Player::instance) {
+        p->score = 0.0f;
+        p->scoreInt = 0;
+        if (ScoreText* t = p->scoreText.Get()) t->UpdateText(0);
+    }
+    if (SequenceAnimator* t = tapToStart.Get()) t->VanishText();
+    Trigger(optionsButton, "Traverse");
+    Trigger(bottomBar, "Out");
+    Trigger(highscore, "Out");
+    Trigger(songName, "Out");
+    Trigger(worldName, "Out");
+    for (const ObjRef& o : plusButtons) SetActive(o, false);
+    if (mess->playTutorial)
+        if (TutorialHandler* t = TutorialHandler::instance) t->FadeIntro();
+    mess->isPlaying = true;
+    if (AudioHandler::instance) AudioHandler::instance->PlayStart();
+    SetCollider(true);
+    Mess::SendSongEvent("song_start");
+    mess->SongFirstPlay();
+    isStarted = true;
+    seenEnd = 0;
+}
+
+void Menu::OptionsButtonPressed(int) {
+    const bool reviveMove = Player::instance && Player::instance->isReviving;
+    if ((Mess::instance && Mess::instance->isPlaying) || reviveMove) {
+        PauseGame();
+        return;
+    }
+    if (isMenuOpen) return;
+    if (inWorldScreen) DoOptionsButtonOut();
+    OpenOptionsMenu();
+}
+
+void Menu::PauseGame() {
+    Mess* mess = Mess::instance;
+    if (!mess || mess->isPaused) return;
+    engine::Time::timeScale = 0.0f;
+    if (TouchControl* tc = TouchControl::instance) tc->canControl = false;
+    mess->isPaused = true;
+    PauseMusic(true);
+    DoOptionsButtonOut();
+    PostProcessingIn();
+    if (engine::GameObject* p = pauseMenu.Get()) InOutControlIn(p->GetComponent<engine::Animator>());
+    SetActive(pauseMenu, true);
+}
+
+void Menu::UnpauseGame(bool playMusic) {
+    Mess* mess = Mess::instance;
+    if (!mess || !mess->isPaused) return;
+    if (engine::GameObject* p = pauseMenu.Get())
+        if (auto* a = p->GetComponent<engine::Animator>()) a->SetTrigger("Out");
+    if (playMusic) DoOptionsButtonIn();
+    AnimPost("Out");
+    PauseMusic(false);
+    mess->isPaused = false;
+    if (TouchControl* tc = TouchControl::instance) tc->canControl = true;
+    engine::Time::timeScale = 1.0f;
+}
+
+void Menu::JustUnpauseThatGameAlready(int) { UnpauseGame(true); }
+
+void Menu::DoOptionsButtonIn(bool traverse) {
+    if (engine::Animator* a = optionsButton.Get()) {
+        if (traverse) a->SetTrigger("Traverse");
+        else if (a->gameObject()->activeSelf()) a->SetTrigger("In");
+        else a->gameObject()->SetActive(true);
+    }
+    Clickable(optionsButtonBF, true);
+}
+
+void Menu::DoOptionsButtonOut() {
+    Trigger(optionsButton, "Out");
+    Clickable(optionsButtonBF, false);
+}
+
+// ---- side panels ----------------------------------------------------------------------------
+
+void Menu::OpenOptionsMenu() {
+    if (isMenuOpen) return;
+    if (moveMenus) moveMenus(2);
+    if (inWorldScreen) DoOptionsButtonOut();
+    Clickable(closeOptionsBF, true);
+    isMenuOpen = true;
+}
+
+void Menu::CloseOptionsMenu(int) {
+    if (!isMenuOpen) return;
+    if (moveMenus) moveMenus(0);
+    if (inWorldScreen) DoOptionsButtonIn();
+    Clickable(closeOptionsBF, false);
+    isMenuOpen = false;
+}
+
+void Menu::OpenCharactersMenu(int) {
+    if (isMenuOpen) return;
+    if (moveMenus) moveMenus(1);
+    Clickable(closeBallsBF, true);
+    isMenuOpen = true;
+}
+
+void Menu::CloseCharactersMenu(int) {
+    if (!isMenuOpen) return;
+    if (moveMenus) moveMenus(0);
+    Clickable(closeBallsBF, false);
+    isMenuOpen = false;
+}
+
+void Menu::OpenBuyersMenu(int) {
+    if (isMenuOpen) return;
+    if (moveMenus) moveMenus(3);
+    Clickable(closeBuyerBF, true);
+    isMenuOpen = true;
+}
+
+void Menu::CloseBuyersMenu(int i) {
+    if (!isMenuOpen) return;
+    CloseCharactersMenu(i);
+    Clickable(closeBuyerBF, false);
+    isMenuOpen = false;
+}
+
+// ---- end of a run ---------------------------------------------------------------------------
+
+void Menu::ShowEndScreen(bool showEndButtons) {
+    DoOptionsButtonOut();
+    if (engine::Animator* h = highscore.Get()) h->gameObject()->SetActive(true);
+    if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(Player::highscore);
+    Trigger(highscore, "In");
+    if (showEndButtons) EndButtonsIn();
+}
+
+void Menu::EndButtonsIn() { InOutControlIn(endButtons.Get()); }
+
+void Menu::ActivateSongName() { InOutControlIn(songName.Get()); }
+
+void Menu::ShowRevivingScreen() {
+    reviving = true;
+    InOutControlIn(revivingScreen.Get());
+    PostProcessingIn();
+}
+
+void Menu::Revive() {
+    AnimPost("Out");
+    Trigger(highscore, "Out");
+    Trigger(revivingScreen, "Out");
+    Trigger(endButtons, "Out");
+    DoOptionsButtonIn();
+    if (Mess::instance && Mess::instance->playTutorial) Trigger(optionsButton, "Traverse");
+    DoWinningOut();
+    if (Mess::instance) {
+        Mess::instance->TutorialOut();
+        Mess::instance->runEnd = Mess::RunEnd::None;
+    }
+    seenEnd = 0;
+}
+
+void Menu::RevivalCompleted() { reviving = false; }
+
+void Menu::DoWinningIn() { InOutControlIn(winningStuff.Get()); }
+
+void Menu::DoWinningOut() {
+    if (engine::Animator* w = winningStuff.Get(); w && w->gameObject()->activeSelf()) w->SetTrigger("Out");
+}
+
+// The game manager reports a run's end through its state; the screens answer in the frame after.
+void Menu::WatchRunEnd() {
+    Mess* mess = Mess::instance;
+    if (!mess || static_cast<int>(mess->runEnd) == seenEnd) return;
+    seenEnd = static_cast<int>(mess->runEnd);
+    switch (mess->runEnd) {
+        case Mess::RunEnd::LostOffer:
+            ShowEndScreen(false);
+            if (AdCountdown* c = AdCountdown::instance) {
+                if (engine::Animator* a = c->anim.Get()) InOutControlIn(a);
+                c->StartCountdown(mess->revivingTime);
+            }
+            break;
+        case Mess::RunEnd::Lost: ShowEndScreen(true); break;
+        case Mess::RunEnd::Won:
+            DoOptionsButtonOut();
+            EndButtonsIn();
+            if (WinningTwo* w = WinningTwo::instance) w->Pop();
+            else DoWinningIn();
+            break;
+        case Mess::RunEnd::None: break;
+    }
+}
+
+// ---- transitions ----------------------------------------------------------------------------
+
+void Menu::Update() {
+    if (shouldGenerate) {
+        shouldGenerate = false;
+        if (reloadMethod) reloadMethod();
+    }
+    if (shouldDisableObjects) {
+        if (Mess::instance) SetActive(Mess::instance->allSceneObjects, false);
+        shouldDisableObjects = false;
+    }
+    WatchRunEnd();
+    if (reviving && Player::instance && !Player::instance->isReviving && Mess::instance && Mess::instance->isPlaying)
+        RevivalCompleted();
+}
+
+void Menu::HomeButtonPressed(int) {
+    reloadMethod = [this] { ReturnToHome(); };
+    transitionTrigger = "Left";
+    SetTransition();
+}
+
+void Menu::PrepareRestart(int) {
+    reloadMethod = [this] { RestartGame(); };
+    transitionTrigger = "Left";
+    SetTransition();
+}
+
+void Menu::SetTransition() {
+    StopCoroutines();
+    if (Screenshooter* s = Screenshooter::instance)
+        s->RequestScreenshot([](std::shared_ptr<engine::Texture> t) {
+            if (Menu* m = Menu::instance) m->ReceivedTransition(std::move(t));
+        });
+    else
+        ReceivedTransition(nullptr);
+}
+
+void Menu::ReceivedTransition(std::shared_ptr<engine::Texture> texture) {
+    transitionPicture = texture;
+    SetScreenshotOnScreen(transitionScreen.Get(), texture);
+    if (engine::GameObject* t = transitionScreen.Get())
+        if (auto* a = t->GetComponent<engine::Animator>()) a->SetTrigger(transitionTrigger);
+    shouldGenerate = true;
+}
+
+void Menu::SetScreenshotOnScreen(engine::GameObject* screen, const std::shared_ptr<engine::Texture>& texture) {
+    SetActive(CameraUI, true);
+    if (!screen) return;
+    screen->SetActive(true);
+    Mess* mess = Mess::instance;
+    if (auto* img = screen->GetComponent<engine::Graphic>(); img && mess && mess->currMap >= 0 &&
+                                                          mess->currMap < static_cast<int>(mess->maps.size())) {
+        const auto& sky = mess->maps[static_cast<size_t>(mess->currMap)].textureData.skyColor;
+        img->color = glm::vec4(sky.r, sky.g, sky.b, 1.0f);
+    }
+    if (auto* raw = screen->GetComponentInChildren<engine::RawImage>(true)) raw->texture = Screenshooter::TextureId(texture);
+}
+
+void Menu::StopCoroutines() {
+    for (const auto& c : scriptsWithCoroutinesToStop)
+        if (engine::Component* comp = c.Get()) comp->StopAllRoutines();
+}
+
+void Menu::ReturnToHome() {
+    if (musicSelectionIn) musicSelectionIn();
+    Trigger(highscore, "Out");
+    SetPluses(true);
+    for (size_t i = 0; i < pluses.size() && i < 2; ++i) Trigger(pluses[i], "In");
+    inWorldScreen = false;
+    BasicRestart();
+}
+
+void Menu::RestartGame() {
+    SetActive(tapToStart ? engine::Handle<engine::GameObject>(tapToStart->gameObject()) : ObjRef(), true);
+    if (SequenceAnimator* t = tapToStart.Get()) t->ShowText();
+    Trigger(optionsButton, "Traverse");
+    InOutControlIn(bottomBar.Get());
+    if (engine::Animator* w = worldName.Get()) w->gameObject()->SetActive(true);
+    if (Mess* mess = Mess::instance) {
+        Player::highscore = mess->HighscoreOfCurrLevel();
+        if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(Player::highscore);
+    }
+    InOutControlIn(songName.Get());
+    if (engine::Animator* h = highscore.Get()) {
+        h->gameObject()->SetActive(true);
+        h->SetBool("pause", Mess::instance && Mess::instance->isPaused);
+        h->SetTrigger("Switch");
+    }
+    inWorldScreen = true;
+    Mess::SendSongEvent("song_click");
+    BasicRestart();
+    // An unowned world keeps its price and hides the prompt.
+    if (!CurrentMapBought()) CheckMapBought();
+}
+
+void Menu::BasicRestart() {
+    Mess* mess = Mess::instance;
+    SetCollider(false);
+    if (!mess || !mess->isPlaying) Trigger(endButtons, "Out");
+    Trigger(score, "Out");
+    DoOptionsButtonIn(true);
+    DoWinningOut();
+    if (mess && mess->isPaused) UnpauseGame(false);
+    else if (AdCountdown* c = AdCountdown::instance) {
+        c->time = -1.0f;
+        if (engine::Animator* a = c->anim.Get(); a && a->gameObject()->activeSelf()) a->SetTrigger("Out");
+    }
+    if (engine::Animator* o = optionsButton.Get(); o && !o->gameObject()->activeSelf()) o->gameObject()->SetActive(true);
+    if (AudioHandler::instance) AudioHandler::instance->PlayRestart();
+    isMenuOpen = false;
+    isStarted = false;
+    reviving = false;
+    if (mess) {
+        mess->ClearForRestart();
+        mess->Generate(false);
+    }
+    seenEnd = 0;
+    for (const auto& c : scriptsToEnable)
+        if (engine::Component* comp = c.Get()) comp->SetEnabled(false);
+}
+
+// ---- overlay, pluses, tutorial ----------------------------------------------------------------
+
+void Menu::PostProcessingIn() {
+    if (engine::Animator* a = postProcessorAnim.Get()) a->gameObject()->SetActive(true);
+    if (engine::PostProcessLayer* l = postProcessLayer.Get()) l->SetEnabled(true);
+    AnimPost("In");
+}
+
+void Menu::AnimPost(const std::string& trigger) {
+    engine::Animator* a = postProcessorAnim.Get();
+    if (trigger == "Out") {
+        if (a) {
+            a->ResetTrigger("In");
+            a->SetTrigger("Out");
+        }
+    } else if (trigger == "In") {
+        if (a) {
+            a->ResetTrigger("Out");
+            a->SetTrigger("In");
+        }
+    } else {
+        engine::Log::Info("Wrong Trigger");
+    }
+}
+
+void Menu::SetPluses(bool on) {
+    if (!pluses.empty())
+        if (engine::Animator* p = pluses[0].Get()) p->gameObject()->SetActive(on);
+    for (size_t i = 0; i < plusButtons.size() && i < 2; ++i) SetActive(plusButtons[i], on);
+}
+
+void Menu::PrepareForTutorial() {
+    if (KeepInGame* k = keepInGame.Get()) k->SetCanvasAsParent();
+    if (musicSelectionOff) musicSelectionOff();
+    SetPluses(false);
+    for (const AnimRef* a : {&optionsButton, &bottomBar, &highscore, &songName, &worldName})
+        if (engine::Animator* anim = a->Get()) anim->gameObject()->SetActive(false);
+    if (SequenceAnimator* t = tapToStart.Get()) t->gameObject()->SetActive(false);
+    if (Mess::instance) SetActive(Mess::instance->allSceneObjects, true);
+    SetActive(CameraUI, false);
+    SetActive(worldEmulationScreen, false);
+}
+
+void Menu::UsualVariableReset() {
+    isMenuOpen = false;
+    isStarted = false;
+}
+
+void Menu::AnimateAdText(const std::string& text, const std::string& trigger) {
+    engine::GameObject* go = adText.Get();
+    if (!go) return;
+    if (auto* t = go->GetComponentInChildren<engine::Text>(true)) t->text = text;
+    if (!go->activeSelf()) go->SetActive(true);
+    if (auto* a = go->GetComponent<engine::Animator>()) a->SetTrigger(trigger);
+}
+
+// ---- world screen -------------------------------------------------------------------------------
+
+bool Menu::CurrentMapBought() const {
+    const Mess* mess = Mess::instance;
+    if (!mess) return false;
+    return mess->currMap >= 0 && mess->currMap < static_cast<int>(mapBought.size()) && mapBought[static_cast<size_t>(mess->currMap)];
+}
+
+void Menu::Save() {
+    auto& store = Services::Store();
+    for (size_t w = 0; w < mapBought.size(); ++w) store.SetInt(fmt::format("map{}Bought", w), mapBought[w] ? 1 : 0);
+}
+
+void Menu::OpenWorldScreen(const std::string& name) {
+    Mess* mess = Mess::instance;
+    shouldDisableObjects = false;
+    if (setLineUsualParent) setLineUsualParent();
+    SetActive(CameraUI, false);
+    SetActive(worldEmulationScreen, false);
+    if (mess) SetActive(mess->allSceneObjects, true);
+    if (engine::Animator* h = highscore.Get()) {
+        if (!h->gameObject()->activeSelf()) h->gameObject()->SetActive(true);
+        h->SetBool("pause", true);
+        h->SetTrigger("Switch");
+    }
+    for (size_t i = 0; i < pluses.size() && i < 2; ++i) Trigger(pluses[i], "Out");
+    if (mess) Player::highscore = mess->HighscoreOfCurrLevel();
+    if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(Player::highscore);
+    if (engine::Text* t = songNameText.Get()) t->text = name;
+    InOutControlIn(songName.Get());
+    if (KeepInGame* k = keepInGame.Get()) k->Move(0);
+    InOutControlIn(bottomBar.Get());
+    if (!CurrentMapBought()) {
+        SetActive(worldCost, true);
+        buyButtonIn = true;
+    }
+    Mess::SendSongEvent("song_click");
+    firstMapCheck = true;
+    CheckMapBought();
+    inWorldScreen = true;
+    firstMapCheck = false;
+}
+
+void Menu::CheckMapBought() {
+    Mess* mess = Mess::instance;
+    if (!mess) return;
+    if (CurrentMapBought()) {
+        PurchasedMap();
+        return;
+    }
+    if (engine::GameObject* wc = worldCost.Get()) {
+        if (wc->activeSelf()) {
+            if (!buyButtonIn)
+                if (auto* a = wc->GetComponent<engine::Animator>()) a->SetTrigger("In");
+        } else if (inWorldScreen) {
+            wc->SetActive(true);
+        }
+        if (auto* b = wc->GetComponentInChildren<ButtonField>(true)) b->canClick = true;
+    }
+    Trigger(worldName, "Out");
+    const Data& w = mess->maps[static_cast<size_t>(mess->currMap)];
+    engine::GameObject* priceText = worldCostText ? worldCostText->gameObject() : nullptr;
+    if (w.currency > 1) {
+        if (priceText) priceText->SetActive(false);
+        SetActive(worldCostAd, true);
+    } else {
+        SetActive(worldCostAd, false);
+        if (priceText) priceText->SetActive(true);
+        if (engine::Text* t = worldCostText.Get()) t->text = fmt::format("{}<sprite={}>", w.cost, w.currency);
+    }
+    if (SequenceAnimator* t = tapToStart.Get()) {
+        if (firstMapCheck) t->gameObject()->SetActive(false);
+        else if (t->on) t->VanishText();
+    }
+    buyButtonIn = true;
+}
+
+void Menu::PurchasedMap() {
+    Mess* mess = Mess::instance;
+    if (!mess || mess->currMap < 0 || mess->currMap >= static_cast<int>(mapBought.size())) return;
+    mapBought[static_cast<size_t>(mess->currMap)] = true;
+    if (SequenceAnimator* t = tapToStart.Get()) t->gameObject()->SetActive(true);
+    if (firstMapCheck) {
+        SetActive(worldCost, false);
+        if (engine::Animator* w = worldName.Get()) w->gameObject()->SetActive(true);
+    } else {
+        if (engine::GameObject* wc = worldCost.Get()) {
+            if (auto* a = wc->GetComponent<engine::Animator>()) a->SetTrigger("Out");
+            if (auto* b = wc->GetComponentInChildren<ButtonField>(true)) b->canClick = false;
+        }
+        if (engine::Animator* w = worldName.Get()) {
+            if (!w->gameObject()->activeSelf()) w->gameObject()->SetActive(true);
+            else if (buyButtonIn) w->SetTrigger("In");
+        }
+    }
+    if (SequenceAnimator* t = tapToStart.Get()) t->ShowText();
+    if (engine::Animator* w = worldName.Get())
+        if (auto* text = w->gameObject()->GetComponentInChildren<engine::Text>(true))
+            text->text = mess->maps[static_cast<size_t>(mess->currMap)].displayedName;
+    buyButtonIn = false;
+}
+
+void Menu::ChangeWorld(int i) {
+    if (isMenuOpen) return;
+    reloadMethod = [this] { ApplyWorld(); };
+    nextWorldAddition = i;
+    transitionTrigger = i == 1 ? "Left" : "Right";
+    SetTransition();
+}
+
+void Menu::ApplyWorld() {
+    Mess* mess = Mess::instance;
+    if (!mess) return;
+    mess->ChangeWorld(nextWorldAddition);
+    mess->ClearForRestart();
+    CheckMapBought();
+    mess->Generate(false);
+}
+
+void Menu::RequestEmulationScreenshot() {
+    screenshottingFrame = engine::Time::frameCount;
+    Screenshooter::screenshottingFrame = screenshottingFrame;
+    if (Screenshooter* s = Screenshooter::instance)
+        s->RequestScreenshot([](std::shared_ptr<engine::Texture> t) {
+            if (Menu* m = Menu::instance) m->ReceivedWorldEmulation(std::move(t));
+        });
+}
+
+void Menu::ReceivedWorldEmulation(std::shared_ptr<engine::Texture> texture) {
+    worldPicture = texture;
+    SetScreenshotOnScreen(worldEmulationScreen.Get(), texture);
+    shouldDisableObjects = true;
+}
+
+// ---- automation -----------------------------------------------------------------------------------
+
+std::string Menu::Screen() {
+    const Mess* mess = Mess::instance;
+    const Menu* menu = instance;
+    if (!mess) return "home";
+    if (mess->isPaused) return "paused";
+    if (menu && menu->reviving) return "reviving";
+    if (mess->runEnd == Mess::RunEnd::Won) return "won";
+    if (mess->runEnd == Mess::RunEnd::LostOffer) return "lost_offer";
+    if (mess->runEnd == Mess::RunEnd::Lost) return "lost";
+    if (mess->isPlaying) return "running";
+    if (mess->playTutorial && TutorialHandler::instance && TutorialHandler::instance->enabled()) return "tutorial";
+    if (menu && menu->inWorldScreen) return "world";
+    return "home";
+}
+
+void Menu::Reflect(engine::Reflector& r) {
+    r.Ref("optionsButtonBF", optionsButtonBF);
+    r.Ref("ballsButton", ballsButton);
+    r.Ref("closeOptionsBF", closeOptionsBF);
+    r.Ref("closeBallsBF", closeBallsBF);
+    r.Ref("closeBuyerBF", closeBuyerBF);
+    r.Ref("continueBF", continueBF);
+    r.Ref("homeBFs", homeBFs);
+    r.Ref("restartBFs", restartBFs);
+    r.Ref("revives", revives);
+    r.Ref("previousWorld", previousWorld);
+    r.Ref("nextWorld", nextWorld);
+    r.Ref("worldCost", worldCost);
+    r.Field("mapBought", mapBought);
+    r.Field("inWorldScreen", inWorldScreen);
+    r.Field("isStarted", isStarted);
+    r.Field("isTouching", isTouching);
+    r.Field("isMenuOpen", isMenuOpen);
+    r.Field("firstMapCheck", firstMapCheck);
+    r.Field("buyButtonIn", buyButtonIn);
+    r.Field("nextWorldAddition", nextWorldAddition);
+    r.Field("shouldDisableObjects", shouldDisableObjects);
+    r.Field("shouldGenerate", shouldGenerate);
+    r.Field("transitionTrigger", transitionTrigger);
+    r.Field("screenshottingFrame", screenshottingFrame);
+    r.Field("reviving", reviving);
+    r.Field("worldCostText", worldCostText ? worldCostText->text : std::string());
+    r.Field("worldNameText", worldName && worldName->gameObject()->GetComponentInChildren<engine::Text>(true)
+                                 ? worldName->gameObject()->GetComponentInChildren<engine::Text>(true)->text
+                                 : std::string());
+    r.Field("adText", adText && adText->activeSelf() && adText->GetComponentInChildren<engine::Text>(true)
+                          ? adText->GetComponentInChildren<engine::Text>(true)->text
+                          : std::string());
+    r.Field("highscorePause", highscore ? highscore->GetBool("pause") : false);
+    r.Field("tapToStartOn", tapToStart ? tapToStart->on : false);
+}
+
+}  // namespace game

@@ -1,0 +1,155 @@
+// The run's screen flow: binds the screens' buttons, starts a run from the world screen's tap,
+// pauses, shows the end, revive and winning panels, and rebuilds the world behind a screenshot.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
+#include "engine/render/PostProcessLayer.h"
+#include "engine/ui/Text.h"
+#include "game/ui/ButtonField.h"
+#include "game/ui/KeepInGame.h"
+#include "game/ui/SequenceAnimator.h"
+
+namespace engine {
+class Texture;
+}
+
+namespace game {
+
+class Menu : public engine::ComponentT<Menu> {
+    BEATROLL_COMPONENT(Menu)
+    using AnimRef = engine::Handle<engine::Animator>;
+    using BF = engine::Handle<ButtonField>;
+    using ObjRef = engine::Handle<engine::GameObject>;
+
+    static inline Menu* instance = nullptr;
+    // Device models whose notch moves the options and balls buttons and shrinks the progress bar.
+    static constexpr const char* notchedModels[] = {"iPhone10,3", "iPhone10,6", "iPhone11,8", "iPhone11,2", "iPhone11,4",
+                                                    "iPhone11,6", "iPhone12,1", "iPhone12,3", "iPhone12,5"};
+
+    // Set in the scene.
+    std::vector<engine::Handle<engine::Component>> scriptsToEnable;
+    engine::Handle<SequenceAnimator> tapToStart, tapToRestart;
+    AnimRef score, revivingScreen, postProcessorAnim, optionsButton, highscore, songName, bottomBar, endButtons, winningStuff;
+    engine::Handle<KeepInGame> keepInGame;
+    ObjRef pauseMenu;
+    BF optionsButtonBF, ballsButton, closeOptionsBF, closeBallsBF, closeBuyerBF, continueBF;
+    std::vector<AnimRef> pluses;
+    std::vector<ObjRef> plusButtons;
+    std::vector<BF> homeBFs, restartBFs, revives;
+    ObjRef worldCost, worldCostAd, worldEmulationScreen, transitionScreen, CameraUI, blocker, adText, progressBarParent;
+    engine::Handle<engine::Text> worldCostText;
+    AnimRef worldName;
+    BF previousWorld, nextWorld;
+    engine::Handle<engine::Text> highscoreText, songNameText;
+    engine::Handle<engine::PostProcessLayer> postProcessLayer;
+    engine::Handle<engine::Component> tutorial;  // the tutorial handler
+    std::vector<engine::Handle<engine::Component>> scriptsWithCoroutinesToStop;
+
+    // Working state.
+    std::vector<bool> mapBought;
+    bool inWorldScreen = false;
+    bool isStarted = false;
+    bool isTouching = false;
+    bool isMenuOpen = false;
+    bool firstMapCheck = false;
+    bool buyButtonIn = false;
+    int nextWorldAddition = 0;
+    bool shouldDisableObjects = false;
+    bool shouldGenerate = false;
+    bool reviving = false;  // from the ad's reward until the ball's revive move completes
+    std::string transitionTrigger = "Left";
+    int screenshottingFrame = -1;
+    std::function<void()> reloadMethod;
+    std::shared_ptr<engine::Texture> transitionPicture, worldPicture;
+
+    // What the screens need of the menus (the music selection and the sliding panels); the
+    // menus fill them in. Position numbers: 0 home, 1 ball skins, 2 options, 3 coin packs.
+    static inline std::function<void()> musicSelectionIn;
+    static inline std::function<void()> musicSelectionOff;
+    static inline std::function<void()> setLineUsualParent;
+    static inline std::function<void(int)> moveMenus;
+    // Joins the screens to the rest of the scene when they start (the composition root sets it).
+    static inline std::function<void(Menu&)> sceneLinks;
+    // Opens the world screen when the scene has no music selection to do it.
+    static inline bool openWorldWithoutMenus = true;
+    // Where the device model comes from (the platform's device facts by default).
+    static inline std::function<std::string()> deviceModel;
+
+    void Start() override;
+    void OnDestroy() override;
+    void Update() override;
+    void Reflect(engine::Reflector& r) override;
+
+    void StartMe();
+    void Tapped();
+    void Released();
+    void StartGame();
+    void OptionsButtonPressed(int i);
+    void PauseGame();
+    void UnpauseGame(bool playMusic);
+    void JustUnpauseThatGameAlready(int i);
+    void DoOptionsButtonIn(bool traverse = false);
+    void DoOptionsButtonOut();
+    void OpenOptionsMenu();
+    void CloseOptionsMenu(int i);
+    void OpenCharactersMenu(int i);
+    void CloseCharactersMenu(int i);
+    void OpenBuyersMenu(int i);
+    void CloseBuyersMenu(int i);
+    void ShowEndScreen(bool showEndButtons);
+    void EndButtonsIn();
+    void ActivateSongName();
+    static void InOutControlIn(engine::Animator* anim);
+    void ShowRevivingScreen();
+    void Revive();
+    void RevivalCompleted();
+    void DoWinningIn();
+    void DoWinningOut();
+    void HomeButtonPressed(int i);
+    void PrepareRestart(int i);
+    void ReturnToHome();
+    void RestartGame();
+    void BasicRestart();
+    void SetTransition();
+    void ReceivedTransition(std::shared_ptr<engine::Texture> texture);
+    void SetScreenshotOnScreen(engine::GameObject* screen, const std::shared_ptr<engine::Texture>& texture);
+    void StopCoroutines();
+    void PostProcessingIn();
+    void AnimPost(const std::string& trigger);
+    void SetPluses(bool on);
+    void PrepareForTutorial();
+    void UsualVariableReset();
+    void AnimateAdText(const std::string& text, const std::string& trigger);
+
+    // The world screen.
+    void OpenWorldScreen(const std::string& songName);
+    void CheckMapBought();
+    void PurchasedMap();
+    void ChangeWorld(int i);
+    void ApplyWorld();
+    void RequestEmulationScreenshot();
+    void ReceivedWorldEmulation(std::shared_ptr<engine::Texture> texture);
+    void Save();
+    bool CurrentMapBought() const;
+
+    // What automation's `screen` reads: paused, reviving, won, lost_offer, lost, running,
+    // tutorial, world or home.
+    static std::string Screen();
+
+private:
+    static void Trigger(const AnimRef& a, const std::string& trigger);
+    static void SetActive(const ObjRef& o, bool on);
+    static void Clickable(const BF& b, bool on);
+    void WatchRunEnd();
+    int seenEnd = 0;  // the game manager's run end last answered
+    bool startedMe = false;
+};
+
+}  // namespace game

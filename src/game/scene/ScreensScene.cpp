@@ -1,0 +1,337 @@
+#include "game/scene/ScreensScene.h"
+
+#include <filesystem>
+#include <fmt/format.h>
+#include <map>
+#include <memory>
+
+#include "engine/anim/Animator.h"
+#include "engine/app/Application.h"
+#include "engine/app/Automation.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/PostProcessLayer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Shadow.h"
+#include "engine/ui/Text.h"
+#include "game/ads/AdCountdown.h"
+#include "game/ads/AdPromotion.h"
+#include "game/ads/Ader.h"
+#include "game/core/Menu.h"
+#include "game/core/TutorialHandler.h"
+#include "game/scene/TrackScene.h"
+#include "game/ui/Destroyer.h"
+#include "game/ui/Disabler.h"
+#include "game/ui/PostProcessor.h"
+#include "game/ui/Screenshooter.h"
+#include "game/ui/TapArea.h"
+#include "game/ui/TransitionSkybox.h"
+
+namespace game {
+namespace {
+
+using engine::GameObject;
+using engine::HorizontalAlign;
+using engine::RectTransform;
+using engine::UiIcon;
+using engine::UiSprite;
+
+const glm::vec4 white{1.0f};
+const glm::vec4 ink{0.16f, 0.18f, 0.3f, 1.0f};
+const glm::vec4 accent{1.0f, 0.42f, 0.36f, 1.0f};
+const glm::vec4 green{0.3f, 0.78f, 0.45f, 1.0f};
+
+std::shared_ptr<const engine::AnimatorController> Controller(const std::string& name) {
+    static std::map<std::string, std::shared_ptr<const engine::AnimatorController>> cache;
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    std::string dir = engine::Application::Options().assetsDir;
+    if (dir.empty()) dir = "assets";
+    std::string error;
+    auto c = engine::AnimatorController::Load((std::filesystem::path(dir) / "ui" / (name + ".json")).string(), error);
+    if (!c) engine::Log::Info("{}", error);
+    cache[name] = c;
+    return c;
+}
+
+RectTransform* Rect(const std::string& name, engine::Transform* parent, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pos, glm::vec2 size,
+                    glm::vec2 pivot = {0.5f, 0.5f}) {
+    GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
+    auto* rt = static_cast<RectTransform*>(go->transform());
+    rt->SetAnchors(aMin, aMax);
+    rt->SetPivot(pivot);
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(pos);
+    return rt;
+}
+RectTransform* Fill(const std::string& name, engine::Transform* parent) { return Rect(name, parent, {0, 0}, {1, 1}, {0, 0}, {0, 0}); }
+engine::Image* Img(RectTransform* rt, UiSprite s, glm::vec4 c, bool raycast = false) {
+    auto* i = rt->gameObject()->AddComponent<engine::Image>();
+    i->sprite = s;
+    i->color = c;
+    i->raycastTarget = raycast;
+    return i;
+}
+engine::Text* Txt(RectTransform* rt, const std::string& s, float size, glm::vec4 c, HorizontalAlign h = HorizontalAlign::Center) {
+    auto* t = rt->gameObject()->AddComponent<engine::Text>();
+    t->text = s;
+    t->fontSize = size;
+    t->color = c;
+    t->horizontal = h;
+    return t;
+}
+engine::Animator* Anim(GameObject* go, const char* controller = "panel") {
+    auto* a = go->AddComponent<engine::Animator>();
+    a->controller = Controller(controller);
+    a->updateMode = engine::AnimatorUpdateMode::UnscaledTime;
+    go->AddComponent<Disabler>();
+    return a;
+}
+// A white rounded panel with a soft shadow.
+RectTransform* Panel(const std::string& name, engine::Transform* parent, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pos, glm::vec2 size) {
+    RectTransform* rt = Rect(name, parent, aMin, aMax, pos, size);
+    Img(rt, UiSprite::Panel(48.0f), white);
+    rt->gameObject()->AddComponent<engine::Shadow>();
+    return rt;
+}
+// A round or pill button with an icon or label.
+ButtonField* Button(const std::string& name, engine::Transform* parent, glm::vec2 aMin, glm::vec2 pos, glm::vec2 size, glm::vec4 colour,
+                    UiIcon icon, const std::string& label = "") {
+    RectTransform* rt = Rect(name, parent, aMin, aMin, pos, size);
+    Img(rt, UiSprite::Panel(std::min(size.x, size.y) * 0.5f), colour, true);
+    rt->gameObject()->AddComponent<engine::Shadow>()->blur = 14.0f;
+    if (label.empty()) {
+        Img(Rect("Icon", rt, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size * 0.55f), UiSprite::Of(icon), white);
+    } else {
+        Img(Rect("Icon", rt, {0, 0.5f}, {0, 0.5f}, {size.y * 0.55f, 0}, {size.y * 0.55f, size.y * 0.55f}), UiSprite::Of(icon), white);
+        Txt(Rect("Label", rt, {0, 0}, {1, 1}, {size.y * 0.3f, 0}, {-size.y * 0.6f, 0}), label, size.y * 0.42f, white);
+    }
+    return rt->gameObject()->AddComponent<ButtonField>();
+}
+
+}  // namespace
+
+void ScreensScene::Build(engine::SceneBuild& build) {
+    RegisterAutomation();
+    build.AddStep(0.2f, [] { BuildObjects(); });
+}
+
+void ScreensScene::RegisterAutomation() {
+    static bool done = false;
+    engine::Automation::RegisterRoot("screen", [] { return nlohmann::json(Menu::Screen()); });
+    if (done) return;
+    done = true;
+    Disabler::RegisterEvents();
+    Destroyer::RegisterEvents();
+    TransitionSkybox::RegisterEvents();
+    PostProcessor::RegisterEvents();
+}
+
+Menu* ScreensScene::BuildObjects() {
+    GameObject* menuGo = GameObject::Create("Menu");
+    auto* menu = menuGo->AddComponent<Menu>();
+    menuGo->AddComponent<Screenshooter>();
+    auto* ader = GameObject::Create("Ader")->AddComponent<Ader>();
+    ader->animateAdText = [](const std::string& text, const std::string& trigger) {
+        if (Menu* m = Menu::instance) m->AnimateAdText(text, trigger);
+    };
+    ader->setBlocker = [](bool on) {
+        if (Menu* m = Menu::instance)
+            if (GameObject* b = m->blocker.Get()) b->SetActive(on);
+    };
+    ader->hideAdText = [] {
+        if (Menu* m = Menu::instance)
+            if (GameObject* t = m->adText.Get()) t->SetActive(false);
+    };
+
+    // Pictures over the world (drawn under the panels).
+    GameObject* cameraUI = GameObject::CreateWith<RectTransform>("CameraUI");
+    cameraUI->AddComponent<engine::Canvas>()->sortingOrder = 5;
+    menu->CameraUI = cameraUI;
+    auto picture = [&](const char* name, const char* controller) {
+        RectTransform* rt = Fill(name, cameraUI->transform());
+        Img(rt, UiSprite::Panel(0.0f), white, true);
+        auto* raw = Fill("Shot", rt)->gameObject()->AddComponent<engine::RawImage>();
+        raw->raycastTarget = false;
+        raw->color = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
+        if (controller) {
+            auto* a = rt->gameObject()->AddComponent<engine::Animator>();
+            a->controller = Controller(controller);
+            a->updateMode = engine::AnimatorUpdateMode::UnscaledTime;
+            rt->gameObject()->AddComponent<TransitionSkybox>();
+        }
+        rt->gameObject()->SetActive(false);
+        return rt->gameObject();
+    };
+    menu->worldEmulationScreen = picture("WorldPicture", nullptr);
+    menu->worldEmulationScreen->GetComponent<engine::Image>()->raycastTarget = false;
+    menu->transitionScreen = picture("Transition", "transition");
+    cameraUI->SetActive(false);
+
+    GameObject* canvasGo = GameObject::CreateWith<RectTransform>("ScreensCanvas");
+    canvasGo->AddComponent<engine::Canvas>()->sortingOrder = 10;
+    engine::Transform* root = canvasGo->transform();
+
+    // The blur-and-dim overlay behind pause and revive panels.
+    RectTransform* post = Fill("PostProcess", root);
+    Img(post, UiSprite::Panel(0.0f), glm::vec4(0.05f, 0.07f, 0.15f, 0.0f), true);
+    auto* postAnim = post->gameObject()->AddComponent<engine::Animator>();
+    postAnim->controller = Controller("post");
+    postAnim->updateMode = engine::AnimatorUpdateMode::UnscaledTime;
+    post->gameObject()->AddComponent<PostProcessor>();
+    post->gameObject()->SetActive(false);
+    menu->postProcessorAnim = postAnim;
+    if (engine::Camera* cam = engine::Camera::main()) {
+        auto* layer = cam->gameObject()->AddComponent<engine::PostProcessLayer>();
+        layer->SetEnabled(false);
+        menu->postProcessLayer = layer;
+    }
+
+    // The world screen's free tap band.
+    RectTransform* tap = Rect("TapArea", root, {0, 0.25f}, {1, 0.7f}, {0, 0}, {0, 0});
+    Img(tap, UiSprite::Panel(0.0f), glm::vec4(0.0f), true);
+    tap->gameObject()->AddComponent<TapArea>();
+
+    // Top: song name, highscore, score.
+    RectTransform* songName = Rect("SongName", root, {0.5f, 1}, {0.5f, 1}, {0, -200}, {900, 110});
+    menu->songNameText = Txt(songName, "", 84.0f, white);
+    songName->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.3f);
+    menu->songName = Anim(songName->gameObject());
+    RectTransform* best = Panel("Highscore", root, {0.5f, 1}, {0.5f, 1}, {0, -330}, {420, 120});
+    Img(Rect("Star", best, {0, 0.5f}, {0, 0.5f}, {70, 0}, {70, 70}), UiSprite::Of(UiIcon::Star), glm::vec4(1.0f, 0.78f, 0.18f, 1.0f));
+    menu->highscoreText = Txt(Rect("Value", best, {0, 0}, {1, 1}, {40, 0}, {-100, 0}), "0", 72.0f, ink);
+    menu->highscore = Anim(best->gameObject());
+    RectTransform* scoreRt = Rect("RunScore", root, {0.5f, 1}, {0.5f, 1}, {0, -420}, {600, 200});
+    Txt(scoreRt, "", 1.0f, glm::vec4(0.0f));
+    menu->score = Anim(scoreRt->gameObject());
+    scoreRt->gameObject()->SetActive(false);
+
+    // Options (pause during a run) and ball skin buttons, top right.
+    ButtonField* options = Button("OptionsButton", root, {1, 1}, {-110, -110}, {150, 150}, accent, UiIcon::Gear);
+    menu->optionsButtonBF = options;
+    menu->optionsButton = Anim(options->gameObject());
+    menu->ballsButton = Button("BallsButton", root, {1, 1}, {-110, -290}, {150, 150}, ink, UiIcon::Star);
+    menu->plusButtons = {menu->ballsButton->gameObject(), nullptr};
+
+    // Tap to start, letter by letter.
+    RectTransform* tapText = Rect("TapToStart", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {900, 120});
+    auto* seq = tapText->gameObject()->AddComponent<SequenceAnimator>();
+    const std::string prompt = "TAP TO START";
+    for (size_t i = 0; i < prompt.size(); ++i) {
+        const float x = (static_cast<float>(i) - static_cast<float>(prompt.size() - 1) * 0.5f) * 62.0f;
+        RectTransform* l = Rect(fmt::format("Letter.{}", i), tapText, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {70, 120});
+        Txt(l, std::string(1, prompt[i]), 96.0f, white);
+        l->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.3f);
+        seq->animators.push_back(Anim(l->gameObject()));
+    }
+    menu->tapToStart = seq;
+
+    // Bottom bar: world arrows, the world's name or its price.
+    RectTransform* bar = Panel("BottomBar", root, {0.5f, 0}, {0.5f, 0}, {0, 190}, {960, 190});
+    menu->bottomBar = Anim(bar->gameObject());
+    menu->previousWorld = Button("PreviousWorld", bar, {0, 0.5f}, {100, 0}, {140, 140}, ink, UiIcon::ArrowLeft);
+    menu->nextWorld = Button("NextWorld", bar, {1, 0.5f}, {-100, 0}, {140, 140}, ink, UiIcon::ArrowRight);
+    RectTransform* name = Rect("WorldName", bar, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 120});
+    Txt(Fill("Text", name), "", 70.0f, ink);
+    menu->worldName = Anim(name->gameObject());
+    ButtonField* buy = Button("WorldCost", bar, {0.5f, 0.5f}, {0, 0}, {440, 130}, green, UiIcon::Lock, " ");
+    if (auto* label = buy->gameObject()->GetComponentInChildren<engine::Text>()) {
+        menu->worldCostText = label;
+        label->spriteColors = {white, white, white};
+    }
+    RectTransform* adPrice = Rect("WorldCostAd", buy->transform(), {0, 0}, {1, 1}, {40, 0}, {-100, 0});
+    Txt(adPrice, "Free <sprite=2>", 56.0f, white)->spriteColors = {white, white, white};
+    menu->worldCost = buy->gameObject();
+    menu->worldCostAd = adPrice->gameObject();
+    Anim(buy->gameObject());
+    buy->gameObject()->SetActive(false);
+
+    // Centre panels: pause, end buttons, revive offer, reviving, winning.
+    auto centrePanel = [&](const char* n, const std::string& title, glm::vec2 size, float y = 0.0f) {
+        RectTransform* p = Panel(n, root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, y}, size);
+        Txt(Rect("Title", p, {0.5f, 1}, {0.5f, 1}, {0, -100}, {size.x - 80, 110}), title, 84.0f, ink);
+        return p;
+    };
+    RectTransform* pause = centrePanel("PausePanel", "Paused", {760, 640});
+    Anim(pause->gameObject());
+    menu->continueBF = Button("Continue", pause, {0.5f, 0.5f}, {0, 0}, {520, 150}, green, UiIcon::Play, "Continue");
+    ButtonField* home1 = Button("Home", pause, {0.5f, 0.5f}, {-140, -190}, {150, 150}, ink, UiIcon::Home);
+    ButtonField* restart1 = Button("Restart", pause, {0.5f, 0.5f}, {140, -190}, {150, 150}, accent, UiIcon::Restart);
+    menu->pauseMenu = pause->gameObject();
+    pause->gameObject()->SetActive(false);
+
+    RectTransform* end = Rect("EndButtons", root, {0.5f, 0}, {0.5f, 0}, {0, 420}, {700, 200});
+    ButtonField* home0 = Button("Home", end, {0.5f, 0.5f}, {-170, 0}, {170, 170}, ink, UiIcon::Home);
+    ButtonField* restart0 = Button("Restart", end, {0.5f, 0.5f}, {170, 0}, {170, 170}, accent, UiIcon::Restart);
+    menu->endButtons = Anim(end->gameObject());
+    end->gameObject()->SetActive(false);
+
+    RectTransform* offer = centrePanel("ReviveOffer", "Continue?", {760, 620}, 60.0f);
+    auto* countdown = offer->gameObject()->AddComponent<AdCountdown>();
+    countdown->text = Txt(Rect("Count", offer, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {300, 180}), "3", 160.0f, accent);
+    countdown->bf = Button("WatchAd", offer, {0.5f, 0}, {0, 130}, {560, 150}, accent, UiIcon::AdVideo, "Revive");
+    countdown->anim = Anim(offer->gameObject());
+    offer->gameObject()->SetActive(false);
+
+    RectTransform* revivePanel = centrePanel("RevivingScreen", "Ready?", {760, 520});
+    ButtonField* revive0 = Button("Revive", revivePanel, {0.5f, 0.5f}, {0, -60}, {520, 150}, green, UiIcon::Play, "Revive");
+    menu->revivingScreen = Anim(revivePanel->gameObject());
+    revivePanel->gameObject()->SetActive(false);
+
+    RectTransform* win = centrePanel("WinningPanel", "You Won!", {760, 560}, 120.0f);
+    ButtonField* revive1 = Button("KeepRolling", win, {0.5f, 0.5f}, {0, -80}, {560, 150}, green, UiIcon::Play, "Endless");
+    menu->winningStuff = Anim(win->gameObject());
+    win->gameObject()->SetActive(false);
+
+    menu->homeBFs = {home0, home1};
+    menu->restartBFs = {restart0, restart1};
+    menu->revives = {revive0, revive1};
+
+    // Ad status message and the input blocker while an ad loads.
+    RectTransform* blocker = Fill("Blocker", root);
+    Img(blocker, UiSprite::Panel(0.0f), glm::vec4(0, 0, 0, 0.15f), true);
+    blocker->gameObject()->SetActive(false);
+    menu->blocker = blocker->gameObject();
+    RectTransform* adText = Panel("AdText", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 520}, {860, 140});
+    Txt(Fill("Text", adText), "", 60.0f, ink);
+    Anim(adText->gameObject());
+    adText->gameObject()->SetActive(false);
+    menu->adText = adText->gameObject();
+
+    // The tutorial's intro.
+    RectTransform* intro = Panel("Intro", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300}, {860, 220});
+    Txt(Fill("Text", intro), "Hold and drag to steer", 64.0f, ink);
+    Anim(intro->gameObject());
+    intro->gameObject()->SetActive(false);
+    auto* tutorial = GameObject::Create("Tutorial")->AddComponent<TutorialHandler>();
+    menu->tutorial = tutorial;
+    tutorial->intro = intro->gameObject();
+    tutorial->SetEnabled(false);
+
+    // The ad network's full-screen promotion.
+    GameObject* promoCanvas = GameObject::CreateWith<RectTransform>("AdPromotionCanvas");
+    promoCanvas->AddComponent<engine::Canvas>()->sortingOrder = 100;
+    RectTransform* promo = Fill("Promotion", promoCanvas->transform());
+    Img(promo, UiSprite::Panel(0.0f), glm::vec4(0.12f, 0.13f, 0.22f, 1.0f), true);
+    Txt(Rect("Title", promo, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 200}, {960, 160}), "Beatroll Premium", 96.0f, white);
+    auto* promotion = promoCanvas->AddComponent<AdPromotion>();
+    promotion->panel = promo->gameObject();
+    promotion->remaining = Txt(Rect("Remaining", promo, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {400, 200}), "", 150.0f, accent);
+    promotion->close = Button("AdClose", promo, {1, 1}, {-110, -110}, {140, 140}, white, UiIcon::Close);
+    promotion->close->gameObject()->GetComponentInChildren<engine::Image>()->color = ink;
+    promo->gameObject()->SetActive(false);
+
+    // What the screens reach once the game manager has started.
+    Menu::sceneLinks = [](Menu& m) {
+        m.scriptsToEnable.clear();
+        m.scriptsWithCoroutinesToStop.clear();
+        for (engine::Component* c : TrackScene::ComponentsToEnable()) m.scriptsToEnable.emplace_back(c);
+        for (engine::Component* c : TrackScene::ScriptsWithCoroutinesToStop()) m.scriptsWithCoroutinesToStop.emplace_back(c);
+    };
+    return menu;
+}
+
+}  // namespace game

@@ -1,0 +1,49 @@
+// A one-shot picture of the main camera's next frame, handed to every receiver that asked
+// for it before that frame was drawn (transitions, the still picture behind the menus).
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
+
+namespace engine {
+class Texture;  // (its header clashes with the UI image's name, so UI code sees it opaque)
+}
+
+namespace game {
+
+class Screenshooter : public engine::ComponentT<Screenshooter> {
+    BEATROLL_COMPONENT(Screenshooter)
+    using Receiver = std::function<void(std::shared_ptr<engine::Texture>)>;
+    static inline Screenshooter* instance = nullptr;
+
+    bool shouldShootScreen = false;
+    bool mayBeSameFrame = false;
+    bool doRequest = false;
+    std::vector<Receiver> callback;
+    engine::Handle<engine::Camera> cam;
+    // The frame that must not deliver (the world picture's request frame); -1 none.
+    static inline int screenshottingFrame = -1;
+    int shots = 0;  // captures delivered (state dumps)
+
+    void Start() override;
+    void OnDestroy() override;
+    void Update() override;
+    void OnPostRender() override;
+    void Reflect(engine::Reflector& r) override;
+
+    void RequestScreenshot(Receiver receiver, bool addCallback = true);
+    void ScreenshotTaken(std::shared_ptr<engine::Texture> texture);
+    // The renderer id a raw image shows the picture by (0 for none).
+    static uint32_t TextureId(const std::shared_ptr<engine::Texture>& texture);
+
+private:
+    engine::Camera* Cam();
+    std::shared_ptr<engine::RenderTexture> target;
+};
+
+}  // namespace game
