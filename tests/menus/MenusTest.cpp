@@ -1,0 +1,277 @@
+// The shops, the song screen's pages and layout, and the options on memory services.
+#include <gtest/gtest.h>
+
+#include "core/GameFixture.h"
+#include "engine/core/Screen.h"
+#include "game/menus/BallsBuyersMover.h"
+#include "game/menus/BallsMenu.h"
+#include "game/menus/BuyersMenu.h"
+#include "game/menus/MusicSelection.h"
+#include "game/menus/OptionsMenu.h"
+#include "game/menus/YouSure.h"
+#include "game/menus/ScreensLink.h"
+#include "game/scene/MenusScene.h"
+
+namespace {
+
+using game::PossibleTypes;
+
+class MenusTest : public gametest::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        engine::Screen::Set(1080, 1920);
+    }
+    // The game scene with the menus, on songs of these categories.
+    void StartMenus(std::vector<PossibleTypes> cats = {PossibleTypes::Pop, PossibleTypes::EDM}) {
+        std::vector<game::Song> songs;
+        for (size_t i = 0; i < cats.size(); ++i) {
+            songs.push_back(gametest::TestSong("song" + std::to_string(i), 120, 60.0f, 100 + static_cast<int>(i)));
+            songs.back().category = cats[i];
+        }
+        game::GameScene::SetSongs(songs);
+        game::GameScene::BuildObjects();
+        Frames(2);
+    }
+    static game::MusicSelection& MS() { return *game::MusicSelection::instance; }
+    static game::BallsMenu& Balls() { return *game::BallsMenu::instance; }
+    static game::BuyersMenu& Buyers() { return *game::BallsBuyersMover::instance->buyCoinsMenu->GetComponent<game::BuyersMenu>(); }
+    static game::YouSure& Dialog() { return *game::YouSure::instance; }
+    static bool Shown(const engine::Handle<engine::GameObject>& h) { return h && h->activeSelf(); }
+};
+
+const std::vector<PossibleTypes> sixSongs{PossibleTypes::Pop, PossibleTypes::EDM, PossibleTypes::Pop,
+                                          PossibleTypes::Pop, PossibleTypes::EDM, PossibleTypes::EDM};
+
+TEST_F(MenusTest, IndexMapsGiveEverySongTwoEntries) {
+    StartMenus(sixSongs);
+    ASSERT_EQ(MS().songFields.size(), 12u);
+    EXPECT_EQ(MS().numberOfSongsInCat, (std::vector<int>{6, 3, 3}));
+    struct Case { int song, pageZero, category; } cases[] = {{3, 3, 8}, {4, 4, 10}, {0, 0, 6}, {1, 1, 9}};
+    for (const Case& c : cases) {
+        MS().currItem = c.song;
+        EXPECT_EQ(MS().OtherIndex(), c.category) << "song " << c.song;
+        EXPECT_EQ(MS().songFields[static_cast<size_t>(c.pageZero)]->nameText->text, "song" + std::to_string(c.song));
+        EXPECT_EQ(MS().songFields[static_cast<size_t>(c.category)]->nameText->text, "song" + std::to_string(c.song));
+    }
+}
+
+TEST_F(MenusTest, FreshInstallOwnsTwoSongsAndTheFirstBall) {
+    StartMenus(sixSongs);
+    for (int s = 0; s < 6; ++s) {
+        EXPECT_EQ(MS().allItems[static_cast<size_t>(s)].bought, s < 2) << s;
+        EXPECT_EQ(Shown(MS().costs[static_cast<size_t>(s)]), s >= 2) << s;
+    }
+    EXPECT_EQ(MS().costs[2]->GetComponentInChildren<engine::Text>(true)->text, "Ad<sprite=2>");
+    EXPECT_TRUE(MS().songFields[0]->tick->gameObject()->activeSelf());
+    EXPECT_EQ(MS().currItem, 0);
+    EXPECT_EQ(MS().currPage, 0);
+    for (int b = 0; b < game::BallsMenu::itemCount; ++b) EXPECT_EQ(Balls().allItems[static_cast<size_t>(b)].bought, b == 0) << b;
+    EXPECT_EQ(Balls().currItem, 0);
+    EXPECT_EQ(Balls().costs[1]->GetComponentInChildren<engine::Text>(true)->text, "40<sprite=0>");
+    EXPECT_EQ(Balls().costs[12]->GetComponentInChildren<engine::Text>(true)->text, "50<sprite=1>");
+}
+
+TEST_F(MenusTest, BallPriceTable) {
+    struct Case { int item, cost, currency; } cases[] = {{0, 0, 0}, {1, 40, 0}, {4, 40, 0}, {5, 200, 0}, {9, 200, 0}, {10, 50, 1}, {14, 50, 1}};
+    for (const Case& c : cases) {
+        int cost = -1, currency = -1;
+        game::BallsMenu::PriceOf(c.item, cost, currency);
+        EXPECT_EQ(cost, c.cost) << c.item;
+        EXPECT_EQ(currency, c.currency) << c.item;
+    }
+}
+
+TEST_F(MenusTest, BuyingBallTwelveWithGemsDressesItAndKeepsThePanelOpen) {
+    StartMenus();
+    int closes = 0;
+    game::ScreensLink::closeCharactersMenu = [&] { ++closes; };
+    game::BallsBuyersMover::instance->Move(1);
+    Frames(30);
+    M().gems = 60;
+    Balls().SelectItem(12);
+    EXPECT_TRUE(Dialog().gameObject()->activeSelf());
+    EXPECT_EQ(Dialog().question->text, "Unlock Ball?");
+    EXPECT_EQ(Dialog().yesText->text, "50<sprite=1>");
+    Dialog().PerformPayment(0);
+    EXPECT_EQ(M().gems, 10);
+    EXPECT_TRUE(Balls().allItems[12].bought);
+    EXPECT_EQ(Balls().currItem, 12);
+    EXPECT_FALSE(Shown(Balls().costs[12]));
+    EXPECT_TRUE(Balls().gameObject()->activeSelf());
+    EXPECT_EQ(closes, 0);
+    // A second tap on yes during the dialog's way out pays nothing more.
+    EXPECT_FALSE(Dialog().yes->canClick);
+    // Choosing an owned ball closes the panel.
+    Balls().SelectItem(0);
+    EXPECT_EQ(closes, 1);
+    M().Save();
+    EXPECT_EQ(Store().GetInt("character", -1), 0);
+    EXPECT_EQ(Store().GetInt("character12", -1), 1);
+    EXPECT_EQ(Store().GetInt("character11", -1), 0);
+    game::ScreensLink::Reset();
+}
+
+TEST_F(MenusTest, TooFewGemsShowsTheNoticeAndNoDialog) {
+    StartMenus();
+    M().gems = 49;
+    Balls().SelectItem(12);
+    EXPECT_FALSE(Dialog().gameObject()->activeSelf());
+    ASSERT_TRUE(Dialog().notEnough);
+    EXPECT_TRUE(Dialog().notEnough->gameObject()->activeSelf());
+    EXPECT_EQ(Dialog().notEnough->gameObject()->GetComponentInChildren<engine::Text>(true)->text, "Not Enough Gems");
+    EXPECT_EQ(M().gems, 49);
+    EXPECT_FALSE(Balls().allItems[12].bought);
+}
+
+TEST_F(MenusTest, CoinPackAddsCoinsAndStaysForSale) {
+    StartMenus();
+    M().gems = 30;
+    for (int round = 0; round < 2; ++round) {
+        Buyers().SelectItem(1);
+        EXPECT_EQ(Dialog().question->text, "Buy Coins?");
+        Dialog().PerformPayment(0);
+    }
+    EXPECT_EQ(M().gems, 10);
+    EXPECT_EQ(M().coins, 2 * game::MenusScene::coinAmounts[1]);
+    for (size_t i = 0; i < Buyers().allItems.size(); ++i) {
+        EXPECT_FALSE(Buyers().allItems[i].bought);
+        EXPECT_TRUE(Shown(Buyers().costs[i]));
+    }
+    M().Save();
+    EXPECT_FALSE(Store().HasKey("currency"));
+    EXPECT_FALSE(Store().HasKey("currency0"));
+}
+
+TEST_F(MenusTest, AdUnlockMakesTheSongCurrentAndKeepsTheMenu) {
+    StartMenus(sixSongs);
+    M().rewardedAd = [](std::function<void()> apply) { apply(); };
+    MS().SelectItem(3);
+    EXPECT_EQ(Dialog().question->text, "Unlock Song?");
+    EXPECT_EQ(Dialog().yesText->text, "Watch Ad");
+    Dialog().PerformPayment(0);
+    EXPECT_EQ(MS().currItem, 3);
+    EXPECT_TRUE(MS().allItems[3].bought);
+    EXPECT_FALSE(Shown(MS().costs[3]));
+    EXPECT_FALSE(Shown(MS().costs[8]));
+    EXPECT_TRUE(MS().songFields[8]->tick->gameObject()->activeSelf());
+    EXPECT_TRUE(MS().canSelect);
+    EXPECT_FALSE(MS().menuIsFadingOut);
+    EXPECT_TRUE(MS().newCoverComing);
+    M().Save();
+    EXPECT_EQ(Store().GetInt("music102", -1), 0);
+    EXPECT_EQ(Store().GetInt("music103", -1), 1);
+    EXPECT_EQ(Store().GetInt("music", -1), 3);
+}
+
+TEST_F(MenusTest, TabSwitchShowsThePagesBetweenThenOnlyTheNewOne) {
+    StartMenus(sixSongs);
+    auto active = [](int p) { return MS().songFieldHolders[static_cast<size_t>(p)]->gameObject()->activeSelf(); };
+    EXPECT_TRUE(active(0));
+    EXPECT_FALSE(active(1));
+    MS().SelectCategory(2);
+    EXPECT_TRUE(active(1));
+    EXPECT_TRUE(active(2));
+    Frames(30);
+    EXPECT_FALSE(active(0));
+    EXPECT_FALSE(active(1));
+    EXPECT_TRUE(active(2));
+    EXPECT_EQ(MS().lastIndex, 2);
+    EXPECT_FALSE(MS().isMoving);
+}
+
+TEST_F(MenusTest, TabsDoNothingOnTheWorldScreen) {
+    StartMenus(sixSongs);
+    game::ScreensLink::inWorldScreen = [] { return true; };
+    MS().SelectCategory(1);
+    EXPECT_EQ(MS().currPage, 0);
+    EXPECT_FALSE(MS().isMoving);
+    game::ScreensLink::Reset();
+}
+
+TEST_F(MenusTest, HeaderSticksAtItsBorderAndLetsGoBelowIt) {
+    StartMenus(sixSongs);
+    MS().scrollRect->SetEnabled(false);
+    engine::RectTransform* content = MS().scrollContainer.Get();
+    engine::Transform* usual = MS().line->parent();
+    content->SetLocalPosition({0, MS().currYBorder, 0});
+    Frames(1);
+    EXPECT_TRUE(MS().overBorder);
+    EXPECT_EQ(MS().line->parent(), MS().canvas->transform());
+    EXPECT_NEAR(MS().line->localPosition().y, MS().linePositionInBorder.y, 1e-3);
+    content->SetLocalPosition({0, MS().currYBorder - 1.0f, 0});
+    Frames(1);
+    EXPECT_FALSE(MS().overBorder);
+    EXPECT_EQ(MS().line->parent(), usual);
+    EXPECT_NEAR(MS().line->localPosition().y, MS().linePositionWithoutBorder.y, 1e-3);
+}
+
+TEST_F(MenusTest, PageHeightsAndRestPositions) {
+    engine::Screen::Set(900, 1600);
+    auto* ms = engine::GameObject::Create("Layout")->AddComponent<game::MusicSelection>();
+    ms->lowestPosition = {{0, -630}, {0, -1890}};
+    ms->OnScreenResized();
+    EXPECT_FLOAT_EQ(ms->vaSize.y, 1600);
+    EXPECT_EQ(ms->scrollContainerHeights, (std::vector<float>{1600, 2690}));
+    EXPECT_EQ(ms->topYs, (std::vector<float>{0, -545}));
+}
+
+TEST_F(MenusTest, ThreeEntriesReachDownToMinus630) {
+    StartMenus({PossibleTypes::Pop, PossibleTypes::Pop, PossibleTypes::Pop, PossibleTypes::EDM});
+    EXPECT_FLOAT_EQ(MS().lowestPosition[1].y, -630);
+    EXPECT_FLOAT_EQ(MS().lowestPosition[2].y, -270);
+    EXPECT_EQ(MS().holderPointsX, (std::vector<float>{800, 0, -800}));
+}
+
+TEST_F(MenusTest, WideScreensMoveTheHeaderOnce) {
+    StartMenus();
+    const float line = MS().line->localPosition().y, entry = MS().songFields[0]->transform()->localPosition().y;
+    engine::Screen::Set(1080, 2340);  // 2.17: no moves
+    MS().OnScreenResized();
+    EXPECT_FLOAT_EQ(MS().line->localPosition().y, line);
+    engine::Screen::Set(1536, 2048);  // 1.33
+    MS().OnScreenResized();
+    MS().OnScreenResized();  // a second resize event does not move again
+    EXPECT_FLOAT_EQ(MS().line->localPosition().y, line - 80);
+    EXPECT_FLOAT_EQ(MS().linePositionWithoutBorder.y, line - 80);
+    EXPECT_FLOAT_EQ(MS().songFields[0]->transform()->localPosition().y, entry - 80);
+    engine::Screen::Set(1080, 2340);
+    MS().OnScreenResized();
+    EXPECT_FLOAT_EQ(MS().line->localPosition().y, line);
+}
+
+TEST_F(MenusTest, VolumesStartAtTheirDefaultsAndSaveOnlyOnSave) {
+    StartMenus();
+    game::OptionsMenu& o = *game::OptionsMenu::instance;
+    EXPECT_FLOAT_EQ(o.soundSlider->value(), 0.8f);
+    EXPECT_FLOAT_EQ(o.musicSlider->value(), 0.6f);
+    EXPECT_NEAR(A().MusicVolume(), 0.348f, 1e-4);
+    EXPECT_FALSE(o.gameObject()->activeSelf());
+    o.musicSlider->SetValue(0.5f);
+    EXPECT_NEAR(A().MusicVolume(), 0.29f, 1e-4);
+    EXPECT_FALSE(Store().HasKey("musicVolume"));
+    M().Save();
+    EXPECT_FLOAT_EQ(Store().GetFloat("musicVolume"), 0.5f);
+    EXPECT_FLOAT_EQ(Store().GetFloat("soundVolume"), 0.8f);
+}
+
+TEST_F(MenusTest, OwnedItemsSurviveARestart) {
+    StartMenus(sixSongs);
+    M().rewardedAd = [](std::function<void()> apply) { apply(); };
+    MS().SelectItem(4);
+    Dialog().PerformPayment(0);
+    M().coins = 100;
+    Balls().SelectItem(2);
+    Dialog().PerformPayment(0);
+    M().Save();
+    engine::FrameLoop::Reset();  // the store stays: a new launch on the same data
+    StartMenus(sixSongs);
+    EXPECT_EQ(MS().currItem, 4);
+    EXPECT_TRUE(MS().allItems[4].bought);
+    EXPECT_FALSE(Shown(MS().costs[10]));
+    EXPECT_EQ(Balls().currItem, 2);
+    EXPECT_TRUE(Balls().allItems[2].bought);
+    EXPECT_EQ(M().coins, 60);
+}
+
+}  // namespace
