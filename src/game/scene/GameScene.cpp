@@ -11,12 +11,13 @@
 #include "game/audio/SoundSynth.h"
 #include "game/core/Mess.h"
 #include "game/core/TimeHandler.h"
+#include "game/scene/GameplayScene.h"
+#include "game/scene/ScreensScene.h"
+#include "game/scene/MenusScene.h"
 #include "game/scene/Services.h"
 #include "game/scene/SongList.h"
-#include "game/scene/StandInCamera.h"
 #include "game/scene/TrackScene.h"
 #include "game/scene/WorldScene.h"
-#include "game/world/EndlessTerrain.h"
 
 namespace game {
 namespace {
@@ -43,7 +44,10 @@ int GameScene::LoadAssets(const engine::AppOptions& options) {
 
 void GameScene::SetSongs(std::vector<Song> songs) { Songs() = std::move(songs); }
 
-void GameScene::Build(engine::SceneBuild& build) { build.AddStep(1.0f, BuildObjects); }
+void GameScene::Build(engine::SceneBuild& build) {
+    build.AddStep(1.0f, BuildObjects);
+    ScreensScene::Build(build);
+}
 
 void GameScene::BuildObjects() {
     using engine::GameObject;
@@ -52,10 +56,7 @@ void GameScene::BuildObjects() {
     auto* mess = GameObject::Create("GameManager")->AddComponent<Mess>();
     mess->allSceneObjects = world;
     WorldScene::Build(*mess);
-    engine::GameObject* follower = TrackScene::Build(*mess);
-    // Until the follow camera is in the scene, a stand-in views the world from behind the follower.
-    engine::GameObject* rig = StandInCamera::Create(follower->transform(), 12.0f);
-    mess->gameObject()->GetComponent<EndlessTerrain>()->viewer = rig->transform();
+    TrackScene::Build(*mess);
 
     GameObject::Create("TimeHandler")->AddComponent<TimeHandler>();
 
@@ -78,6 +79,10 @@ void GameScene::BuildObjects() {
 
     auto* shop = GameObject::Create("MusicSelection")->AddComponent<SongList>();
     shop->songs = Songs();
+
+    // The obstacles, coins and gems, the ball, the follow camera and the HUD (on the track).
+    GameplayScene::BuildObjects();
+    MenusScene::Build();
 }
 
 std::string GameScene::Screen() {
@@ -112,6 +117,7 @@ bool GameScene::StartRun(std::string& why) {
     Mess::SendSongEvent("song_start");
     mess->SongFirstPlay();
     for (engine::Component* c : TrackScene::ComponentsToEnable()) c->SetEnabled(true);
+    GameplayScene::StartRun();
     return true;
 }
 
