@@ -42,3 +42,5 @@ void BM_AnalyzeSong(benchmark::State& state) {
 BENCHMARK(BM_AnalyzeSong)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
+
+BENCHMARK_MAIN();

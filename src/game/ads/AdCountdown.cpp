@@ -36,7 +36,7 @@ void AdCountdown::Step() {
     time -= engine::Time::deltaTime;
     engine::Text* label = text.Get();
     if (time < 0.0f) {
-        if (label) label->text = "0";
+        if (label) label->text = std::to_string(0);  // (assigning a literal trips a false GCC 12 -Wrestrict)
         if (engine::Animator* a = anim.Get()) a->SetTrigger("Out");
         if (Menu* menu = Menu::instance) menu->EndButtonsIn();
         return;
