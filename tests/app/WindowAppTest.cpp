@@ -15,7 +15,7 @@
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -92,7 +92,7 @@ TEST(WindowApp, ScriptedTapReachesTheGameAndTheScreenshotShowsTheFrame) {
     EXPECT_EQ(seen[1].phase, TouchPhase::Ended);
     EXPECT_EQ(seen[0].position, glm::vec2(67.5f, 146.0f));
 
-    Image picture;
+    Bitmap picture;
     ASSERT_TRUE(picture.Load(shot));
     ASSERT_EQ(picture.width, 270);
     ASSERT_EQ(picture.height, 584);

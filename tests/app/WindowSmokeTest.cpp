@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace {
 
@@ -45,11 +45,11 @@ TEST(Window, OpensTapsAndTakesAScreenshot) {
     std::ifstream logFile(dir / "log.txt");
     std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
     ASSERT_EQ(code, 0) << log;
-    engine::Image picture;
+    engine::Bitmap picture;
     ASSERT_TRUE(picture.Load(shot.string())) << log;
     EXPECT_EQ(picture.width, 540);
     EXPECT_EQ(picture.height, 1170);
-    engine::Image last;
+    engine::Bitmap last;
     ASSERT_TRUE(last.Load(atExit.string())) << "--screenshot writes the last frame at exit\n" << log;
     EXPECT_EQ(last.width, 540);
     std::filesystem::remove_all(dir);

@@ -61,12 +61,12 @@ TEST(RenderHeadless, ReadBackGivesABlankPictureOfTheScreenSize) {
     if (Renderer::Get().IsInitialised()) GTEST_SKIP() << "a renderer is live in this process";
     Screen::Set(300, 650);
     Renderer::Get().Render();  // nothing to draw with, and nothing breaks
-    Image screen;
+    Bitmap screen;
     EXPECT_FALSE(Renderer::Get().ReadScreen(screen));
     EXPECT_EQ(screen.width, 300);
     EXPECT_EQ(screen.height, 650);
     EXPECT_EQ(screen.GetPixel(150, 300), glm::u8vec4(0, 0, 0, 255));
-    Image target;
+    Bitmap target;
     EXPECT_FALSE(Renderer::Get().ReadPixels(*RenderTexture::Create(40, 30), target));
     EXPECT_EQ(target.width, 40);
     EXPECT_EQ(target.height, 30);

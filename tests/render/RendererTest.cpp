@@ -48,9 +48,9 @@ protected:
         Renderer::Get().ui().Clear();
     }
     void TearDown() override { FrameLoop::Reset(); }
-    static Image Draw(const char* png = nullptr) {
+    static Bitmap Draw(const char* png = nullptr) {
         Renderer::Get().Render();
-        Image image;
+        Bitmap image;
         EXPECT_TRUE(Renderer::Get().ReadScreen(image));
         if (png) image.WritePng(std::string("/tmp/render_") + png + ".png");
         return image;
@@ -67,14 +67,14 @@ TEST_F(RendererGl, LinearFogFadesIntoTheSkyColour) {
     const glm::vec3 red(0.9f, 0.1f, 0.1f);
     GameObject* cube = rendertest::Place(rendertest::Cube(), Unlit(red), {0, 0, 5});
     cube->transform()->SetLocalScale(glm::vec3(2.0f));  // front face at z = 4
-    Image near = Draw("fog_near");
+    Bitmap near = Draw("fog_near");
     EXPECT_TRUE(Near(near.GetPixel(kW / 2, kH / 2), red));
     EXPECT_TRUE(Near(near.GetPixel(2, 2), sky));  // background is the sky colour
     cube->transform()->SetPosition({0, 0, 16});   // front face at 15: half way into the fog
-    Image half = Draw("fog_half");
+    Bitmap half = Draw("fog_half");
     EXPECT_TRUE(Near(half.GetPixel(kW / 2, kH / 2), glm::mix(red, sky, 0.5f)));
     cube->transform()->SetPosition({0, 0, 30});  // past the fog's end: sky only
-    Image far = Draw("fog_far");
+    Bitmap far = Draw("fog_far");
     EXPECT_TRUE(Near(far.GetPixel(kW / 2, kH / 2), sky));
 }
 
@@ -86,7 +86,7 @@ TEST_F(RendererGl, SunLightsTheFacingSideAndAmbientTheOther) {
     auto lit = Material::Create("ball");
     lit->color = glm::vec4(1.0f);
     rendertest::Place(rendertest::Sphere(1.0f), lit, {0, 0, 4});
-    Image image = Draw("sphere");
+    Bitmap image = Draw("sphere");
     const Camera* cam = Camera::main();
     const glm::vec3 right = cam->WorldToScreenPoint({0.8f, 0, 4 - 0.6f});  // normal·sun = 0.8
     const glm::vec3 left = cam->WorldToScreenPoint({-0.8f, 0, 4 - 0.6f});
@@ -117,7 +117,7 @@ TEST_F(RendererGl, CopiesOfOneMeshShareOneInstancedDraw) {
         GameObject* go = rendertest::Place(plant, green, {x, 0, z});
         go->transform()->SetEulerAngles({0, static_cast<float>(i * 37 % 360), 0});
     }
-    Image image = Draw("plants");
+    Bitmap image = Draw("plants");
     const RenderStats& s = Renderer::Get().stats();
     EXPECT_EQ(s.drawCalls, 1);
     EXPECT_EQ(s.instances + s.culled, 2000);
@@ -174,7 +174,7 @@ TEST_F(RendererGl, TerrainColoursFollowHeightBands) {
     wall->SetVertices({{-10, 0, 0}, {10, 0, 0}, {10, 10, 0}, {-10, 10, 0}});
     wall->SetTriangles({0, 3, 2, 0, 2, 1});
     rendertest::Place(wall, terrain, {0, 0, 0});
-    Image image = Draw("bands");
+    Bitmap image = Draw("bands");
     const auto at = [&](float y) {
         const glm::vec3 p = cam->WorldToScreenPoint({0, y, 0});
         return image.GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
@@ -188,7 +188,7 @@ TEST_F(RendererGl, TerrainColoursFollowHeightBands) {
 class ReadBackAfterRender : public ComponentT<ReadBackAfterRender> {
     BEATROLL_COMPONENT(ReadBackAfterRender)
     std::shared_ptr<RenderTexture> target;
-    Image picture;
+    Bitmap picture;
     bool read = false;
     void OnPostRender() override {
         if (target && !read) read = Renderer::Get().ReadPixels(*target, picture);
@@ -210,7 +210,7 @@ TEST_F(RendererGl, RenderTextureIsReadBackInOnPostRender) {
     EXPECT_TRUE(Near(reader->picture.GetPixel(2, 2), {0.2f, 0.4f, 0.6f}));
     EXPECT_TRUE(Near(reader->picture.GetPixel(kW / 2, kH / 2), {1, 0.5f, 0}));
     // The screen did not get that camera.
-    Image screen;
+    Bitmap screen;
     Renderer::Get().ReadScreen(screen);
     EXPECT_TRUE(Near(screen.GetPixel(kW / 2, kH / 2), {0, 0, 0}));
 }
@@ -227,7 +227,7 @@ TEST_F(RendererGl, UiShapesDrawOverTheWorldInOrder) {
     ui.quads.push_back({.min = {65, 140}, .max = {115, 160}, .color = {0, 1, 0, 1}, .clip = 0});
     ui.quads.push_back({.min = {90, 170}, .max = {115, 195}, .color = {1, 0.8f, 0, 1}, .params = {0, 0, 0, 0},
                         .shape = UiShape::Icon});
-    Image image = Draw("ui");
+    Bitmap image = Draw("ui");
     EXPECT_TRUE(Near(image.GetPixel(20, 60), {1, 1, 1}));
     EXPECT_TRUE(Near(image.GetPixel(60, 60), {1, 0, 0}));
     EXPECT_TRUE(Near(image.GetPixel(11, 11), {0, 0, 0}));      // outside the rounded corner
@@ -250,7 +250,7 @@ TEST_F(RendererGl, UiGlyphsAndTexturesSampleTheirSources) {
             const float d = std::hypot(static_cast<float>(x) - 15.5f, static_cast<float>(y) - 15.5f) - 10.0f;
             atlas[static_cast<size_t>(y * 32 + x)] = static_cast<uint8_t>(std::clamp(128.0f - d * 16.0f, 0.0f, 255.0f));
         }
-    Image checker;
+    Bitmap checker;
     checker.Resize(2, 1);
     checker.SetPixel(0, 0, {255, 0, 255, 255});
     checker.SetPixel(1, 0, {0, 255, 255, 255});
@@ -262,7 +262,7 @@ TEST_F(RendererGl, UiGlyphsAndTexturesSampleTheirSources) {
     ui.atlasVersion = 1;
     ui.quads.push_back({.min = {0, 0}, .max = {64, 64}, .color = {1, 1, 1, 1}, .shape = UiShape::Glyph});
     ui.quads.push_back({.min = {0, 100}, .max = {100, 150}, .shape = UiShape::Texture, .texture = texture->id()});
-    Image image = Draw("glyph");
+    Bitmap image = Draw("glyph");
     EXPECT_TRUE(Near(image.GetPixel(32, 32), {1, 1, 1}));
     EXPECT_TRUE(Near(image.GetPixel(3, 3), {0, 0, 0}));
     EXPECT_TRUE(Near(image.GetPixel(25, 125), {1, 0, 1}));
@@ -274,14 +274,14 @@ TEST_F(RendererGl, BlurAndDimSoftenTheWorldBehindPanels) {
     // White on the right half of the picture, black on the left.
     GameObject* wall = rendertest::Place(rendertest::Cube(), Unlit({1, 1, 1}), {50, 0, 10});
     wall->transform()->SetLocalScale(glm::vec3(100, 100, 1));
-    Image sharp = Draw("blur_off");
+    Bitmap sharp = Draw("blur_off");
     const int edge = kW / 2;
     EXPECT_LT(Rgb(sharp.GetPixel(edge - 3, kH / 2)).r, 0.05f);
     EXPECT_GT(Rgb(sharp.GetPixel(edge + 3, kH / 2)).r, 0.95f);
 
     Renderer::Get().ui().dimAndBlurWorld = true;
     Renderer::Get().ui().dimAmount = 0.5f;
-    Image soft = Draw("blur_on");
+    Bitmap soft = Draw("blur_on");
     const float left = Rgb(soft.GetPixel(edge - 3, kH / 2)).r, right = Rgb(soft.GetPixel(edge + 3, kH / 2)).r;
     EXPECT_GT(left, 0.05f);   // white has bled across the edge
     EXPECT_LT(right, 0.49f);  // and dimmed

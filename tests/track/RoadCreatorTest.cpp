@@ -192,6 +192,6 @@ TEST(TrackModels, PillarAndRoadPieceShapes) {
     for (const auto& mesh : {pillar, piece})
         for (uint32_t t : mesh->triangles()) ASSERT_LT(t, static_cast<uint32_t>(mesh->vertexCount()));
     const unsigned char rim[3] = {255, 80, 60};
-    const engine::Image tex = game::TrackModels::RoadTexture(64, rim);
+    const engine::Bitmap tex = game::TrackModels::RoadTexture(64, rim);
     EXPECT_EQ(tex.GetPixel(63, 10), (glm::u8vec4{255, 80, 60, 255}));
 }

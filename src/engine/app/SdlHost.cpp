@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -303,7 +303,7 @@ void SdlHost::Present() {
 // ---------------------------------------------------------------- screenshots
 
 bool SdlHost::SaveScreenshot(const std::string& path) {
-    Image picture;
+    Bitmap picture;
     if (!Renderer::Get().ReadScreen(picture)) {
         Log::Line("screenshot " + path + ": no frame has been drawn yet");
         return false;

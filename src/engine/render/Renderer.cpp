@@ -821,13 +821,13 @@ void Renderer::Render() {
 }
 
 namespace {
-void Blank(Image& out, int w, int h) {
+void Blank(Bitmap& out, int w, int h) {
     out.Resize(w, h);
     for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
 }
 }  // namespace
 
-bool Renderer::ReadScreen(Image& out) {
+bool Renderer::ReadScreen(Bitmap& out) {
     State& s = *state;
     if (!s.live || !s.screenDrawn) {
         Blank(out, Screen::width, Screen::height);
@@ -841,7 +841,7 @@ bool Renderer::ReadScreen(Image& out) {
     return true;
 }
 
-bool Renderer::ReadPixels(const RenderTexture& texture, Image& out) {
+bool Renderer::ReadPixels(const RenderTexture& texture, Bitmap& out) {
     State& s = *state;
     if (!s.live || !texture.glFramebuffer || texture.glGeneration != gl::contextGeneration) {
         Blank(out, texture.width(), texture.height());

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/core/Subsystem.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/UiDrawList.h"
 
 namespace engine {
@@ -50,9 +50,9 @@ public:
 
     // The last drawn screen picture, Screen::width × Screen::height, bottom row first.
     // Headless: a blank (opaque black) picture of that size. Returns false when blank.
-    bool ReadScreen(Image& out);
+    bool ReadScreen(Bitmap& out);
     // What the texture's camera drew into it; blank when headless.
-    bool ReadPixels(const RenderTexture& texture, Image& out);
+    bool ReadPixels(const RenderTexture& texture, Bitmap& out);
 
     const RenderStats& stats() const;
 

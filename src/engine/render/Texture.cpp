@@ -28,7 +28,7 @@ Texture::Texture() {
     r.live[textureId] = this;
 }
 
-Texture::Texture(Image image) : Texture() { pixels = std::move(image); }
+Texture::Texture(Bitmap image) : Texture() { pixels = std::move(image); }
 
 Texture::~Texture() {
     ReleaseGpu();
@@ -37,12 +37,12 @@ Texture::~Texture() {
     r.live.erase(textureId);
 }
 
-std::shared_ptr<Texture> Texture::FromImage(Image image) {
+std::shared_ptr<Texture> Texture::FromImage(Bitmap image) {
     return std::make_shared<Texture>(std::move(image));
 }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
-    Image image;
+    Bitmap image;
     if (!image.Load(path)) return nullptr;
     auto t = FromImage(std::move(image));
     t->name = path;
@@ -58,7 +58,7 @@ std::shared_ptr<Texture> Texture::Find(uint32_t id) {
     return it->second->weak_from_this().lock();
 }
 
-void Texture::SetImage(Image image) {
+void Texture::SetImage(Bitmap image) {
     pixels = std::move(image);
     ++changeCount;
 }

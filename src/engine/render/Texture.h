@@ -1,23 +1,23 @@
-// A 2D texture: pixels on the CPU (engine::Image) and the renderer's GPU copy. Shared by
+// A 2D texture: pixels on the CPU (engine::Bitmap) and the renderer's GPU copy. Shared by
 // materials and UI images through std::shared_ptr; the UI names one by its `id()`.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace engine {
 
 class Texture : public std::enable_shared_from_this<Texture> {
 public:
     Texture();
-    explicit Texture(Image pixels);
+    explicit Texture(Bitmap pixels);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    static std::shared_ptr<Texture> FromImage(Image pixels);
+    static std::shared_ptr<Texture> FromImage(Bitmap pixels);
     // Loads an image file; a missing or unreadable file gives one log line and nullptr.
     static std::shared_ptr<Texture> Load(const std::string& path);
     // The live texture with this id, or nullptr (0 and stale ids find nothing).
@@ -27,11 +27,11 @@ public:
     bool smooth = true;   // linear filtering with mipmaps; false: nearest
     bool repeat = false;  // wrap instead of clamping to the edge
 
-    const Image& image() const { return pixels; }
+    const Bitmap& image() const { return pixels; }
     int width() const { return pixels.width; }
     int height() const { return pixels.height; }
     // Replaces the pixels; the GPU copy follows on the next draw.
-    void SetImage(Image image);
+    void SetImage(Bitmap image);
     uint32_t id() const { return textureId; }
     uint32_t version() const { return changeCount; }
 
@@ -42,7 +42,7 @@ public:
     void ReleaseGpu();
 
 private:
-    Image pixels;
+    Bitmap pixels;
     uint32_t textureId = 0;
     uint32_t changeCount = 1;
 };

@@ -115,7 +115,7 @@ BallSkin BallSkins::Make(int i) {
     skin.ballXRotation = d.xRotation;
     skin.mesh = SphereMesh();
 
-    engine::Image tex;
+    engine::Bitmap tex;
     tex.Resize(textureWidth, textureHeight);
     for (int y = 0; y < textureHeight; ++y)
         for (int x = 0; x < textureWidth; ++x) {
@@ -133,7 +133,7 @@ BallSkin BallSkins::Make(int i) {
     skin.material = m;
 
     // The preview: a sphere lit from the upper left, the pattern wrapped as on the mesh.
-    engine::Image pic;
+    engine::Bitmap pic;
     pic.Resize(previewSize, previewSize);
     const glm::vec3 light = glm::normalize(glm::vec3(-0.5f, 0.7f, 0.8f));
     const float rot = glm::radians(d.xRotation);

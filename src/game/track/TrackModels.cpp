@@ -106,8 +106,8 @@ std::shared_ptr<engine::Mesh> TrackModels::RoadPiece() {
     return m.Build("RoadPiece");
 }
 
-engine::Image TrackModels::RoadTexture(int size, const unsigned char rim[3]) {
-    engine::Image image;
+engine::Bitmap TrackModels::RoadTexture(int size, const unsigned char rim[3]) {
+    engine::Bitmap image;
     image.Resize(size, size);
     for (int y = 0; y < size; ++y) {
         const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);

@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace engine {
 class Mesh;
@@ -29,7 +29,7 @@ struct TrackModels {
     static std::shared_ptr<engine::Mesh> RoadPiece();
     // Light road with chevrons pointing ahead (one per piece, so the speed shows) and a
     // coloured strip for the rim. `rim` is 0–255 RGB.
-    static engine::Image RoadTexture(int size, const unsigned char rim[3]);
+    static engine::Bitmap RoadTexture(int size, const unsigned char rim[3]);
 };
 
 }  // namespace game

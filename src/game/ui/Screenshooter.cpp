@@ -3,7 +3,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 
@@ -44,7 +44,7 @@ void Screenshooter::Update() {
 void Screenshooter::OnPostRender() {
     if (!shouldShootScreen) return;
     shouldShootScreen = false;
-    engine::Image pixels;
+    engine::Bitmap pixels;
     // Headless or without a camera the read-back is blank; the picture still goes out, so
     // transitions run the same everywhere.
     if (!target || !engine::Renderer::Get().ReadPixels(*target, pixels))

@@ -1,4 +1,4 @@
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -9,25 +9,25 @@
 
 namespace engine {
 
-void Image::Resize(int w, int h) {
+void Bitmap::Resize(int w, int h) {
     width = w > 0 ? w : 0;
     height = h > 0 ? h : 0;
     rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
 }
 
-glm::u8vec4 Image::GetPixel(int x, int y) const {
+glm::u8vec4 Bitmap::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
-void Image::SetPixel(int x, int y, glm::u8vec4 c) {
+void Bitmap::SetPixel(int x, int y, glm::u8vec4 c) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
 }
 
-bool Image::WritePng(const std::string& path) const {
+bool Bitmap::WritePng(const std::string& path) const {
     if (width <= 0 || height <= 0) {
         Log::Info("PNG {}: the image is empty", path);
         return false;
@@ -41,11 +41,11 @@ bool Image::WritePng(const std::string& path) const {
     return true;
 }
 
-bool Image::Load(const std::string& path) {
+bool Bitmap::Load(const std::string& path) {
     int w = 0, h = 0, n = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
     if (!data) {
-        Log::Info("Image {}: {}", path, stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+        Log::Info("Bitmap {}: {}", path, stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
         return false;
     }
     Resize(w, h);
