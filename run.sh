@@ -62,7 +62,9 @@ case "$cmd" in
   test-asan)
     install_missing
     build asan
-    ASAN_OPTIONS=detect_leaks=1 in_display ctest --test-dir build-asan --output-on-failure -j "$JOBS" "$@"
+    # The game binaries that tests start inherit the leak suppressions (SDL's D-Bus connection).
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/app/lsan.supp" \
+      in_display ctest --test-dir build-asan --output-on-failure -j "$JOBS" "$@"
     ;;
   bench)
     install_missing
