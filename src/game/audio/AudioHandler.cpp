@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "game/core/Mess.h"
 #include "game/core/TimeHandler.h"
+#include "game/gameplay/PlacingHandler.h"
 #include "game/track/PathFollow.h"
 
 namespace game {
@@ -46,7 +47,8 @@ void AudioHandler::OnSongChanged(const Song& song) {
         shouldResetPauseTime = true;
         pauseTime -= pauseTimeAddition;
     }
-    // The placement (beatsPerSong + 1, beatsPerWait − 1) and the path follower's speed follow here.
+    // The placement's song structure and the path follower's speed follow the song.
+    if (PlacingHandler::instance) PlacingHandler::instance->OnSongChanged(beatsPerSong + 1, beatsPerWait - 1);
     if (PathFollow::instance) PathFollow::instance->CalculateSpeed();
     currTimeWaiting = 0.0f;
 }

@@ -12,7 +12,7 @@
 
 namespace game {
 
-void ThatCam::Start() { instance = this; }
+void ThatCam::Awake() { instance = this; }
 
 void ThatCam::OnDestroy() {
     if (instance == this) instance = nullptr;

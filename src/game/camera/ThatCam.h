@@ -35,7 +35,7 @@ class ThatCam : public engine::ComponentT<ThatCam> {
     float shakingTime = shakeHold;
 
     int ExecutionOrder() const override { return 50; }
-    void Start() override;
+    void Awake() override;  // published before any part starts the others
     void OnDestroy() override;
     void LateUpdate() override;
     void Reflect(engine::Reflector& r) override;

@@ -3,12 +3,22 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "game/audio/AudioHandler.h"
+#include "game/camera/ThatCam.h"
 #include "game/core/MusicShop.h"
+#include "game/core/Menu.h"
 #include "game/core/TimeHandler.h"
+#include "game/core/TutorialHandler.h"
+#include "game/menus/MusicSelection.h"
+#include "game/menus/OptionsMenu.h"
+#include "game/gameplay/PlacingHandler.h"
+#include "game/gameplay/Player.h"
+#include "game/scene/GameplayScene.h"
 #include "game/scene/Services.h"
 #include "game/track/PathCreator.h"
 #include "game/track/PathFollow.h"
 #include "game/track/RoadCreator.h"
+#include "game/ui/Fireworks.h"
+#include "game/ui/WinningTwo.h"
 #include "game/world/EndlessTerrain.h"
 #include "game/world/MapGenerator.h"
 #include "game/world/VegetationHandler.h"
@@ -60,13 +70,16 @@ void Mess::StartMe() {
     songsPlayed = Zandor::inte(songs, "songPlayed");
     // The run screens, vegetation, terrain, path creator, path follower, road builder,
     // placement and player start here in that order.
+    if (Menu::instance) Menu::instance->StartMe();
     if (VegetationHandler::instance) VegetationHandler::instance->StartMe();
     if (auto* terrain = gameObject()->GetComponent<EndlessTerrain>()) terrain->StartMe();
     if (auto* creator = OnPath<PathCreator>(*this)) creator->StartMe();
     if (PathFollow::instance) PathFollow::instance->StartMe();
     if (auto* road = OnPath<RoadCreator>(*this)) road->StartMe();
+    // Placement, ball and follow camera (the camera needs nothing of the beat clock's reset).
+    GameplayScene::StartMe();
     if (AudioHandler::instance) AudioHandler::instance->Clear();
-    // Then the camera and the revive countdown.
+    // Then the revive countdown.
     UpdateData();
 }
 
@@ -94,7 +107,8 @@ void Mess::Generate(bool withScreenshot) {
 }
 
 void Mess::RequestEmulationScreenshot() {
-    // The still picture of the world behind the menus is asked for here (screenshot service).
+    // The still picture of the world behind the menus (screenshot service).
+    if (Menu::instance) Menu::instance->RequestEmulationScreenshot();
 }
 
 // ---- Runs -------------------------------------------------------------------------------
@@ -107,11 +121,14 @@ void Mess::ClearForRestart() {
     if (EndlessTerrain::instance) EndlessTerrain::instance->Clear();
     if (auto* creator = OnPath<PathCreator>(*this)) creator->Clear();
     if (PathFollow::instance) PathFollow::instance->Clear();
-    // (the placement resets here, between the follower and the road)
+    if (PlacingHandler::instance) PlacingHandler::instance->Clear();
     if (auto* road = OnPath<RoadCreator>(*this)) road->Clear();
+    if (Player::instance) Player::instance->Clear();
+    if (ThatCam::instance) ThatCam::instance->Clear();
     if (TimeHandler::instance) TimeHandler::instance->Clear();
     if (AudioHandler::instance) AudioHandler::instance->Clear();
-    // Then the options screen and the music selection.
+    if (OptionsMenu::instance) OptionsMenu::instance->Clear();
+    if (MusicSelection::instance) MusicSelection::instance->Clear();
     TutorialOut();
     runEnd = RunEnd::None;
 }
@@ -120,12 +137,18 @@ void Mess::StartTutorial() {
     gems += tutorialGems;
     // Marked at once, so an interrupted tutorial is not offered (nor paid) again.
     Services::Store().SetInt("tutorialPlayed", 1);
+    if (Menu* menu = Menu::instance)
+        if (auto* tutorial = dynamic_cast<TutorialHandler*>(menu->tutorial.Get())) {
+            tutorial->SetEnabled(true);
+            tutorial->StartMe();
+        }
 }
 
 void Mess::TutorialOut() {
     if (!playTutorial) return;
     playTutorial = false;
     Services::Store().SetInt("tutorialPlayed", 1);
+    if (TutorialHandler::instance) TutorialHandler::instance->SetEnabled(false);
 }
 
 void Mess::LostGame(float timeForFade, bool showAdScreen) {
@@ -143,6 +166,16 @@ void Mess::ShowWinningScreen() {
     if (item >= 0 && item < static_cast<int>(songsEnded.values.size())) songsEnded.values[static_cast<size_t>(item)] = 1;
     isPlaying = false;
     runEnd = RunEnd::Won;
+    // The celebration: the reward pop, the ball off the road (the obstacle nearest to it is
+    // the one a continue removes), the fireworks.
+    if (WinningTwo::instance) WinningTwo::instance->Pop();
+    if (Player* player = Player::instance) {
+        player->FreeFall();
+        if (PlacingHandler::instance)
+            player->criticalObstacle = PlacingHandler::instance->NearestObject(player->transform()->position());
+    }
+    if (Fireworks::instance) Fireworks::instance->DoMyThing();
+    if (MusicSelection::instance) MusicSelection::instance->SetTicks();
     Save();
 }
 

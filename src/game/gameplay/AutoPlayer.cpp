@@ -8,6 +8,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/input/Input.h"
 #include "game/core/Mess.h"
+#include "game/gameplay/Collectible.h"
 #include "game/gameplay/Obstacle.h"
 #include "game/gameplay/PlacingHandler.h"
 #include "game/gameplay/Player.h"
@@ -16,7 +17,7 @@
 
 namespace game {
 
-void AutoPlayer::Start() { instance = this; }
+void AutoPlayer::Awake() { instance = this; }
 
 void AutoPlayer::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -36,7 +37,8 @@ float AutoPlayer::ChooseTarget() const {
     const engine::Transform* frame = tc->follower.Get();
     const glm::vec3 forward = frame->forward();
     const glm::vec3 origin = ball->transform()->position();
-    // The nearest obstacle not yet left behind, measured along the road's direction.
+    // The nearest obstacle, coin or gem not yet left behind, measured along the road's
+    // direction: the lane away from an obstacle's side, the centre line for a collectible.
     float best = std::numeric_limits<float>::max();
     int side = 0;
     for (const auto& segment : ph->objectsInSegment) {
@@ -44,11 +46,11 @@ float AutoPlayer::ChooseTarget() const {
             const engine::GameObject* object = handle.Get();
             if (!object || object->IsDestroying()) continue;
             const Obstacle* obstacle = object->GetComponent<Obstacle>();
-            if (!obstacle) continue;
+            if (!obstacle && !object->GetComponent<Collectible>()) continue;
             const float ahead = glm::dot(object->transform()->position() - origin, forward);
             if (ahead < -passMargin || ahead >= best) continue;
             best = ahead;
-            side = obstacle->arrivalSide;
+            side = obstacle ? obstacle->arrivalSide : 0;
         }
     }
     if (side == 0) return 0.0f;

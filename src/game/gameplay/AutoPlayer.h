@@ -1,5 +1,6 @@
 // The autoplay bot of the script driver: reads the next live obstacle and the half of the
-// road it covers at arrival, and drags a pointer (the same input a finger gives) to the free lane.
+// road it covers at arrival, and drags a pointer (the same input a finger gives) to the free
+// lane, or to the centre line for a coin or gem ahead.
 #pragma once
 #include "engine/core/Component.h"
 
@@ -19,7 +20,7 @@ class AutoPlayer : public engine::ComponentT<AutoPlayer> {
     float targetOffset = 0.0f;
 
     int ExecutionOrder() const override { return -200; }  // before the steering reads input
-    void Start() override;
+    void Awake() override;  // published before any part starts the others
     void OnDestroy() override;
     void Update() override;
     void Reflect(engine::Reflector& r) override;

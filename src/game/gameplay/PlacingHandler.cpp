@@ -16,7 +16,7 @@ namespace game {
 
 // ---- start and reset ---------------------------------------------------------------------
 
-void PlacingHandler::Start() {
+void PlacingHandler::Awake() {
     instance = this;
     indexAddition = 20;
     everySecond = true;

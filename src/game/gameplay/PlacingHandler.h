@@ -49,7 +49,7 @@ class PlacingHandler : public engine::ComponentT<PlacingHandler> {
     engine::Handle<PathFollow> pf;
     bool everySecond = true;
 
-    void Start() override;
+    void Awake() override;  // published before any part starts the others
     void OnDestroy() override;
     void Reflect(engine::Reflector& r) override;
 

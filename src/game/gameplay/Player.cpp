@@ -27,7 +27,7 @@ namespace game {
 
 // ---- start and reset ---------------------------------------------------------------------
 
-void Player::Start() { instance = this; }
+void Player::Awake() { instance = this; }
 
 void Player::OnDestroy() {
     if (instance == this) instance = nullptr;

@@ -52,7 +52,7 @@ class Player : public engine::ComponentT<Player> {
     engine::Handle<engine::RigidBody> rb;
     engine::Handle<PathFollow> follow;
 
-    void Start() override;
+    void Awake() override;  // published before any part starts the others
     void OnDestroy() override;
     void Update() override;
     void OnCollisionEnter(const engine::Collision& collision) override;

@@ -9,7 +9,7 @@
 
 namespace game {
 
-void TouchControl::Start() { instance = this; }
+void TouchControl::Awake() { instance = this; }
 
 void TouchControl::OnDestroy() {
     if (instance == this) instance = nullptr;

@@ -27,7 +27,7 @@ class TouchControl : public engine::ComponentT<TouchControl> {
     float borderWidth = 0.07f;
     bool canControl = true;
 
-    void Start() override;
+    void Awake() override;  // published before any part starts the others
     void OnDestroy() override;
     void OnEnable() override;
     void FixedUpdate() override;

@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "game/audio/AudioHandler.h"
 #include "game/audio/SoundSynth.h"
+#include "game/core/Menu.h"
 #include "game/core/Mess.h"
 #include "game/core/TimeHandler.h"
 #include "game/scene/GameplayScene.h"
@@ -111,6 +112,11 @@ bool GameScene::StartRun(std::string& why) {
     if (mess->isPlaying || mess->runEnd != Mess::RunEnd::None) {
         why = "a run was already started (screen " + Screen() + ")";
         return false;
+    }
+    // The run screens start the run as a tap would, when they are in the scene.
+    if (Menu* menu = Menu::instance) {
+        menu->StartGame();
+        return true;
     }
     mess->isPlaying = true;
     audio->PlayStart();

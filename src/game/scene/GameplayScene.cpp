@@ -1,6 +1,7 @@
 #include "game/scene/GameplayScene.h"
 
 #include <memory>
+#include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -15,6 +16,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/camera/ThatCam.h"
+#include "game/core/Menu.h"
 #include "game/core/Mess.h"
 #include "game/gameplay/AutoPlayer.h"
 #include "game/gameplay/Collectible.h"
@@ -30,12 +32,14 @@
 #include "game/gameplay/Swing.h"
 #include "game/gameplay/TouchControl.h"
 #include "game/gameplay/TouchDetector.h"
+#include "game/scene/GameScene.h"
 #include "game/scene/GameplayHud.h"
 #include "game/scene/ObjectCounts.h"
 #include "game/track/PathFollow.h"
 #include "game/track/TrackLinks.h"
 #include "game/ui/ScoreText.h"
 #include "game/ui/TimedDestroyer.h"
+#include "game/world/EndlessTerrain.h"
 
 namespace game {
 namespace {
@@ -204,6 +208,21 @@ void GameplayScene::BuildObjects() {
     player->scoreText = score;
 
     GameObject::Create("TouchDetector")->AddComponent<TouchDetector>();
+    // In a scene without the run screens (their tap area starts runs), a press starts a run
+    // as the world screen's tap does; a held finger starts at most one, the next needs a
+    // release first.
+    if (!TouchDetector::tapped) {
+        static bool touching = false;
+        touching = false;
+        TouchDetector::tapped = [] {
+            if (touching || Menu::instance) return;
+            touching = true;
+            std::string why;
+            if (Mess::instance && !Mess::instance->isPlaying && Mess::instance->runEnd == Mess::RunEnd::None)
+                GameScene::StartRun(why);
+        };
+        TouchDetector::released = [] { touching = false; };
+    }
     GameObject::Create("AutoPlayer")->AddComponent<AutoPlayer>();
 
     // The camera rig rides in the follower's frame; the camera inside it is tilted down.
@@ -213,10 +232,14 @@ void GameplayScene::BuildObjects() {
     cam->player = ball->transform();
     cam->offset = {0.0f, 0.32f, -0.78f};
     GameObject* lens = GameObject::Create("MainCamera", rig->transform());
+    lens->tag = "MainCamera";
     lens->AddComponent<ThatCamRotate>()->offRot = {16.0f, 0.0f, 0.0f};
     auto* camera = lens->AddComponent<engine::Camera>();
     camera->fieldOfView = 60.0f;
     camera->nearClipPlane = 0.1f;
+    camera->farClipPlane = 2000.0f;  // the terrain reaches far ahead
+    // The terrain keeps its chunks in the view wedge of the rig.
+    if (EndlessTerrain* terrain = FindInScene<EndlessTerrain>()) terrain->viewer = rig->transform();
 
     // Links the track calls into.
     TrackLinks::indexAddition = [] { return PlacingHandler::instance ? PlacingHandler::instance->indexAddition : 20; };
@@ -245,6 +268,26 @@ void GameplayScene::BuildObjects() {
     ObjectCounts::Add("coins", [] { return PlacingHandler::instance ? PlacingHandler::instance->CountTagged("Coin") : 0; });
     ObjectCounts::Add("gems", [] { return PlacingHandler::instance ? PlacingHandler::instance->CountTagged("Gem") : 0; });
     AutoPlayer::RegisterCommand();
+}
+
+std::vector<engine::Component*> GameplayScene::ComponentsToEnable() {
+    std::vector<engine::Component*> out;
+    if (Player::instance) out.push_back(Player::instance);
+    return out;
+}
+
+std::vector<engine::Component*> GameplayScene::ScriptsWithCoroutinesToStop() {
+    std::vector<engine::Component*> out;
+    if (PlacingHandler::instance) out.push_back(PlacingHandler::instance);
+    return out;
+}
+
+void GameplayScene::StartRun() {
+    for (engine::Component* c : ComponentsToEnable()) c->SetEnabled(true);
+    Player* player = Player::instance;
+    if (!player) return;
+    if (ScoreText* text = player->scoreText.Get()) text->UpdateText(0);
+    if (engine::SphereCollider* c = player->coll.Get()) c->SetEnabled(true);
 }
 
 void GameplayScene::StartMe() {

@@ -2,10 +2,12 @@
 // ball, the follow camera, the HUD counters and win pop, the autoplay bot, and their links.
 #pragma once
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace engine {
+class Component;
 class GameObject;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -30,6 +32,13 @@ struct GameplayScene {
     static Templates MakeTemplates();
     // The run's start-up in order: placement, ball, camera (the game manager's StartMe).
     static void StartMe();
+    // The run's part of starting a run: the ball is enabled with its collider on and the
+    // score shows 0.
+    static void StartRun();
+    // For the run screens: the run's components a run enables (the ball), and those whose
+    // routines are stopped before every transition (the placement). Missing ones are left out.
+    static std::vector<engine::Component*> ComponentsToEnable();
+    static std::vector<engine::Component*> ScriptsWithCoroutinesToStop();
 };
 
 }  // namespace game

@@ -23,6 +23,7 @@
 #include "game/ads/Ader.h"
 #include "game/core/Menu.h"
 #include "game/core/TutorialHandler.h"
+#include "game/scene/GameplayScene.h"
 #include "game/scene/TrackScene.h"
 #include "game/ui/Destroyer.h"
 #include "game/ui/Disabler.h"
@@ -329,7 +330,9 @@ Menu* ScreensScene::BuildObjects() {
         m.scriptsToEnable.clear();
         m.scriptsWithCoroutinesToStop.clear();
         for (engine::Component* c : TrackScene::ComponentsToEnable()) m.scriptsToEnable.emplace_back(c);
+        for (engine::Component* c : GameplayScene::ComponentsToEnable()) m.scriptsToEnable.emplace_back(c);
         for (engine::Component* c : TrackScene::ScriptsWithCoroutinesToStop()) m.scriptsWithCoroutinesToStop.emplace_back(c);
+        for (engine::Component* c : GameplayScene::ScriptsWithCoroutinesToStop()) m.scriptsWithCoroutinesToStop.emplace_back(c);
     };
     return menu;
 }

@@ -8,7 +8,7 @@
 
 namespace game {
 
-void Fireworks::Start() { instance = this; }
+void Fireworks::Awake() { instance = this; }
 
 void Fireworks::OnDestroy() {
     if (instance == this) instance = nullptr;

@@ -12,7 +12,7 @@ class Fireworks : public engine::ComponentT<Fireworks> {
 
     float currTime = -1.0f;
 
-    void Start() override;
+    void Awake() override;  // published before any part starts the others
     void OnDestroy() override;
     void Update() override;
     void Reflect(engine::Reflector& r) override;

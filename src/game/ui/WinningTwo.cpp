@@ -8,8 +8,9 @@
 
 namespace game {
 
+void WinningTwo::Awake() { instance = this; }
+
 void WinningTwo::Start() {
-    instance = this;
     if (!text) text = gameObject()->GetComponentInChildren<engine::Text>(true);
     if (engine::Text* t = text.Get()) t->text = std::to_string(amount) + "<sprite=0>";
     gameObject()->SetActive(false);

@@ -21,6 +21,7 @@ class WinningTwo : public engine::ComponentT<WinningTwo> {
     std::function<void(bool)> setCameraUI;
     std::function<void()> doWinningIn;
 
+    void Awake() override;  // published before any part starts the others
     void Start() override;
     void OnDestroy() override;
     void Reflect(engine::Reflector& r) override;
