@@ -17,10 +17,10 @@ std::string SongJson(const std::string& fields) {
 
 }  // namespace
 
-TEST(Songs, ShippedCatalogueLoadsWithItsTestSongs) {
+TEST(Songs, TestCatalogueLoadsItsClickTracks) {
     engine::Log::SetQuiet(true);
     std::string error;
-    auto songs = game::SongCatalogue::Load(std::string(BEATROLL_SOURCE_ASSETS) + "/songs.json", BEATROLL_SOURCE_ASSETS, error);
+    auto songs = game::SongCatalogue::Load(std::string(BEATROLL_SOURCE_ASSETS) + "/../tests/e2e/songs.json", BEATROLL_SOURCE_ASSETS, error);
     ASSERT_TRUE(songs) << error;
     ASSERT_GE(songs->size(), 2u);
     EXPECT_EQ((*songs)[0].bpm, 120);

@@ -51,6 +51,8 @@ struct Driver {
     std::string failure;
     int completedFrames = 0;
     bool started = false;  // scripts start once the game scene runs
+    bool inFrame = false;  // between BeginFrame and EndFrame
+    bool skipEndFrame = false;  // started inside a frame: that frame is not the script's
 };
 Driver& D() {
     static Driver d;
@@ -303,6 +305,7 @@ void Automation::Begin() {
     auto& d = D();
     d.started = true;
     d.completedFrames = 0;
+    d.skipEndFrame = d.inFrame;
 }
 
 int Automation::FramesSinceStart() { return D().completedFrames; }
@@ -407,6 +410,7 @@ bool Automation::Active() { return D().active; }
 
 void Automation::BeginFrame() {
     auto& d = D();
+    d.inFrame = true;
     if (!d.active || !d.started) return;
     if (d.waiting) {
         const Command& c = *d.waiting;
@@ -434,7 +438,12 @@ void Automation::BeginFrame() {
 
 void Automation::EndFrame() {
     auto& d = D();
+    d.inFrame = false;
     if (!d.started) return;
+    if (d.skipEndFrame) {
+        d.skipEndFrame = false;
+        return;
+    }
     ++d.completedFrames;
     if (!d.active || !d.waiting) return;
     d.ctx.elapsed += Time::unscaledDeltaTime;
@@ -461,6 +470,8 @@ void Automation::Reset() {
     d.failure.clear();
     d.completedFrames = 0;
     d.started = false;
+    d.inFrame = false;
+    d.skipEndFrame = false;
 }
 
 }  // namespace engine

@@ -72,6 +72,7 @@ void Activate(Loading& l) {
     for (Component* c : comps) Lifecycle::Refresh(c);
     l.op->progress = 1.0f;
     l.op->isDone = true;
+    if (l.op->activated) l.op->activated();
 }
 }  // namespace
 

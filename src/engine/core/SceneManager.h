@@ -27,6 +27,7 @@ struct AsyncLoad {
     float progress = 0.0f;  // 0 … 1, reaches 0.9 when every step ran, 1 once the scene is active
     bool isDone = false;
     bool allowSceneActivation = true;
+    std::function<void()> activated;  // called as the scene becomes the active one
 };
 
 class SceneManager {

@@ -1,5 +1,7 @@
 #include "game/core/Load.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
@@ -17,18 +19,26 @@ void Load::Start() {
 }
 
 engine::Routine Load::LoadMeBitch() {
+    const float share = prepare ? prepareShare : 0.0f;
+    if (prepare) {
+        for (float p = 0.0f; !prepare(p); p = 0.0f) {
+            if (engine::Image* bar = barFiller.Get()) bar->fillAmount = share * std::clamp(p, 0.0f, 1.0f);
+            co_await engine::WaitFrame{};
+        }
+    }
     asyncLoad = engine::SceneManager::LoadSceneAsync(sceneName);
     if (!asyncLoad) {
         engine::Log::Info("no scene named {} to load", sceneName);
         co_return;
     }
+    asyncLoad->activated = loaded;
     while (true) {
         if (asyncLoad->isDone) {
             asyncLoad.reset();
             engine::Destroy(gameObject());
             co_return;
         }
-        if (engine::Image* bar = barFiller.Get()) bar->fillAmount = asyncLoad->progress;
+        if (engine::Image* bar = barFiller.Get()) bar->fillAmount = share + (1.0f - share) * asyncLoad->progress;
         co_await engine::WaitFrame{};
     }
 }
@@ -38,10 +48,10 @@ void Load::Reflect(engine::Reflector& r) {
     r.Field("progress", asyncLoad ? asyncLoad->progress : 1.0f);
 }
 
-void Load::Register() {
+void Load::Register(std::function<bool(float&)> prepare, std::function<void()> loaded) {
     if (engine::SceneManager::Has(loaderSceneName)) return;
-    engine::SceneManager::Register(loaderSceneName, [](engine::SceneBuild& build) {
-        build.AddStep(1.0f, [] {
+    engine::SceneManager::Register(loaderSceneName, [prepare, loaded](engine::SceneBuild& build) {
+        build.AddStep(1.0f, [prepare, loaded] {
             using engine::RectTransform;
             auto rect = [](const char* name, engine::Transform* parent, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pos, glm::vec2 size) {
                 auto* rt = static_cast<RectTransform*>(engine::GameObject::CreateWith<RectTransform>(name, parent)->transform());
@@ -67,6 +77,8 @@ void Load::Register() {
             fill->fillAmount = 0.0f;
             auto* load = root->AddComponent<Load>();
             load->barFiller = fill;
+            load->prepare = prepare;
+            load->loaded = loaded;
         });
     });
 }

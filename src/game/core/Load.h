@@ -1,6 +1,7 @@
-// The start-up scene's loader: loads the game scene in the background and shows the
-// progress on a bar, then goes away.
+// The start-up scene's loader: waits for work the scene needs first (the soundtrack's
+// rendering), loads the game scene in the background, shows both on a bar, then goes away.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,13 +19,19 @@ class Load : public engine::ComponentT<Load> {
     std::string sceneName = "game";
     engine::Handle<engine::Image> barFiller;
     std::shared_ptr<engine::AsyncLoad> asyncLoad;
+    // Polled each frame before the load starts: true once ready, with its progress 0 … 1.
+    std::function<bool(float& progress)> prepare;
+    // Called as the loaded scene becomes the active one.
+    std::function<void()> loaded;
+    // The share of the bar that the preparation fills.
+    static constexpr float prepareShare = 0.8f;
 
     void Start() override;
     void Reflect(engine::Reflector& r) override;
     engine::Routine LoadMeBitch();
 
     // Registers the loader scene: a white bar on the sky colour.
-    static void Register();
+    static void Register(std::function<bool(float&)> prepare = {}, std::function<void()> loaded = {});
 };
 
 }  // namespace game

@@ -2,13 +2,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "engine/app/Automation.h"
 #include "engine/audio/AudioMixerGroup.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "game/audio/AudioHandler.h"
+#include "game/audio/ProgressKeyMove.h"
 #include "game/audio/SoundSynth.h"
+#include "game/audio/Soundtrack.h"
 #include "game/core/Menu.h"
 #include "game/core/Mess.h"
 #include "game/core/TimeHandler.h"
@@ -28,19 +33,69 @@ std::vector<Song>& Songs() {
     return songs;
 }
 
+// The soundtrack still rendering (null once collected).
+std::unique_ptr<Soundtrack>& Pending() {
+    static std::unique_ptr<Soundtrack> soundtrack;
+    return soundtrack;
+}
+
+// The rendered effect sounds by name; a missing one falls back to the synthesiser.
+std::map<std::string, std::shared_ptr<engine::AudioClip>>& Effects() {
+    static std::map<std::string, std::shared_ptr<engine::AudioClip>> effects;
+    return effects;
+}
+
+std::shared_ptr<engine::AudioClip> Effect(const char* name, std::shared_ptr<engine::AudioClip> (*fallback)()) {
+    auto it = Effects().find(name);
+    return it != Effects().end() && it->second ? it->second : fallback();
+}
+
 }  // namespace
 
 int GameScene::LoadAssets(const engine::AppOptions& options) {
-    const std::string path = (std::filesystem::path(options.assetsDir) / "songs.json").string();
     std::string error;
-    auto songs = SongCatalogue::Load(path, options.assetsDir, error);
-    if (!songs) {
+    // An optional songs.json in the assets lists extra songs ahead of the soundtrack (the
+    // short click tracks of the automated runs); the shipped game has none.
+    const std::string path = (std::filesystem::path(options.assetsDir) / "songs.json").string();
+    std::vector<Song> listed;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        auto songs = SongCatalogue::Load(path, options.assetsDir, error);
+        if (!songs) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        listed = std::move(*songs);
+    }
+    // The soundtrack renders on worker threads behind the loader; FinishSongs collects it.
+    auto soundtrack = Soundtrack::Begin(options.assetsDir, options.dataDir, error);
+    if (!soundtrack) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    Songs() = std::move(*songs);
+    Songs() = std::move(listed);
+    Pending() = std::move(soundtrack);
     if (int code = WorldScene::LoadAssets(options); code != 0) return code;
     return 0;
+}
+
+float GameScene::SongsProgress() { return Pending() ? Pending()->Progress() : 1.0f; }
+
+bool GameScene::SongsReady() {
+    if (Pending() && Pending()->Done()) FinishSongs();
+    return !Pending();
+}
+
+void GameScene::FinishSongs() {
+    if (!Pending()) return;
+    Soundtrack::Result result = Pending()->Finish();
+    Pending().reset();
+    for (Song& s : result.songs) Songs().push_back(std::move(s));
+    Effects() = std::move(result.effects);
+    engine::Log::Info("soundtrack: {} rendered, {} from the cache, {} songs", result.rendered, result.reused,
+                      Songs().size());
+    // The per-song progress keys follow the song count; move them before anything reads them.
+    ProgressKeyMove::Apply(Services::Store(), static_cast<int>(Songs().size()));
 }
 
 void GameScene::SetSongs(std::vector<Song> songs) { Songs() = std::move(songs); }
@@ -52,6 +107,8 @@ void GameScene::Build(engine::SceneBuild& build) {
 
 void GameScene::BuildObjects() {
     using engine::GameObject;
+    // Started without the loader (a --scene run): wait here for the soundtrack.
+    FinishSongs();
     GameObject* world = GameObject::Create("AllSceneObjects");
 
     auto* mess = GameObject::Create("GameManager")->AddComponent<Mess>();
@@ -67,12 +124,12 @@ void GameScene::BuildObjects() {
     auto* audio = audioObject->AddComponent<AudioHandler>();
     audio->musicSource = music;
     audio->mixer = engine::AudioMixerGroup::Create("Music");
-    audio->clickSound = SoundSynth::Click();
-    audio->coinSound = SoundSynth::Coin();
-    audio->gemSound = SoundSynth::Gem();
-    audio->dieSound = SoundSynth::Die();
-    audio->fireworkSound = SoundSynth::Firework();
-    audio->treasureSound = SoundSynth::Treasure();
+    audio->clickSound = Effect("click", SoundSynth::Click);
+    audio->coinSound = Effect("coin", SoundSynth::Coin);
+    audio->gemSound = Effect("gem", SoundSynth::Gem);
+    audio->dieSound = Effect("die", SoundSynth::Die);
+    audio->fireworkSound = Effect("firework", SoundSynth::Firework);
+    audio->treasureSound = Effect("treasure", SoundSynth::Treasure);
     // The volumes as the options screen keeps them.
     auto& store = Services::Store();
     audio->musicSliderValue = store.GetFloat("musicVolume", 0.6f);
@@ -128,7 +185,6 @@ bool GameScene::StartRun(std::string& why) {
 }
 
 void GameScene::RegisterAutomation() {
-    engine::Automation::RegisterRoot("screen", [] { return nlohmann::json(Screen()); });
     engine::Automation::RegisterCommand("start", 0, 0, [](const engine::Automation::Args&, const engine::CommandContext&) {
         std::string why;
         if (!StartRun(why)) return engine::CommandResult::Fail("start: " + why);

@@ -1,5 +1,5 @@
-// The game scene: loads the data it is made of (songs), builds its objects in start-up
-// order, and registers the automation state and commands that belong to the game.
+// The game scene: loads the data it is made of (the soundtrack, rendered behind the loader),
+// builds its objects in start-up order, and registers the automation state and commands that belong to the game.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,8 +12,16 @@ namespace game {
 
 class GameScene {
 public:
-    // Reads and checks assets/songs.json; on bad data prints one line and returns 2.
+    // Reads and checks the song data and starts rendering the soundtrack; on bad data prints
+    // one line and returns 2.
     static int LoadAssets(const engine::AppOptions& options);
+    // The rendering's progress (0 … 1), and whether the songs are collected, which happens
+    // here once the rendering is done.
+    static float SongsProgress();
+    static bool SongsReady();
+    // Waits for the rendering, collects the songs and effects and moves the progress keys to
+    // the final song count. Nothing to do when no rendering is pending.
+    static void FinishSongs();
     // Uses these songs instead of the file (tests).
     static void SetSongs(std::vector<Song> songs);
     // The scene's builder: one step that makes its objects.
