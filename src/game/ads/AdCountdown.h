@@ -18,6 +18,7 @@ class AdCountdown : public engine::ComponentT<AdCountdown> {
     engine::Handle<engine::Animator> anim;
     float time = -1.0f;
 
+    int ExecutionOrder() const override { return -70; }  // started by the manager from the music selection
     void Start() override;
     void OnDestroy() override;
     void Update() override;

@@ -59,8 +59,9 @@ void SetCollider(bool on) {
 
 void Menu::Start() {
     instance = this;
-    // The game manager's start-up order calls StartMe; a scene without one starts it here.
-    if (!startedMe) StartMe();
+    // With the song screen in the scene, the game manager's start-up order calls StartMe;
+    // a scene without it starts here.
+    if (!startedMe && !musicSelectionIn) StartMe();
 }
 
 void Menu::OnDestroy() {
@@ -133,16 +134,11 @@ void Menu::StartMe() {
         };
     }
     if (AdCountdown* c = AdCountdown::instance) c->StartMe();
-    if (mess && mess->playTutorial) {
-        if (auto* t = dynamic_cast<TutorialHandler*>(tutorial.Get())) {
-            mess->StartTutorial();
-            t->SetEnabled(true);
-            t->StartMe();
-        }
-    } else if (!musicSelectionIn && openWorldWithoutMenus) {
-        OpenWorldScreen(AudioHandler::instance ? AudioHandler::instance->MusicClipName() : std::string());
-    } else {
-        RequestEmulationScreenshot();
+    // The song screen starts the tutorial or asks for the still picture after the manager's
+    // start; without it the screens open the tutorial or the world screen themselves.
+    if (!musicSelectionIn && openWorldWithoutMenus) {
+        if (mess && mess->playTutorial) mess->StartTutorial();
+        else OpenWorldScreen(AudioHandler::instance ? AudioHandler::instance->MusicClipName() : std::string());
     }
 }
 
@@ -230,8 +226,7 @@ void Menu::JustUnpauseThatGameAlready(int) { UnpauseGame(true); }
 void Menu::DoOptionsButtonIn(bool traverse) {
     if (engine::Animator* a = optionsButton.Get()) {
         if (traverse) a->SetTrigger("Traverse");
-        else if (a->gameObject()->activeSelf()) a->SetTrigger("In");
-        else a->gameObject()->SetActive(true);
+        else InOutControlIn(a);  // a button hidden by its Out wakes in its rest pose: bring it in
     }
     Clickable(optionsButtonBF, true);
 }

@@ -82,6 +82,7 @@ class Menu : public engine::ComponentT<Menu> {
     // Where the device model comes from (the platform's device facts by default).
     static inline std::function<std::string()> deviceModel;
 
+    int ExecutionOrder() const override { return -70; }  // before the music selection starts the manager
     void Start() override;
     void OnDestroy() override;
     void Update() override;

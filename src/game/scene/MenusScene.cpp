@@ -308,27 +308,13 @@ void BuildOptions(Transform* canvas) {
     Animate(root->gameObject(), "popup.json");
 }
 
-// Shortcuts on the song screen to the side panels (the home screen's buttons).
-void BuildShortcuts(Transform* menu) {
-    IconButton("BallsButton", menu, {100, -110}, engine::UiIcon::Star, accent, {0, 1})->StartMe([](int) {
-        if (BallsBuyersMover::instance) BallsBuyersMover::instance->Move(1);
-    }, 0);
-    IconButton("CoinsButton", menu, {-260, -110}, engine::UiIcon::Coin, glm::vec4(1.0f, 0.78f, 0.18f, 1.0f), {1, 1})->StartMe([](int) {
-        if (BallsBuyersMover::instance) BallsBuyersMover::instance->Move(3);
-    }, 0);
-    IconButton("OptionsButton", menu, {-100, -110}, engine::UiIcon::Gear, ink, {1, 1})->StartMe([](int) {
-        if (OptionsMenu::instance) OptionsMenu::instance->gameObject()->SetActive(true);
-    }, 0);
-}
-
 }  // namespace
 
 GameObject* MenusScene::BuildWith(std::vector<Song> songs) {
     GameObject* canvasGo = GameObject::CreateWith<RectTransform>("MenusCanvas");
     canvasGo->AddComponent<engine::Canvas>()->sortingOrder = 10;
     Transform* canvas = canvasGo->transform();
-    MusicSelection* menu = BuildMusicSelection(canvas, std::move(songs));
-    BuildShortcuts(menu->transform());
+    BuildMusicSelection(canvas, std::move(songs));
     BuildShops(canvas);
     BuildOptions(canvas);
     BuildYouSure(canvas);

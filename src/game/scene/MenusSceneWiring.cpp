@@ -4,10 +4,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "game/core/Menu.h"
 #include "game/core/Mess.h"
+#include "game/menus/BallsBuyersMover.h"
 #include "game/menus/BallsMenu.h"
 #include "game/menus/MusicSelection.h"
 #include "game/menus/OptionsMenu.h"
+#include "game/menus/ScreensLink.h"
 #include "game/menus/YouSure.h"
 #include "game/scene/Services.h"
 #include "game/scene/SongList.h"
@@ -35,6 +38,33 @@ void RewardedAdFallback(Mess& mess) {
     };
 }
 
+// The run screens and the menus reach each other through these hooks.
+void LinkScreens() {
+    ScreensLink::openWorldScreen = [](const std::string& name) {
+        if (Menu* m = Menu::instance) m->OpenWorldScreen(name);
+    };
+    ScreensLink::inWorldScreen = [] { return Menu::instance && Menu::instance->inWorldScreen; };
+    ScreensLink::closeCharactersMenu = [] {
+        if (Menu* m = Menu::instance) m->CloseCharactersMenu(0);
+    };
+    Menu::openWorldWithoutMenus = false;
+    Menu::musicSelectionIn = [] {
+        if (MusicSelection* s = MusicSelection::instance) s->In();
+    };
+    Menu::musicSelectionOff = [] {
+        if (MusicSelection* s = MusicSelection::instance) s->gameObject()->SetActive(false);
+    };
+    Menu::setLineUsualParent = [] {
+        if (MusicSelection* s = MusicSelection::instance) s->SetLineUsualParent();
+    };
+    // Panel positions: 0 home, 1 ball skins, 2 options, 3 coin packs.
+    Menu::moveMenus = [](int pos) {
+        if (OptionsMenu* o = OptionsMenu::instance) o->gameObject()->SetActive(pos == 2);
+        if (pos == 2) return;
+        if (BallsBuyersMover* m = BallsBuyersMover::instance) m->Move(pos);
+    };
+}
+
 }  // namespace
 
 void MenusScene::Build() {
@@ -51,6 +81,7 @@ void MenusScene::Build() {
         }
     }
     BuildWith(std::move(songs));
+    LinkScreens();
     if (!mess) return;
     RewardedAdFallback(*mess);
     mess->extraSaves.push_back([] {

@@ -30,6 +30,7 @@ class Screenshooter : public engine::ComponentT<Screenshooter> {
     static inline int screenshottingFrame = -1;
     int shots = 0;  // captures delivered (state dumps)
 
+    int ExecutionOrder() const override { return -70; }  // ready before the first still picture is asked for
     void Start() override;
     void OnDestroy() override;
     void Update() override;
