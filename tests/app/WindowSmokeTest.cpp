@@ -37,7 +37,7 @@ TEST(Window, OpensTapsAndTakesAScreenshot) {
                           << shot.string() << "\n";
     // Under the sanitizers the game's own leak check runs too, minus SDL's D-Bus connection.
     std::string command = std::string("LSAN_OPTIONS=suppressions=") + BEATROLL_TEST_DIR + "/app/lsan.supp \"" +
-                          BEATROLL_BINARY + "\" --frames 30 --window 540x1170 --script \"" +
+                          BEATROLL_BINARY + "\" --scene ui-gallery --frames 30 --window 540x1170 --script \"" +
                           script.string() + "\" --data-dir \"" + (dir / "data").string() + "\" --screenshot \"" +
                           atExit.string() + "\" > \"" +
                           (dir / "log.txt").string() + "\" 2>&1";

@@ -14,6 +14,9 @@
 #include "game/core/TimeHandler.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/Services.h"
+#include "engine/physics/SphereCollider.h"
+#include "game/gameplay/Player.h"
+#include "game/menus/MusicSelection.h"
 #include "game/scene/SongList.h"
 
 namespace gametest {
@@ -51,10 +54,20 @@ protected:
     static void Frames(int n, float seconds = dt) {
         for (int i = 0; i < n; ++i) engine::FrameLoop::Frame(seconds);
     }
+    // Clock and audio tests run whole songs: the ball passes through the obstacles.
+    static void BallIgnoresObstacles() {
+        if (game::Player::instance)
+            if (auto* c = game::Player::instance->coll.Get()) c->SetEnabled(false);
+    }
     static game::Mess& M() { return *game::Mess::instance; }
     static game::AudioHandler& A() { return *game::AudioHandler::instance; }
     static game::TimeHandler& T() { return *game::TimeHandler::instance; }
-    static game::SongList& Shop() { return *static_cast<game::SongList*>(game::MusicShop::Current()); }
+    // Chooses the current song in whichever music shop the scene holds.
+    static void SelectSong(int item) {
+        game::MusicShop* shop = game::MusicShop::Current();
+        if (auto* list = dynamic_cast<game::SongList*>(shop)) list->currItem = item;
+        if (auto* selection = dynamic_cast<game::MusicSelection*>(shop)) selection->currItem = item;
+    }
     static platform::KeyValueStore& Store() { return game::Services::Store(); }
     static std::vector<std::string> EventNames() {
         std::vector<std::string> names;

@@ -68,7 +68,7 @@ TEST_F(Manager, LossSendsOfferImpressionBeforeFailAndSaves) {
 
 TEST_F(Manager, StartRunMarksTheSongPlayedOnce) {
     StartScene();
-    Shop().currItem = 1;
+    SelectSong(1);
     std::string why;
     ASSERT_TRUE(game::GameScene::StartRun(why));
     EXPECT_TRUE(M().isPlaying);

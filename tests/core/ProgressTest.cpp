@@ -28,7 +28,8 @@ TEST_F(Progress, FreshStoreStartsFromDefaults) {
     EXPECT_EQ(Store().GetInt("tutorialPlayed", 0), 1);  // marked as soon as it starts
     EXPECT_FALSE(M().isPlaying);
     EXPECT_FLOAT_EQ(M().revivingTime, 3.0f);
-    EXPECT_EQ(M().highscores.values, (std::vector<int>{-1, -1}));
+    // Only the current song's highscore has been read (by the ball and the run screens), as 0.
+    EXPECT_EQ(M().highscores.values, (std::vector<int>{0, -1}));
 }
 
 TEST_F(Progress, SaveAndLoadRoundTripOnAUsedStore) {

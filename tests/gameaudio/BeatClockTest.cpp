@@ -10,6 +10,7 @@ protected:
     void StartRun() {
         std::string why;
         ASSERT_TRUE(game::GameScene::StartRun(why)) << why;
+        BallIgnoresObstacles();
     }
     // Runs frames until the clock has counted at least `seconds` of this loop.
     void RunClockTo(float seconds) {

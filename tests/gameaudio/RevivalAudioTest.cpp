@@ -12,6 +12,7 @@ protected:
         StartScene({TestSong("song", 120, 60.0f, 0)});
         std::string why;
         ASSERT_TRUE(game::GameScene::StartRun(why)) << why;
+        BallIgnoresObstacles();
     }
     engine::AudioSource& Music() { return *A().musicSource; }
 };

@@ -67,13 +67,15 @@ int GameScene::LoadAssets(const engine::AppOptions& options) {
         }
         listed = std::move(*songs);
     }
+    Songs() = std::move(listed);
+    // A start in another scene (the UI gallery) needs no songs and renders nothing.
+    if (!options.scene.empty() && options.scene != "game") return WorldScene::LoadAssets(options);
     // The soundtrack renders on worker threads behind the loader; FinishSongs collects it.
     auto soundtrack = Soundtrack::Begin(options.assetsDir, options.dataDir, error);
     if (!soundtrack) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    Songs() = std::move(listed);
     Pending() = std::move(soundtrack);
     if (int code = WorldScene::LoadAssets(options); code != 0) return code;
     return 0;
