@@ -1,6 +1,11 @@
-// A 64-bit FNV-1a hash of bytes, for cache names and song identities that follow content.
+// A 64-bit FNV-1a hash of bytes, for cache names and song identities that follow content,
+// and the whole-file read that feeds it.
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <fmt/format.h>
 #include <string>
 #include <string_view>
@@ -19,5 +24,14 @@ struct ContentHash {
     }
     std::string Hex() const { return fmt::format("{:016x}", value); }
 };
+
+// A file's bytes, or nothing when it cannot be read.
+inline std::optional<std::string> ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 }  // namespace game

@@ -19,14 +19,6 @@ using nlohmann::json;
 
 namespace {
 
-std::optional<std::string> ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string TitleOf(const fs::path& p) {
     std::string t = p.stem().string();
     for (char& c : t)

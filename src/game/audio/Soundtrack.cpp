@@ -20,14 +20,6 @@ using nlohmann::json;
 
 namespace {
 
-std::optional<std::string> ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // What a rendering depends on besides its pattern: the renderer and the sound font.
 std::string RenderIdentity(const std::string& soundFont) {
     std::error_code ec;

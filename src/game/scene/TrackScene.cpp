@@ -24,16 +24,6 @@ namespace {
 constexpr int roadTextureSize = 256;
 constexpr const char* pillarName = "Pillar";
 
-// Live objects of the active scene (not destroyed, active or not) that pass `match`.
-template <class Match>
-int CountInScene(Match&& match) {
-    const engine::Scene* scene = engine::SceneManager::Active();
-    if (!scene) return 0;
-    int n = 0;
-    for (const auto& o : scene->Objects())
-        if (o && !o->IsDestroying() && match(*o)) ++n;
-    return n;
-}
 
 engine::GameObject* PillarTemplate() {
     engine::GameObject* pillar = engine::SceneManager::CreateTemplate(pillarName);
@@ -92,7 +82,7 @@ engine::GameObject* TrackScene::Build(Mess& mess) {
     PathFollow::instance = follower->AddComponent<PathFollow>();
 
     ObjectCounts::Add("pillars", [] {
-        return CountInScene([](const engine::GameObject& o) { return o.name == pillarName; });
+        return ObjectCounts::CountInScene([](const engine::GameObject& o) { return o.name == pillarName; });
     });
     return follower;
 }

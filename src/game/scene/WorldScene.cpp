@@ -16,20 +16,6 @@
 #include "game/world/WorldCatalog.h"
 
 namespace game {
-namespace {
-
-// Live objects of the active scene (not destroyed, active or not) that pass `match`.
-template <class Match>
-int CountInScene(Match&& match) {
-    const engine::Scene* scene = engine::SceneManager::Active();
-    if (!scene) return 0;
-    int n = 0;
-    for (const auto& o : scene->Objects())
-        if (o && !o->IsDestroying() && match(*o)) ++n;
-    return n;
-}
-
-}  // namespace
 
 std::vector<Data>& WorldScene::Worlds() {
     static std::vector<Data> worlds;
@@ -64,10 +50,10 @@ void WorldScene::Build(Mess& mess) {
     mess.maps = Worlds();
 
     ObjectCounts::Add("chunks", [] {
-        return CountInScene([](const engine::GameObject& o) { return o.name == "Terrain chunk"; });
+        return ObjectCounts::CountInScene([](const engine::GameObject& o) { return o.name == "Terrain chunk"; });
     });
     ObjectCounts::Add("plants", [] {
-        return CountInScene(
+        return ObjectCounts::CountInScene(
             [](const engine::GameObject& o) { return o.CompareTag(PlantTemplates::kTag); });
     });
 }
