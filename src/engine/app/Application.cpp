@@ -23,7 +23,7 @@
 
 namespace engine {
 namespace {
-constexpr float kDemoSeconds = 150.0f;
+constexpr float kDemoSeconds = 300.0f;
 AppOptions options;
 bool quitRequested = false;
 int quitCode = 0;
@@ -123,7 +123,7 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     if (options.assetsDir.empty()) options.assetsDir = DefaultAssetsDir(argv[0]);
     if (options.demo) {
         options.headless = true;
-        // Until the game ends the demo itself, it runs for as long as a song lasts.
+        // The game ends the demo when its song is over; this bounds it in any case.
         if (options.frames < 0) options.frames = static_cast<long>(options.fps * kDemoSeconds);
     }
 
@@ -157,7 +157,8 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
         std::fprintf(stderr, "could not open the window\n");
         return 1;
     }
-    Audio::Init({.headless = options.headless, .outputOffsetMs = options.audioOffsetMs.value_or(0.0f)});
+    // --audio-offset is the game's setting (it moves the music only), not the device's.
+    Audio::Init({.headless = options.headless});
     // Headless runs keep the --window size; a window reports its drawable size.
     Screen::Set(host->Width(), host->Height());
     RegisterAppCommands();

@@ -1,5 +1,6 @@
 #include "game/scene/GameSetup.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "engine/app/Automation.h"
@@ -36,15 +37,41 @@ engine::Application::GameHooks GameSetup::Hooks() {
         return 0;
     };
     hooks.demoProgress = [] {
-        // Until the run gameplay is wired, the demo reports the running clock.
-        int t = static_cast<int>(engine::Time::time);
-        return t % 10 == 0 ? fmt::format("demo: {} s played", t) : std::string();
+        // Once a second: the song's clock, the score and the balances, then every event sent.
+        static size_t eventsShown = 0;
+        auto read = [](const char* path) {
+            auto v = engine::Automation::Read(path);
+            if (!v) return std::string("-");
+            if (v->is_number_float()) return fmt::format("{:.0f}", v->get<double>());
+            return v->is_string() ? v->get<std::string>() : v->dump();
+        };
+        std::string line = fmt::format("demo: {:>5.1f} s  screen {}  score {}  coins {}  gems {}", engine::Time::time,
+                                       read("screen"), read("Player.score"), read("Mess.coins"), read("Mess.gems"));
+        const auto& events = Services::Sent().All();
+        for (; eventsShown < events.size(); ++eventsShown)
+            line += fmt::format("\n  event {}", events[eventsShown].name);
+        return line;
+    };
+    hooks.demoFinished = [] {
+        auto screen = engine::Automation::Read("screen");
+        const bool over = screen && screen->is_string() && (*screen == "won" || *screen == "lost" || *screen == "lost_offer");
+        if (over) {
+            auto score = engine::Automation::Read("Player.score");
+            std::printf("demo: %s after %.1f s with a score of %.0f\n", *screen == "won" ? "won" : "lost",
+                        engine::Time::time, score && score->is_number() ? score->get<double>() : 0.0);
+        }
+        return over;
     };
     hooks.beforeQuit = [] { Services::Shutdown(); };
     hooks.firstScene = Load::loaderSceneName;
     hooks.startsScript = true;
     // A scene chosen on the command line starts at once, and so does its script.
     hooks.afterStart = [](const engine::AppOptions& options) {
+        // The demo plays the first song with the bot; it starts once the loader is done.
+        if (options.demo && options.script.empty()) {
+            std::string error;
+            engine::Automation::LoadText("frames 2\nstart\nautoplay on\nuntil screen == won timeout 280\n", "demo", error);
+        }
         if (!options.scene.empty()) engine::Automation::Begin();
     };
     return hooks;
