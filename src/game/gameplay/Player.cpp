@@ -68,6 +68,12 @@ void Player::Clear() {
     if (PlayerShadow* s = shadow.Get()) s->Clear();
     isReviving = false;
     canRevive = true;
+    // A fall switched the steering off; the new run must carry the ball with the follower again,
+    // even when the steering stays enabled across the reset.
+    if (TouchControl* tc = TouchControl::instance) {
+        tc->canControl = true;
+        tc->offset = glm::vec3(0.0f);
+    }
 }
 
 // ---- the per-frame step ------------------------------------------------------------------
