@@ -89,3 +89,16 @@ TEST_F(UiTest, CanvasScalesTheReferenceLayoutToTheScreen) {
     c->FitToScreen();
     EXPECT_NEAR(c->scaleFactor(), 1170.0f / 1920.0f, 1e-5);
 }
+
+// A holder flattened along z (scale (1, 1, 0)) still lets its children be hit where they are drawn.
+TEST_F(UiTest, FlatZScaleParentKeepsChildrenHittable) {
+    RectTransform* holder = Rect("holder", root(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 0}, {10, 10});
+    holder->SetLocalScale({1, 1, 0});
+    RectTransform* field = Rect("field", holder, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -90}, {400, 160});
+    const UiRect r = field->ScreenRect();
+    EXPECT_NEAR(r.min.x, 540 + 100 - 200, 1e-3);
+    EXPECT_TRUE(field->ContainsScreenPoint((r.min + r.max) * 0.5f));
+    EXPECT_TRUE(field->ContainsScreenPoint(r.min + glm::vec2(2.0f)));
+    EXPECT_FALSE(field->ContainsScreenPoint(r.max + glm::vec2(2.0f)));
+    EXPECT_FALSE(field->ContainsScreenPoint(r.min - glm::vec2(2.0f)));
+}

@@ -119,7 +119,12 @@ UiRect RectTransform::ScreenRect() const {
 }
 
 glm::vec2 RectTransform::ScreenToLocal(glm::vec2 p) const {
-    return glm::vec2(InverseTransformPoint({p.x, p.y, 0.0f}));
+    // The screen is the x-y plane seen straight on: invert only the x-y part of the matrix, so
+    // a rect flattened along z (scale z = 0) still maps back and can be hit.
+    const glm::mat4& m = localToWorldMatrix();
+    const glm::mat2 xy{glm::vec2(m[0]), glm::vec2(m[1])};
+    if (std::abs(glm::determinant(xy)) < 1e-12f) return glm::vec2(InverseTransformPoint({p.x, p.y, 0.0f}));
+    return glm::inverse(xy) * (p - glm::vec2(m[3]));
 }
 
 bool RectTransform::ContainsScreenPoint(glm::vec2 p) const {

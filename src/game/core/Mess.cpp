@@ -115,6 +115,8 @@ void Mess::RequestEmulationScreenshot() {
 
 void Mess::ClearForRestart() {
     isPlaying = false;
+    // A win left before its pop ended: the pop goes, its reward is still paid.
+    if (WinningTwo::instance) WinningTwo::instance->Cut();
     // Vegetation, terrain, path creator, path follower, placement, road, player and camera
     // reset here in that order.
     if (VegetationHandler::instance) VegetationHandler::instance->Clear();

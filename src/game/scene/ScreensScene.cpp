@@ -191,8 +191,11 @@ Menu* ScreensScene::BuildObjects() {
         menu->postProcessLayer = layer;
     }
 
-    // The world screen's free tap band.
-    RectTransform* tap = Rect("TapArea", root, {0, 0.25f}, {1, 0.7f}, {0, 0}, {0, 0});
+    // The world screen's free tap band, on a canvas under the menus (order 10) so that it
+    // never catches a press meant for the song screen or a shop panel.
+    GameObject* tapCanvas = GameObject::CreateWith<RectTransform>("TapCanvas");
+    tapCanvas->AddComponent<engine::Canvas>()->sortingOrder = 9;
+    RectTransform* tap = Rect("TapArea", tapCanvas->transform(), {0, 0.25f}, {1, 0.7f}, {0, 0}, {0, 0});
     Img(tap, UiSprite::Panel(0.0f), glm::vec4(0.0f), true);
     tap->gameObject()->AddComponent<TapArea>();
 
@@ -205,6 +208,7 @@ Menu* ScreensScene::BuildObjects() {
     Img(Rect("Star", best, {0, 0.5f}, {0, 0.5f}, {70, 0}, {70, 70}), UiSprite::Of(UiIcon::Star), glm::vec4(1.0f, 0.78f, 0.18f, 1.0f));
     menu->highscoreText = Txt(Rect("Value", best, {0, 0}, {1, 1}, {40, 0}, {-100, 0}), "0", 72.0f, ink);
     menu->highscore = Anim(best->gameObject());
+    best->gameObject()->SetActive(false);  // the world screen and the end screen bring it in
     RectTransform* scoreRt = Rect("RunScore", root, {0.5f, 1}, {0.5f, 1}, {0, -420}, {600, 200});
     Txt(scoreRt, "", 1.0f, glm::vec4(0.0f));
     menu->score = Anim(scoreRt->gameObject());
@@ -216,6 +220,14 @@ Menu* ScreensScene::BuildObjects() {
     menu->optionsButton = Anim(options->gameObject());
     menu->ballsButton = Button("BallsButton", root, {1, 1}, {-110, -290}, {150, 150}, ink, UiIcon::Star);
     menu->plusButtons = {menu->ballsButton->gameObject(), nullptr};
+
+    // The "+" beside the coin counter opens the coin pack shop.
+    RectTransform* plus = Rect("CoinsPlus", root, {0, 1}, {0, 1}, {420, -70}, {96, 96});
+    Img(plus, UiSprite::Panel(48.0f), green, true);
+    plus->gameObject()->AddComponent<engine::Shadow>()->blur = 12.0f;
+    Txt(Fill("Label", plus), "+", 80.0f, white);
+    plus->gameObject()->AddComponent<ButtonField>();
+    menu->pluses = {Anim(plus->gameObject())};
 
     // Tap to start, letter by letter.
     RectTransform* tapText = Rect("TapToStart", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {900, 120});
@@ -239,7 +251,7 @@ Menu* ScreensScene::BuildObjects() {
     Txt(Fill("Text", name), "", 70.0f, ink);
     menu->worldName = Anim(name->gameObject());
     ButtonField* buy = Button("WorldCost", bar, {0.5f, 0.5f}, {0, 0}, {440, 130}, green, UiIcon::Lock, " ");
-    if (auto* label = buy->gameObject()->GetComponentInChildren<engine::Text>()) {
+    if (auto* label = buy->gameObject()->GetComponentInChildren<engine::Text>(true)) {
         menu->worldCostText = label;
         label->spriteColors = {white, white, white};
     }
@@ -249,6 +261,7 @@ Menu* ScreensScene::BuildObjects() {
     menu->worldCostAd = adPrice->gameObject();
     Anim(buy->gameObject());
     buy->gameObject()->SetActive(false);
+    bar->gameObject()->SetActive(false);  // shown with the world screen, not over the song screen
 
     // Centre panels: pause, end buttons, revive offer, reviving, winning.
     auto centrePanel = [&](const char* n, const std::string& title, glm::vec2 size, float y = 0.0f) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/anim/AnimationEvents.h"
 #include "engine/core/Reflect.h"
 #include "game/audio/AudioHandler.h"
 #include "game/ui/CollectibleCounter.h"
@@ -21,16 +22,36 @@ void WinningTwo::OnDestroy() {
 }
 
 void WinningTwo::Pop() {
+    charged = false;
     if (setCameraUI) setCameraUI(true);
     gameObject()->SetActive(true);
     if (engine::GameObject* other = otherObj.Get()) other->SetActive(true);
+    if (engine::Animator* a = anim.Get()) a->Play("Pop");  // from its start on every win
+}
+
+void WinningTwo::RegisterEvents() {
+    engine::AnimationEvents::Register<WinningTwo>("Sound", [](WinningTwo& w, const engine::AnimEvent&) { w.Sound(); });
+    engine::AnimationEvents::Register<WinningTwo>("Charge", [](WinningTwo& w, const engine::AnimEvent&) { w.Charge(); });
+    engine::AnimationEvents::Register<WinningTwo>("Disable", [](WinningTwo& w, const engine::AnimEvent&) { w.Disable(); });
 }
 
 void WinningTwo::Sound() {
     if (AudioHandler::instance) AudioHandler::instance->PlayTreasure();
 }
 
-void WinningTwo::Charge() { CollectibleCounter::Charge(CollectibleCounter::coinCounter, Currency::coins, amount); }
+void WinningTwo::Charge() {
+    if (charged) return;
+    charged = true;
+    CollectibleCounter::Charge(CollectibleCounter::coinCounter, Currency::coins, amount);
+}
+
+void WinningTwo::Cut() {
+    if (!gameObject()->activeSelf()) return;
+    Charge();
+    if (setCameraUI) setCameraUI(false);
+    gameObject()->SetActive(false);
+    if (engine::GameObject* other = otherObj.Get()) other->SetActive(false);
+}
 
 void WinningTwo::Disable() {
     if (setCameraUI) setCameraUI(false);

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
@@ -17,6 +18,8 @@ class WinningTwo : public engine::ComponentT<WinningTwo> {
     engine::Handle<engine::Text> text;
     engine::Handle<engine::GameObject> otherObj;  // shown and hidden with the pop
     int amount = 10;
+    // The pop's animation; Sound, Charge and Disable are its events.
+    engine::Handle<engine::Animator> anim;
     // The run screens' UI camera and winning panel; empty until they join.
     std::function<void(bool)> setCameraUI;
     std::function<void()> doWinningIn;
@@ -26,10 +29,18 @@ class WinningTwo : public engine::ComponentT<WinningTwo> {
     void OnDestroy() override;
     void Reflect(engine::Reflector& r) override;
 
+    // Names the animation events for the animators (once per program).
+    static void RegisterEvents();
     void Pop();
     void Sound();
     void Charge();
     void Disable();
+    // Leaving the win early (home, restart): the pop goes without bringing in the winning
+    // panel, and a reward not yet paid is paid now.
+    void Cut();
+
+private:
+    bool charged = false;
 };
 
 }  // namespace game
