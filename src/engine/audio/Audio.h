@@ -7,7 +7,7 @@ namespace engine {
 
 struct AudioOptions {
     bool headless = true;        // virtual device: sources advance exactly with the frame time
-    float outputOffsetMs = 0.0f; // --audio-offset: extra output delay (e.g. wireless headphones)
+    float outputOffsetMs = 0.0f; // extra output delay the device does not report (all sounds)
     int deviceBufferFrames = 512;
 };
 

@@ -1,6 +1,7 @@
 #include "game/audio/AudioHandler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 #include "engine/core/GameObject.h"
@@ -122,8 +123,9 @@ void AudioHandler::PlayMusic() {
     if (!music) return;
     // The clip starts where the clock stands: a loop begins up to a frame late, and one clip
     // second is one game second because the pitch follows the multiplier.
+    // The audio offset moves the clip ahead of the clock by its lead.
     const float intoLoop = currTimeWaiting;
-    const float wait = delay - intoLoop;
+    const float wait = delay - intoLoop - MusicLead();
     music->Stop();
     if (wait > 0.0f) {
         music->SetTime(0.0f);
@@ -156,6 +158,12 @@ void AudioHandler::SetMusicVolume(float sliderValue) {
                     sliderValue * (1.0f - maxMusicVolumeAdditionPercentage);
     music->SetVolume(std::clamp(v, 0.0f, 1.0f));
 }
+
+void AudioHandler::SetAudioOffset(float ms) {
+    audioOffsetMs = std::isfinite(ms) ? std::clamp(ms, -maxAudioOffsetMs, maxAudioOffsetMs) : 0.0f;
+}
+
+float AudioHandler::MusicLead() const { return audioOffsetMs / 1000.0f * Multiplier(); }
 
 void AudioHandler::SetMusicPitch(float pitch) {
     if (auto* music = musicSource.Get()) music->SetPitch(pitch);
@@ -333,6 +341,7 @@ void AudioHandler::Reflect(engine::Reflector& r) {
     r.Field("currRevivingTime", currRevivingTime);
     r.Field("startedVolume", startedVolume);
     r.Field("musicSliderValue", musicSliderValue);
+    r.Field("audioOffsetMs", audioOffsetMs);
     const auto* music = musicSource.Get();
     r.Field("musicClip", MusicClipName());
     r.Field("musicPlaying", music && music->isPlaying());

@@ -36,6 +36,10 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
     bool everySecond = true;
     // The options screen's music slider (0 … 1).
     float musicSliderValue = 0.6f;
+    // The options screen's audio offset: the music starts this many real milliseconds early,
+    // so that it is heard on the clock's beat despite the output's delay.
+    static constexpr float maxAudioOffsetMs = 300.0f;
+    float audioOffsetMs = 0.0f;
 
     // The song's timing.
     float beat = 2.0f;  // beats per second
@@ -90,6 +94,10 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
     void PlayMusic();
     void SetPitch();
     void SetMusicVolume(float sliderValue);
+    // Clamped to ±maxAudioOffsetMs; takes effect at the music's next start or rewind.
+    void SetAudioOffset(float ms);
+    // Clip seconds the music runs ahead of the clock: the offset at the current pitch.
+    float MusicLead() const;
     void SpeedUp();
     static float DifficultyCurve(int x);
     // The speed text of a factor: two decimals, or one when the second is 0 ("1.4x Speed").

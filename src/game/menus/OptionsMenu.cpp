@@ -1,5 +1,10 @@
 #include "game/menus/OptionsMenu.h"
 
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
@@ -13,9 +18,30 @@ void OptionsMenu::Start() {
     auto& store = Services::Store();
     if (engine::Slider* s = soundSlider.Get()) s->SetValue(store.GetFloat("soundVolume", defaultSoundVolume), false);
     if (engine::Slider* s = musicSlider.Get()) s->SetValue(store.GetFloat("musicVolume", defaultMusicVolume), false);
+    const float stored = store.GetFloat(audioOffsetKey, DefaultAudioOffsetMs());
+    audioOffsetMs = std::isfinite(stored) ? std::clamp(stored, -AudioHandler::maxAudioOffsetMs, AudioHandler::maxAudioOffsetMs) : 0.0f;
+    if (stored != audioOffsetMs) engine::Log::Info("audio offset: stored {} ms is out of range, using {} ms", stored, audioOffsetMs);
+    if (auto flag = engine::Application::Options().audioOffsetMs) ChooseAudioOffset(*flag);
     Clear();
     engine::Handle<OptionsMenu> self(this);
     if (ButtonField* bf = privacyPolicy.Get()) bf->StartMe([self](int i) { if (self) self->OpenURL(i); }, 0);
+}
+
+float OptionsMenu::DefaultAudioOffsetMs() {
+    const platform::DeviceInfo& device = Services::Device();
+    if (!device.OutputLatencyKnown()) return 0.0f;
+    return std::min(static_cast<float>(device.OutputLatencyMs()), AudioHandler::maxAudioOffsetMs);
+}
+
+void OptionsMenu::ChooseAudioOffset(float ms) {
+    audioOffsetMs = std::isfinite(ms) ? std::clamp(ms, -AudioHandler::maxAudioOffsetMs, AudioHandler::maxAudioOffsetMs) : 0.0f;
+    Services::Store().SetFloat(audioOffsetKey, audioOffsetMs);
+    ApplyAudioOffset();
+}
+
+void OptionsMenu::ApplyAudioOffset() {
+    if (AudioHandler* audio = AudioHandler::instance) audio->SetAudioOffset(audioOffsetMs);
+    if (engine::Text* t = audioOffsetText.Get()) t->text = fmt::format("Audio offset: {:+.0f} ms", audioOffsetMs);
 }
 
 void OptionsMenu::OnDestroy() {
@@ -25,6 +51,7 @@ void OptionsMenu::OnDestroy() {
 void OptionsMenu::Clear() {
     OnSoundVolumeChanged(false);
     OnMusicVolumeChanged(false);
+    ApplyAudioOffset();
     gameObject()->SetActive(false);
 }
 
@@ -51,12 +78,15 @@ void OptionsMenu::Save() {
     auto& store = Services::Store();
     if (soundSlider) store.SetFloat("soundVolume", soundSlider->value());
     if (musicSlider) store.SetFloat("musicVolume", musicSlider->value());
+    store.SetFloat(audioOffsetKey, audioOffsetMs);
 }
 
 void OptionsMenu::Reflect(engine::Reflector& r) {
     r.Field("soundVolume", soundSlider ? soundSlider->value() : 0.0f);
     r.Field("musicVolume", musicSlider ? musicSlider->value() : 0.0f);
+    r.Field("audioOffsetMs", audioOffsetMs);
     r.Ref("privacyPolicy", privacyPolicy);
+    r.Ref("calibrate", calibrate);
     r.Ref("soundSlider", soundSlider);
     r.Ref("musicSlider", musicSlider);
     r.Field("privacyPolicyUrl", privacyPolicyUrl);

@@ -1,11 +1,12 @@
-// The options panel: sound and music volume sliders restored from saved progress and
-// handed to the music player on every change, and the privacy policy button.
+// The options panel: sound and music volume sliders and the audio offset, restored from saved
+// progress and handed to the music player on every change; calibration and privacy buttons.
 #pragma once
 #include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "game/ui/ButtonField.h"
 
 namespace game {
@@ -16,10 +17,15 @@ class OptionsMenu : public engine::ComponentT<OptionsMenu> {
     static constexpr float defaultSoundVolume = 0.8f;
     static constexpr float defaultMusicVolume = 0.6f;
     static constexpr const char* defaultPrivacyPolicyUrl = "https://beatroll.example/privacy";
+    static constexpr const char* audioOffsetKey = "audioOffsetMs";
 
     engine::Handle<engine::Slider> soundSlider;
     engine::Handle<engine::Slider> musicSlider;
     engine::Handle<ButtonField> privacyPolicy;
+    engine::Handle<ButtonField> calibrate;       // opens the calibration screen
+    engine::Handle<engine::Text> audioOffsetText;  // "Audio offset" and its value
+    // Milliseconds the music starts early (−300 … 300); from the store, else the device's latency.
+    float audioOffsetMs = 0.0f;
     std::string privacyPolicyUrl = defaultPrivacyPolicyUrl;  // a setting (see the scene)
 
     void Start() override;
@@ -31,6 +37,13 @@ class OptionsMenu : public engine::ComponentT<OptionsMenu> {
     void OnMusicVolumeChanged(bool playClick = false);
     void OpenURL(int i);
     void Save();
+    // The player's choice (calibration or --audio-offset): applied to the music and stored at once.
+    void ChooseAudioOffset(float ms);
+    // What an absent key defaults to: the device's reported output latency, else 0.
+    static float DefaultAudioOffsetMs();
+
+private:
+    void ApplyAudioOffset();
 };
 
 }  // namespace game

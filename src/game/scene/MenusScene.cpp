@@ -17,6 +17,7 @@
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/menus/AudioCalibration.h"
 #include "game/menus/BallField.h"
 #include "game/menus/BallSkins.h"
 #include "game/menus/BallsBuyersMover.h"
@@ -275,10 +276,10 @@ void BuildShops(Transform* canvas) {
 void BuildOptions(Transform* canvas) {
     RectTransform* root = Stretch("OptionsMenu", canvas);
     Img(Stretch("Dim", root), engine::UiSprite::Panel(0.0f), glm::vec4(0.05f, 0.07f, 0.15f, 0.35f), true);
-    RectTransform* panel = Panel("Panel", root, {0, 0}, {900, 900}, 56.0f);
+    RectTransform* panel = Panel("Panel", root, {0, 0}, {900, 1150}, 56.0f);
     auto* options = root->gameObject()->AddComponent<OptionsMenu>();
     options->privacyPolicyUrl = MenusScene::privacyPolicyUrl;
-    Txt(Rect("Title", panel, {0, 340}, {700, 110}), "Options", 80.0f, ink);
+    Txt(Rect("Title", panel, {0, 465}, {700, 110}), "Options", 80.0f, ink);
     auto slider = [&](const char* name, const char* label, float y) {
         Txt(Rect(std::string(name) + "Label", panel, {0, y + 80}, {760, 70}), label, 50.0f, ink, engine::HorizontalAlign::Left);
         RectTransform* track = Rect(name, panel, {0, y}, {760, 60});
@@ -296,16 +297,20 @@ void BuildOptions(Transform* canvas) {
         s->handleRect = handle;
         return s;
     };
-    options->soundSlider = slider("SoundSlider", "Sound", 140);
-    options->musicSlider = slider("MusicSlider", "Music", -80);
+    options->soundSlider = slider("SoundSlider", "Sound", 265);
+    options->musicSlider = slider("MusicSlider", "Music", 45);
     engine::Handle<OptionsMenu> self(options);
     options->soundSlider->onValueChanged.AddListener([self](float) { if (self) self->OnSoundVolumeChanged(true); });
     options->musicSlider->onValueChanged.AddListener([self](float) { if (self) self->OnMusicVolumeChanged(false); });
-    options->privacyPolicy = PillButton("PrivacyPolicy", panel, {0, -290}, {560, 130}, "Privacy Policy", soft, ink);
-    IconButton("Close", panel, {360, 340}, engine::UiIcon::Close, ink)->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
+    options->audioOffsetText = Txt(Rect("AudioOffset", panel, {-175, -150}, {410, 70}), "", 46.0f, ink, engine::HorizontalAlign::Left);
+    options->calibrate = PillButton("Calibrate", panel, {220, -150}, {320, 110}, "Calibrate", accent, glm::vec4(1.0f));
+    options->calibrate->StartMe([](int) { if (AudioCalibration::instance) AudioCalibration::instance->Open(); }, 0);
+    options->privacyPolicy = PillButton("PrivacyPolicy", panel, {0, -390}, {560, 130}, "Privacy Policy", soft, ink);
+    IconButton("Close", panel, {360, 465}, engine::UiIcon::Close, ink)->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
         if (root) root->SetActive(false);
     }, 0);
     Animate(root->gameObject(), "popup.json");
+    AudioCalibration::Build(canvas);
 }
 
 }  // namespace
