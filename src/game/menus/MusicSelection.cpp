@@ -267,6 +267,7 @@ void MusicSelection::ApplyItem() {
     for (auto& f : songFields)
         if (f && f->anim) f->anim->SetTrigger("Out");
     canSelect = false;
+    SetPressable(false);
     if (ScreensLink::openWorldScreen) ScreensLink::openWorldScreen(song.name);
     if (PlacingHandler::instance) PlacingHandler::instance->ReAdaptToBeat();
 }
@@ -489,7 +490,24 @@ void MusicSelection::ResetTopCover() {
     c->onFadedOut = [self] { if (self && self->menuIsFadingOut) self->OutThroughAnimation(); };
 }
 
+void MusicSelection::SetPressable(bool on) {
+    if (on) {
+        for (auto& g : unpressed)
+            if (engine::Graphic* graphic = g.Get()) graphic->raycastTarget = true;
+        unpressed.clear();
+        return;
+    }
+    std::vector<engine::Graphic*> graphics;
+    gameObject()->GetComponentsInChildren(graphics, true);
+    for (engine::Graphic* g : graphics)
+        if (g->raycastTarget) {
+            g->raycastTarget = false;
+            unpressed.emplace_back(g);
+        }
+}
+
 void MusicSelection::In() {
+    SetPressable(true);
     gameObject()->SetActive(true);
     ResetPosition();
     if (engine::Animator* a = anim.Get()) a->SetTrigger("In");

@@ -12,6 +12,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
@@ -136,6 +137,10 @@ private:
     // Entry index of song s on its category page, -1 when the category has no page.
     int CategoryEntryIndex(int s) const;
     float ContentY() const;
+    // While the screen fades out it takes no presses, so a tap reaches the world screen
+    // under it; In gives the presses back.
+    void SetPressable(bool on);
+    std::vector<engine::Handle<engine::Graphic>> unpressed;
 };
 
 }  // namespace game

@@ -25,6 +25,7 @@
 #include "game/menus/BuyersMenu.h"
 #include "game/menus/MusicSelection.h"
 #include "game/menus/OptionsMenu.h"
+#include "game/menus/ScreensLink.h"
 #include "game/menus/SongCover.h"
 #include "game/menus/SongField.h"
 #include "game/menus/YouSure.h"
@@ -218,7 +219,11 @@ RectTransform* ShopPanel(const std::string& name, Transform* parent, float x, co
     RectTransform* rt = Panel(name, parent, {x, -60}, {1000, 1640}, 56.0f);
     Txt(Rect("Title", rt, {0, 720}, {800, 110}), title, 80.0f, ink);
     engine::Handle<BallsBuyersMover> m(mover);
-    IconButton("Close", rt, {410, 720}, engine::UiIcon::Close, ink)->StartMe([m](int) { if (m) m->Move(0); }, 0);
+    // Closing goes through the run screens when they are there, so they know the panel is shut.
+    IconButton(name + "Close", rt, {410, 720}, engine::UiIcon::Close, ink)->StartMe([m](int) {
+        if (ScreensLink::closeCharactersMenu) ScreensLink::closeCharactersMenu();
+        else if (m) m->Move(0);
+    }, 0);
     return rt;
 }
 
