@@ -17,6 +17,11 @@
 namespace engine {
 namespace {
 
+// The click command presses with a finger of its own, so a pointer that is already down (the
+// mouse, a held `down`, the autoplay bot's drag) neither swallows the press nor is released by it.
+constexpr long long clickSource = -2;
+glm::vec2 clickCentre{0.0f};
+
 GameObject* ObjectOf(ObjectId id) {
     Object* o = Object::Find(id);
     if (auto* go = dynamic_cast<GameObject*>(o)) return go;
@@ -123,12 +128,11 @@ void UiAutomation::Register() {
             if (!go) return CommandResult::Fail(error);
             ClickTarget t = FindClickTarget(go);
             if (!t.error.empty()) return CommandResult::Fail(t.error);
-            Input::PushPointer(Input::mouseSource, PointerAction::Down, t.centre);
+            clickCentre = t.centre;
+            Input::PushPointer(clickSource, PointerAction::Down, t.centre);
             return CommandResult::Running();
         }
-        const PointerEventData* p = nullptr;
-        for (int i = 0; i < Input::maxTouches && !p; ++i) p = EventSystem::Pointer(i);
-        Input::PushPointer(Input::mouseSource, PointerAction::Up, p ? p->position : glm::vec2(0.0f));
+        Input::PushPointer(clickSource, PointerAction::Up, clickCentre);
         return CommandResult::Done();
     });
 }

@@ -26,7 +26,12 @@ namespace game {
 // ---- helpers ----------------------------------------------------------------------------
 
 void Menu::Trigger(const AnimRef& a, const std::string& trigger) {
-    if (engine::Animator* anim = a.Get()) anim->SetTrigger(trigger);
+    engine::Animator* anim = a.Get();
+    if (!anim) return;
+    // A switched-off panel is already out; an "Out" kept for it would hide it again right
+    // after its next "In".
+    if (trigger == "Out" && !anim->gameObject()->activeSelf()) return;
+    anim->SetTrigger(trigger);
 }
 void Menu::SetActive(const ObjRef& o, bool on) {
     if (engine::GameObject* go = o.Get()) go->SetActive(on);
@@ -37,6 +42,7 @@ void Menu::Clickable(const BF& b, bool on) {
 void Menu::InOutControlIn(engine::Animator* anim) {
     if (!anim) return;
     if (!anim->gameObject()->activeSelf()) anim->gameObject()->SetActive(true);
+    anim->ResetTrigger("Out");  // an earlier "Out" not yet played must not follow this "In"
     anim->SetTrigger("In");
 }
 
@@ -133,7 +139,7 @@ void Menu::StartMe() {
             if (Menu* m = Menu::instance) SetActive(m->CameraUI, on);
         };
     }
-    if (AdCountdown* c = AdCountdown::instance) c->StartMe();
+    if (AdCountdown* c = Countdown()) c->StartMe();
     // The song screen starts the tutorial or asks for the still picture after the manager's
     // start; without it the screens open the tutorial or the world screen themselves.
     if (!musicSelectionIn && openWorldWithoutMenus) {
@@ -333,7 +339,7 @@ void Menu::WatchRunEnd() {
     switch (mess->runEnd) {
         case Mess::RunEnd::LostOffer:
             ShowEndScreen(false);
-            if (AdCountdown* c = AdCountdown::instance) {
+            if (AdCountdown* c = Countdown()) {
                 if (engine::Animator* a = c->anim.Get()) InOutControlIn(a);
                 c->StartCountdown(mess->revivingTime);
             }
@@ -453,7 +459,7 @@ void Menu::BasicRestart() {
     DoOptionsButtonIn(true);
     DoWinningOut();
     if (mess && mess->isPaused) UnpauseGame(false);
-    else if (AdCountdown* c = AdCountdown::instance) {
+    else if (AdCountdown* c = Countdown()) {
         c->time = -1.0f;
         if (engine::Animator* a = c->anim.Get(); a && a->gameObject()->activeSelf()) a->SetTrigger("Out");
     }
@@ -670,7 +676,13 @@ std::string Menu::Screen() {
     if (mess->isPaused) return "paused";
     if (menu && menu->reviving) return "reviving";
     if (mess->runEnd == Mess::RunEnd::Won) return "won";
-    if (mess->runEnd == Mess::RunEnd::LostOffer) return "lost_offer";
+    if (mess->runEnd == Mess::RunEnd::LostOffer) {
+        // The offer lasts while its countdown runs (also in the frame before the screens start
+        // it); once it has run out, the end buttons are in and this is the end screen.
+        const bool answered = menu && menu->seenEnd == static_cast<int>(Mess::RunEnd::LostOffer);
+        const AdCountdown* c = menu ? menu->Countdown() : nullptr;
+        return !answered || (c && c->time >= 0.0f) ? "lost_offer" : "lost";
+    }
     if (mess->runEnd == Mess::RunEnd::Lost) return "lost";
     if (mess->isPlaying) return "running";
     if (mess->playTutorial && TutorialHandler::instance && TutorialHandler::instance->enabled()) return "tutorial";

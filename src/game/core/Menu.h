@@ -12,6 +12,7 @@
 #include "engine/core/Handle.h"
 #include "engine/render/PostProcessLayer.h"
 #include "engine/ui/Text.h"
+#include "game/ads/AdCountdown.h"
 #include "game/ui/ButtonField.h"
 #include "game/ui/KeepInGame.h"
 #include "game/ui/SequenceAnimator.h"
@@ -37,6 +38,9 @@ class Menu : public engine::ComponentT<Menu> {
     std::vector<engine::Handle<engine::Component>> scriptsToEnable;
     engine::Handle<SequenceAnimator> tapToStart, tapToRestart;
     AnimRef score, revivingScreen, postProcessorAnim, optionsButton, highscore, songName, bottomBar, endButtons, winningStuff;
+    // The revive offer; its panel starts hidden, so it has not published its instance yet
+    // when the screens start or the first loss comes.
+    engine::Handle<AdCountdown> adCountdown;
     engine::Handle<KeepInGame> keepInGame;
     ObjRef pauseMenu;
     BF optionsButtonBF, ballsButton, closeOptionsBF, closeBallsBF, closeBuyerBF, continueBF;
@@ -145,6 +149,7 @@ class Menu : public engine::ComponentT<Menu> {
     static std::string Screen();
 
 private:
+    AdCountdown* Countdown() const { return AdCountdown::instance ? AdCountdown::instance : adCountdown.Get(); }
     static void Trigger(const AnimRef& a, const std::string& trigger);
     static void SetActive(const ObjRef& o, bool on);
     static void Clickable(const BF& b, bool on);

@@ -288,6 +288,7 @@ Menu* ScreensScene::BuildObjects() {
     countdown->text = Txt(Rect("Count", offer, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {300, 180}), "3", 160.0f, accent);
     countdown->bf = Button("WatchAd", offer, {0.5f, 0}, {0, 130}, {560, 150}, accent, UiIcon::AdVideo, "Revive");
     countdown->anim = Anim(offer->gameObject());
+    menu->adCountdown = countdown;
     offer->gameObject()->SetActive(false);
 
     RectTransform* revivePanel = centrePanel("RevivingScreen", "Ready?", {760, 520});

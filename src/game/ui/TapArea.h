@@ -10,6 +10,10 @@ class TapArea : public engine::ComponentT<TapArea>, public engine::IPointerDownH
     BEATROLL_COMPONENT(TapArea)
     void OnPointerDown(engine::PointerEventData& e) override;
     void OnPointerUp(engine::PointerEventData& e) override;
+    // The band takes presses only where a run may start: the world screen and its run, and the
+    // first launch's tutorial; on the song screen a press goes to what lies beneath.
+    void Update() override;
+    static bool Live();
 };
 
 }  // namespace game
