@@ -149,10 +149,10 @@ BallSkin BallSkins::Make(int i) {
             glm::vec3 c = Pattern(i, u, v);
             const float diffuse = std::max(0.0f, glm::dot(n, light));
             const glm::vec3 h = glm::normalize(light + glm::vec3(0, 0, 1));
-            const float spec = std::pow(std::max(0.0f, glm::dot(n, h)), d.kind == 1 ? 60.0f : 30.0f) * (d.kind == 1 ? 0.9f : 0.5f);
+            const float specular = std::pow(std::max(0.0f, glm::dot(n, h)), d.kind == 1 ? 60.0f : 30.0f) * (d.kind == 1 ? 0.9f : 0.5f);
             if (d.kind == 2) c = c * 1.1f + glm::vec3(0.15f) * (1.0f - n.z);  // a glowing rim
-            else if (d.kind == 1) c = c * (0.35f + 0.75f * diffuse) + glm::vec3(spec) + glm::vec3(0.12f) * (1.0f - n.z);
-            else c = c * (0.45f + 0.6f * diffuse) + glm::vec3(spec);
+            else if (d.kind == 1) c = c * (0.35f + 0.75f * diffuse) + glm::vec3(specular) + glm::vec3(0.12f) * (1.0f - n.z);
+            else c = c * (0.45f + 0.6f * diffuse) + glm::vec3(specular);
             const float edge = std::clamp((1.0f - std::sqrt(rr)) * previewSize * 0.5f, 0.0f, 1.0f);  // soft outline
             pic.SetPixel(x, y, glm::u8vec4(glm::clamp(c, 0.0f, 1.0f) * 255.0f, static_cast<uint8_t>(edge * 255.0f)));
         }
