@@ -94,11 +94,11 @@ std::shared_ptr<engine::AudioClip> SoundSynth::Treasure() {
     return Make("treasure", std::move(s));
 }
 
-std::optional<float> SoundSynth::ParseGenerated(const std::string& spec) {
+std::optional<float> SoundSynth::ParseGenerated(const std::string& source) {
     static constexpr std::string_view kind = "clicktrack:";
-    if (spec.rfind(kind, 0) != 0) return std::nullopt;
-    const char* first = spec.data() + kind.size();
-    const char* last = spec.data() + spec.size();
+    if (source.rfind(kind, 0) != 0) return std::nullopt;
+    const char* first = source.data() + kind.size();
+    const char* last = source.data() + source.size();
     float seconds = 0.0f;
     auto [end, ec] = std::from_chars(first, last, seconds);
     if (ec != std::errc() || end != last || !(seconds >= 1.0f && seconds <= 600.0f)) return std::nullopt;

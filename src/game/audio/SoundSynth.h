@@ -21,7 +21,7 @@ public:
     static std::shared_ptr<engine::AudioClip> Treasure();
 
     // "clicktrack:SECONDS" → the track's length (1 … 600 s); nullopt for anything else.
-    static std::optional<float> ParseGenerated(const std::string& spec);
+    static std::optional<float> ParseGenerated(const std::string& source);
     // A click on every beat (accented each bar) over a bass line, `seconds` long.
     static std::shared_ptr<engine::AudioClip> TestSong(const std::string& name, int bpm, float seconds);
 };
