@@ -8,13 +8,5 @@ set -euo pipefail
 bin=$1 script=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/assets" "$work/data"
-for entry in "$here/../../assets"/*; do ln -s "$(cd "$(dirname "$entry")" && pwd)/$(basename "$entry")" "$work/assets/"; done
-cp "$here/songs.json" "$work/assets/songs.json"
-if [ -n "${BEATROLL_E2E_CACHE:-}" ] && [ -d "$BEATROLL_E2E_CACHE/cache/music" ]; then
-    mkdir -p "$work/data/cache"
-    cp -r "$BEATROLL_E2E_CACHE/cache/music" "$work/data/cache/music"
-fi
+source "$here/e2e_work.sh"
 "$bin" --headless --seed 7 --assets "$work/assets" --data-dir "$work/data" --script "$script" "$@"

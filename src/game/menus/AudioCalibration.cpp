@@ -13,6 +13,7 @@
 #include "engine/ui/Shadow.h"
 #include "game/audio/AudioHandler.h"
 #include "game/menus/OptionsMenu.h"
+#include "game/ui/UiBuild.h"
 
 namespace game {
 namespace {
@@ -25,37 +26,13 @@ const glm::vec4 ink{0.16f, 0.18f, 0.3f, 1.0f};
 const glm::vec4 accent{1.0f, 0.42f, 0.36f, 1.0f};
 const glm::vec4 soft{0.93f, 0.95f, 0.99f, 1.0f};
 
+// A rect centred on its parent's centre.
 RectTransform* Rect(const std::string& name, Transform* parent, glm::vec2 pos, glm::vec2 size) {
-    GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
-    auto* rt = static_cast<RectTransform*>(go->transform());
-    rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    rt->SetPivot({0.5f, 0.5f});
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(pos);
-    return rt;
+    return UiBuild::Rect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
 }
-RectTransform* Stretch(const std::string& name, Transform* parent) {
-    GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
-    auto* rt = static_cast<RectTransform*>(go->transform());
-    rt->SetAnchors({0, 0}, {1, 1});
-    rt->SetSizeDelta({0, 0});
-    rt->SetAnchoredPosition({0, 0});
-    return rt;
-}
-engine::Image* Img(RectTransform* rt, engine::UiSprite sprite, glm::vec4 color, bool raycast = false) {
-    auto* img = rt->gameObject()->AddComponent<engine::Image>();
-    img->sprite = sprite;
-    img->color = color;
-    img->raycastTarget = raycast;
-    return img;
-}
-engine::Text* Txt(RectTransform* rt, const std::string& s, float size, glm::vec4 color) {
-    auto* t = rt->gameObject()->AddComponent<engine::Text>();
-    t->text = s;
-    t->fontSize = size;
-    t->color = color;
-    return t;
-}
+using UiBuild::Img;
+using UiBuild::Stretch;
+using UiBuild::Txt;
 ButtonField* Pill(const std::string& name, Transform* parent, glm::vec2 pos, glm::vec2 size, const std::string& text,
                   glm::vec4 color, glm::vec4 textColor) {
     RectTransform* rt = Rect(name, parent, pos, size);

@@ -17,6 +17,7 @@
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/ui/UiBuild.h"
 #include "game/menus/AudioCalibration.h"
 #include "game/menus/BallField.h"
 #include "game/menus/BallSkins.h"
@@ -45,39 +46,13 @@ const glm::vec4 accent{1.0f, 0.42f, 0.36f, 1.0f};
 const glm::vec4 soft{0.93f, 0.95f, 0.99f, 1.0f};
 const glm::vec4 sky{0.45f, 0.68f, 0.96f, 1.0f};
 
+// A rect placed at one anchor point of its parent (its centre by default).
 RectTransform* Rect(const std::string& name, Transform* parent, glm::vec2 pos, glm::vec2 size, glm::vec2 anchor = {0.5f, 0.5f}) {
-    GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
-    auto* rt = static_cast<RectTransform*>(go->transform());
-    rt->SetAnchors(anchor, anchor);
-    rt->SetPivot({0.5f, 0.5f});
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(pos);
-    return rt;
+    return UiBuild::Rect(name, parent, anchor, anchor, pos, size);
 }
-RectTransform* Stretch(const std::string& name, Transform* parent) {
-    GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
-    auto* rt = static_cast<RectTransform*>(go->transform());
-    rt->SetAnchors({0, 0}, {1, 1});
-    rt->SetSizeDelta({0, 0});
-    rt->SetAnchoredPosition({0, 0});
-    return rt;
-}
-engine::Image* Img(RectTransform* rt, engine::UiSprite sprite, glm::vec4 color, bool raycast = false) {
-    auto* img = rt->gameObject()->AddComponent<engine::Image>();
-    img->sprite = sprite;
-    img->color = color;
-    img->raycastTarget = raycast;
-    return img;
-}
-engine::Text* Txt(RectTransform* rt, const std::string& s, float size, glm::vec4 color,
-                  engine::HorizontalAlign h = engine::HorizontalAlign::Center) {
-    auto* t = rt->gameObject()->AddComponent<engine::Text>();
-    t->text = s;
-    t->fontSize = size;
-    t->color = color;
-    t->horizontal = h;
-    return t;
-}
+using UiBuild::Img;
+using UiBuild::Stretch;
+using UiBuild::Txt;
 RectTransform* Panel(const std::string& name, Transform* parent, glm::vec2 pos, glm::vec2 size, float radius = 40.0f) {
     RectTransform* rt = Rect(name, parent, pos, size);
     Img(rt, engine::UiSprite::Panel(radius), glm::vec4(1.0f));

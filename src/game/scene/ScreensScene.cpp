@@ -18,6 +18,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
+#include "game/ui/UiBuild.h"
 #include "game/ads/AdCountdown.h"
 #include "game/ads/AdPromotion.h"
 #include "game/ads/Ader.h"
@@ -58,32 +59,11 @@ std::shared_ptr<const engine::AnimatorController> Controller(const std::string& 
     return c;
 }
 
-RectTransform* Rect(const std::string& name, engine::Transform* parent, glm::vec2 aMin, glm::vec2 aMax, glm::vec2 pos, glm::vec2 size,
-                    glm::vec2 pivot = {0.5f, 0.5f}) {
-    GameObject* go = GameObject::CreateWith<RectTransform>(name, parent);
-    auto* rt = static_cast<RectTransform*>(go->transform());
-    rt->SetAnchors(aMin, aMax);
-    rt->SetPivot(pivot);
-    rt->SetSizeDelta(size);
-    rt->SetAnchoredPosition(pos);
-    return rt;
-}
-RectTransform* Fill(const std::string& name, engine::Transform* parent) { return Rect(name, parent, {0, 0}, {1, 1}, {0, 0}, {0, 0}); }
-engine::Image* Img(RectTransform* rt, UiSprite s, glm::vec4 c, bool raycast = false) {
-    auto* i = rt->gameObject()->AddComponent<engine::Image>();
-    i->sprite = s;
-    i->color = c;
-    i->raycastTarget = raycast;
-    return i;
-}
-engine::Text* Txt(RectTransform* rt, const std::string& s, float size, glm::vec4 c, HorizontalAlign h = HorizontalAlign::Center) {
-    auto* t = rt->gameObject()->AddComponent<engine::Text>();
-    t->text = s;
-    t->fontSize = size;
-    t->color = c;
-    t->horizontal = h;
-    return t;
-}
+using UiBuild::Img;
+using UiBuild::Rect;
+using UiBuild::Txt;
+// A rect covering its parent.
+RectTransform* Fill(const std::string& name, engine::Transform* parent) { return UiBuild::Stretch(name, parent); }
 engine::Animator* Anim(GameObject* go, const char* controller = "panel") {
     auto* a = go->AddComponent<engine::Animator>();
     a->controller = Controller(controller);
