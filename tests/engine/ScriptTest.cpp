@@ -3,6 +3,7 @@
 
 #include "CoreFixture.h"
 #include "engine/app/Automation.h"
+#include "engine/core/Lifecycle.h"
 #include "engine/core/Reflect.h"
 
 using namespace engine;
@@ -27,6 +28,7 @@ class Gauge : public ComponentT<Gauge> {
 
 // Runs a script to its end the way the application does; returns the exit code.
 int RunScript(const std::string& text, std::string* failure = nullptr, int maxFrames = 5000) {
+    Automation::Reset();  // each script is a launch of its own
     std::string error;
     if (!Automation::LoadText(text, "test.script", error)) {
         if (failure) *failure = error;
@@ -129,4 +131,131 @@ TEST_F(Scripts, DumpWritesTheStateTree) {
     nlohmann::json j = nlohmann::json::parse(f);
     EXPECT_EQ(j["Gauge"]["ticks"], 2);
     EXPECT_EQ(j["frame"], 2);
+}
+
+// ---- values read from the state, and rules held on every frame ------------------------------
+
+TEST_F(Scripts, ValueCanBeAnotherStatePathWithAnOffset) {
+    struct Case {
+        const char* line;
+        const char* failure;  // empty: passes
+    };
+    for (Case c : {Case{"expect Gauge.ticks == $Gauge.ticks", ""},
+                   Case{"expect Gauge.ticks < $Gauge.ticks + 0.5", ""},
+                   Case{"expect Gauge.ticks > $Gauge.ticks - 1", ""},
+                   Case{"expect Gauge.screen == $Gauge.screen", ""},
+                   Case{"expect Gauge.isPlaying == $Gauge.isPlaying", ""},
+                   Case{"expect Gauge.marks.length == $Gauge.marks.length + 1",
+                        "test.script:2: expect Gauge.marks.length == $Gauge.marks.length + 1: found 2 against 3"},
+                   Case{"expect Gauge.ticks == $Gauge.nothing", "test.script:2: expect Gauge.nothing not found"},
+                   Case{"expect Gauge.ticks == $Gauge.screen + 1",
+                        "test.script:2: expect Gauge.screen is home, not a number"},
+                   // Quoted, a dollar sign is only text.
+                   Case{"expect Gauge.screen == \"$Gauge.screen\"",
+                        "test.script:2: expect Gauge.screen == \"$Gauge.screen\": found home"}}) {
+        std::string failure;
+        const int code = RunScript(std::string("frames 4\n") + c.line + "\n", &failure);
+        EXPECT_EQ(code, c.failure[0] ? 1 : 0) << c.line << ": " << failure;
+        EXPECT_EQ(failure, c.failure) << c.line;
+    }
+}
+
+TEST_F(Scripts, BadRulesAndReferencesAreRejectedWhenLoading) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    for (Case c : {Case{"always Gauge.ticks ==", "test.script:1: always: expected PATH OP VALUE"},
+                   Case{"always Gauge.ticks == $", "test.script:1: always: \"$\" takes a state path"},
+                   Case{"always Gauge.ticks == $Gauge.marks +", "test.script:1: always: \"+\" takes a number after it"},
+                   Case{"always Gauge.ticks == $Gauge.marks - x", "test.script:1: always: \"-\" takes a number after it"},
+                   Case{"always $Gauge.ticks == 1", "test.script:1: always: \"$Gauge.ticks\" is not a state path"},
+                   Case{"always Gauge.ticks == 1 when", "test.script:1: always: expected PATH OP VALUE"},
+                   Case{"always Gauge.ticks == 1 whence a == 1", "test.script:1: always: unexpected \"whence\" after the value"},
+                   Case{"always Gauge.ticks == 1 when a == 1 b", "test.script:1: always: unexpected \"b\" after the condition"},
+                   Case{"always a == 1 when b =< 1", "test.script:1: always: unknown operator \"=<\""},
+                   Case{"expect Gauge.ticks == 1 + 2", "test.script:1: expect: unexpected \"+\" after the value"},
+                   Case{"until Gauge.ticks == $Gauge.marks + 1 after 3",
+                        "test.script:1: until: expected \"timeout S\" after the value"}}) {
+        std::string failure;
+        EXPECT_EQ(RunScript(c.line, &failure), -1) << c.line;
+        EXPECT_EQ(failure, c.message);
+    }
+}
+
+TEST_F(Scripts, RuleIsHeldOnEveryFrameUntilLifted) {
+    struct Case {
+        const char* script;
+        const char* failure;  // empty: passes
+    };
+    for (Case c : {// Broken at the 25th frame: the failure names the rule's line, the frame and the value.
+                   Case{"frames 2\nalways Gauge.ticks < 25\nframes 100\n",
+                        "test.script:2: always at frame 25: Gauge.ticks < 25: found 25"},
+                   // Lifted before it breaks.
+                   Case{"always Gauge.ticks < 25\nframes 20\nalways off\nframes 30\n", ""},
+                   // Checked at once when it is set.
+                   Case{"frames 5\nalways Gauge.ticks > 10\nframes 100\n",
+                        "test.script:2: always at frame 5: Gauge.ticks > 10: found 5"},
+                   // Held while an until waits, and beside another rule.
+                   Case{"always Gauge.ticks >= 0\nalways Gauge.ticks != 12\nuntil Gauge.ticks == 40 timeout 2\n",
+                        "test.script:2: always at frame 12: Gauge.ticks != 12: found 12"},
+                   // Rules end with the script that set them.
+                   Case{"always Gauge.ticks < 3\nframes 1\n", ""}}) {
+        static_cast<Gauge*>(Lifecycle::FindByTypeName("Gauge"))->ticks = 0;
+        std::string failure;
+        EXPECT_EQ(RunScript(c.script, &failure), c.failure[0] ? 1 : 0) << c.script;
+        EXPECT_EQ(failure, c.failure) << c.script;
+    }
+    // A later script does not inherit the rules of the last one.
+    static_cast<Gauge*>(Lifecycle::FindByTypeName("Gauge"))->ticks = 0;
+    std::string failure;
+    EXPECT_EQ(RunScript("frames 10\n", &failure), 0) << failure;
+}
+
+namespace {
+// A road that hands its oldest segment over every 20 frames: for 8 frames one of its four
+// live segments is missing. `lateBy` frames more of it are missing after the hand-over ends.
+class Road : public ComponentT<Road> {
+    BEATROLL_COMPONENT(Road)
+    static inline int lateBy = 0;
+    int frames = 0;
+    int liveSegments = 4;
+    int segments = 4;
+    bool isLoading = false;
+    int pillars = 6;
+    void Update() override {
+        const int phase = ++frames % 20;
+        isLoading = phase >= 10 && phase < 18;
+        liveSegments = phase >= 10 && phase < 18 + lateBy ? 3 : 4;
+        // A pillar goes with the old segment and waits one frame for destruction.
+        pillars = liveSegments + (phase == 10 ? 3 : 2);
+    }
+    void Reflect(Reflector& r) override {
+        r.Field("liveSegments", liveSegments);
+        r.Field("segments", segments);
+        r.Field("isLoading", isLoading);
+        r.Field("pillars", pillars);
+    }
+};
+}  // namespace
+
+TEST_F(Scripts, RuleWithAGuardHoldsOnlyWhileTheGuardDoes) {
+    GameObject::Create("road")->AddComponent<Road>();
+    const std::string script = R"(always Road.liveSegments == $Road.segments when Road.isLoading == false
+always Road.pillars >= $Road.liveSegments + 2
+always Road.pillars <= $Road.liveSegments + 3
+frames 100
+)";
+    std::string failure;
+    Road::lateBy = 0;
+    EXPECT_EQ(RunScript(script, &failure), 0) << failure;
+    // A hand-over that ends a frame before its segment is back breaks the guarded rule there.
+    Road::lateBy = 1;
+    static_cast<Road*>(Lifecycle::FindByTypeName("Road"))->frames = 0;
+    EXPECT_EQ(RunScript(script, &failure), 1);
+    EXPECT_EQ(failure, "test.script:1: always at frame 18: Road.liveSegments == $Road.segments: found 3 against 4");
+    // A guard that cannot be read is a broken script, not a lifted rule.
+    EXPECT_EQ(RunScript("always Road.liveSegments == 4 when Road.nothing == false\nframes 5\n", &failure), 1);
+    EXPECT_EQ(failure, "test.script:1: always at frame 0: when Road.nothing not found");
+    Road::lateBy = 0;
 }

@@ -19,15 +19,39 @@ namespace engine {
 namespace {
 enum class Op { Eq, Ne, Lt, Le, Gt, Ge, Near };
 
+// The right side of a condition: a literal (number, true/false, text) or, written `$PATH`,
+// another state value, optionally moved by `+ N` / `- N`.
+struct Operand {
+    std::string text;  // the literal, or the referenced path
+    bool isPath = false;
+    double offset = 0.0;
+    std::string source;  // as written, for messages
+};
+
+// PATH OP VALUE, as read by expect, until and always.
+struct Condition {
+    std::string path;
+    Op op = Op::Eq;
+    std::string opText;
+    Operand value;
+    std::string source;  // as written, for messages
+};
+
 struct Command {
     int line = 0;
     std::string verb;
     Automation::Args args;
-    // expect / until
-    std::string path;
-    Op op = Op::Eq;
-    std::string value;
+    std::vector<bool> quoted;  // per argument: written in double quotes
+    // expect / until / always
+    Condition cond;
+    std::optional<Condition> guard;  // always ... when GUARD
+    bool watchOff = false;           // always off
     float timeout = 30.0f;
+};
+
+// A rule held on every frame from its `always` line until `always off`.
+struct Watch {
+    const Command* command;
 };
 
 struct Registered {
@@ -49,6 +73,7 @@ struct Driver {
     CommandContext ctx;
     std::optional<int> exitCode;
     std::string failure;
+    std::vector<Watch> watches;
     int completedFrames = 0;
     bool started = false;  // scripts start once the game scene runs
     bool inFrame = false;  // between BeginFrame and EndFrame
@@ -59,8 +84,9 @@ Driver& D() {
     return d;
 }
 
-std::vector<std::string> Tokenize(const std::string& line, std::string& error) {
+std::vector<std::string> Tokenize(const std::string& line, std::vector<bool>& quoted, std::string& error) {
     std::vector<std::string> out;
+    quoted.clear();
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
@@ -72,11 +98,13 @@ std::vector<std::string> Tokenize(const std::string& line, std::string& error) {
                 return {};
             }
             out.push_back(line.substr(i + 1, end - i - 1));
+            quoted.push_back(true);
             i = end + 1;
         } else {
             size_t start = i;
             while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
             out.push_back(line.substr(start, i - start));
+            quoted.push_back(false);
         }
     }
     return out;
@@ -98,9 +126,43 @@ bool ParseNumber(const std::string& s, double& out) {
     return end == s.c_str() + s.size() && std::isfinite(out);
 }
 
-bool ParseCommand(const std::vector<std::string>& tok, Command& c, std::string& error) {
+// Reads PATH OP VALUE from the command's arguments at `i`, where VALUE is a literal or
+// `$PATH` with an optional `+ N` / `- N`; leaves `i` after the condition.
+bool ParseCondition(const Command& c, size_t& i, Condition& out, std::string& error) {
+    const auto& a = c.args;
+    if (a.size() < i + 3) return (error = fmt::format("{}: expected PATH OP VALUE", c.verb), false);
+    const size_t first = i;
+    out.path = a[i];
+    if (out.path.empty() || out.path[0] == '$')
+        return (error = fmt::format("{}: \"{}\" is not a state path", c.verb, out.path), false);
+    if (!ParseOp(a[i + 1], out.op)) return (error = fmt::format("{}: unknown operator \"{}\"", c.verb, a[i + 1]), false);
+    out.opText = a[i + 1];
+    Operand& v = out.value;
+    const std::string& value = a[i + 2];
+    v.source = c.quoted[i + 2] ? "\"" + value + "\"" : value;
+    i += 3;
+    if (!c.quoted[i - 1] && value.size() > 1 && value[0] == '$') {
+        v.isPath = true;
+        v.text = value.substr(1);
+        if (i < a.size() && !c.quoted[i] && (a[i] == "+" || a[i] == "-")) {
+            if (i + 1 >= a.size() || !ParseNumber(a[i + 1], v.offset))
+                return (error = fmt::format("{}: \"{}\" takes a number after it", c.verb, a[i]), false);
+            if (a[i] == "-") v.offset = -v.offset;
+            v.source += " " + a[i] + " " + a[i + 1];
+            i += 2;
+        }
+    } else {
+        if (value == "$" && !c.quoted[i - 1]) return (error = fmt::format("{}: \"$\" takes a state path", c.verb), false);
+        v.text = value;
+    }
+    out.source = a[first] + " " + out.opText + " " + v.source;
+    return true;
+}
+
+bool ParseCommand(const std::vector<std::string>& tok, const std::vector<bool>& quoted, Command& c, std::string& error) {
     c.verb = tok[0];
     c.args.assign(tok.begin() + 1, tok.end());
+    c.quoted.assign(quoted.begin() + 1, quoted.end());
     const auto& a = c.args;
     auto needs = [&](size_t lo, size_t hi) {
         if (a.size() < lo || a.size() > hi) {
@@ -128,18 +190,29 @@ bool ParseCommand(const std::vector<std::string>& tok, Command& c, std::string& 
         if (n < 0) return (error = "seconds takes a number >= 0", false);
         return true;
     }
-    if (c.verb == "expect" || c.verb == "until") {
-        size_t hi = c.verb == "until" ? 5 : 3;
-        if (!needs(3, hi)) return false;
-        c.path = a[0];
-        if (!ParseOp(a[1], c.op)) return (error = fmt::format("{}: unknown operator \"{}\"", c.verb, a[1]), false);
-        c.value = a[2];
-        if (c.verb == "until" && a.size() > 3) {
-            if (a.size() != 5 || a[3] != "timeout") return (error = "until: expected \"timeout S\" after the value", false);
-            if (!number(4, n) || n <= 0) return (error.empty() ? error = "until: timeout must be > 0" : error, false);
-            c.timeout = static_cast<float>(n);
-        }
+    if (c.verb == "always" && a.size() == 1 && a[0] == "off") {
+        c.watchOff = true;
         return true;
+    }
+    if (c.verb == "expect" || c.verb == "until" || c.verb == "always") {
+        size_t i = 0;
+        if (!ParseCondition(c, i, c.cond, error)) return false;
+        if (i == a.size()) return true;
+        if (c.verb == "until") {
+            if (a.size() != i + 2 || a[i] != "timeout") return (error = "until: expected \"timeout S\" after the value", false);
+            if (!number(i + 1, n) || n <= 0) return (error.empty() ? error = "until: timeout must be > 0" : error, false);
+            c.timeout = static_cast<float>(n);
+            return true;
+        }
+        if (c.verb == "always" && a[i] == "when") {
+            ++i;
+            Condition guard;
+            if (!ParseCondition(c, i, guard, error)) return false;
+            if (i != a.size()) return (error = fmt::format("always: unexpected \"{}\" after the condition", a[i]), false);
+            c.guard = std::move(guard);
+            return true;
+        }
+        return (error = fmt::format("{}: unexpected \"{}\" after the value", c.verb, a[i]), false);
     }
     if (c.verb == "dump") return needs(1, 1);
     if (c.verb == "screenshot") return needs(1, 1);
@@ -173,37 +246,43 @@ bool ParseCommand(const std::vector<std::string>& tok, Command& c, std::string& 
 
 std::string Show(const nlohmann::json& j) { return j.is_string() ? j.get<std::string>() : j.dump(); }
 
-// Compares a state value with a script value: numbers as numbers, true/false as flags,
+// A condition's right side, resolved at one moment.
+struct Want {
+    std::optional<double> number;
+    std::optional<bool> flag;
+    std::string text;
+};
+
+// Compares a state value with the wanted one: numbers as numbers, true/false as flags,
 // anything else as text.
-bool Compare(const nlohmann::json& found, Op op, const std::string& value, std::string& why) {
-    double want = 0;
-    if (ParseNumber(value, want) && (found.is_number() || found.is_boolean())) {
+bool Compare(const nlohmann::json& found, Op op, const Want& want, std::string& why) {
+    if (want.number && (found.is_number() || found.is_boolean())) {
+        const double w = *want.number;
         double have = found.is_boolean() ? (found.get<bool>() ? 1.0 : 0.0) : found.get<double>();
         switch (op) {
-            case Op::Eq: return have == want;
-            case Op::Ne: return have != want;
-            case Op::Lt: return have < want;
-            case Op::Le: return have <= want;
-            case Op::Gt: return have > want;
-            case Op::Ge: return have >= want;
-            case Op::Near: return std::fabs(have - want) <= 1e-4;
+            case Op::Eq: return have == w;
+            case Op::Ne: return have != w;
+            case Op::Lt: return have < w;
+            case Op::Le: return have <= w;
+            case Op::Gt: return have > w;
+            case Op::Ge: return have >= w;
+            case Op::Near: return std::fabs(have - w) <= 1e-4;
         }
     }
-    if ((value == "true" || value == "false") && found.is_boolean()) {
-        bool want2 = value == "true";
-        if (op == Op::Eq) return found.get<bool>() == want2;
-        if (op == Op::Ne) return found.get<bool>() != want2;
+    if (want.flag && found.is_boolean()) {
+        if (op == Op::Eq) return found.get<bool>() == *want.flag;
+        if (op == Op::Ne) return found.get<bool>() != *want.flag;
         why = "only == and != compare true or false";
         return false;
     }
     std::string have = Show(found);
     switch (op) {
-        case Op::Eq: return have == value;
-        case Op::Ne: return have != value;
-        case Op::Lt: return have < value;
-        case Op::Le: return have <= value;
-        case Op::Gt: return have > value;
-        case Op::Ge: return have >= value;
+        case Op::Eq: return have == want.text;
+        case Op::Ne: return have != want.text;
+        case Op::Lt: return have < want.text;
+        case Op::Le: return have <= want.text;
+        case Op::Gt: return have > want.text;
+        case Op::Ge: return have >= want.text;
         case Op::Near: why = "~= compares numbers"; return false;
     }
     return false;
@@ -222,17 +301,130 @@ void Fail(const Command& c, const std::string& message) {
     d.active = false;
 }
 
-// Checks an expect or until; false with `why` set when the path is missing or the value differs.
-bool Check(const Command& c, std::string& why) {
-    auto found = Automation::Read(c.path);
+// One moment of the state tree: each root is built at most once, however many paths of it
+// the moment's checks read.
+class StateView {
+public:
+    std::optional<nlohmann::json> Read(const std::string& path) {
+        const size_t dot = path.find('.');
+        const std::string root = path.substr(0, dot);
+        auto it = roots_.find(root);
+        if (it == roots_.end()) it = roots_.emplace(root, BuildRoot(root)).first;
+        if (!it->second) return std::nullopt;
+        return Walk(*it->second, dot == std::string::npos ? std::string() : path.substr(dot + 1));
+    }
+
+    static std::optional<nlohmann::json> BuildRoot(const std::string& name) {
+        if (name.empty()) return std::nullopt;
+        auto& d = D();
+        if (auto it = d.roots.find(name); it != d.roots.end()) return it->second();
+        if (Component* c = Lifecycle::FindByTypeName(name)) return ReflectComponent(c);
+        return std::nullopt;
+    }
+
+    // Follows the dotted rest of a path from a root's value.
+    static std::optional<nlohmann::json> Walk(const nlohmann::json& from, const std::string& rest) {
+        if (rest.empty()) return from;
+        const nlohmann::json* node = &from;
+        nlohmann::json length;
+        std::stringstream ss(rest);
+        for (std::string p; std::getline(ss, p, '.');) {
+            if (p == "length" && (node->is_array() || node->is_object() || node->is_string())) {
+                length = node->is_string() ? node->get<std::string>().size() : node->size();
+                node = &length;
+                continue;
+            }
+            if (node->is_object() && node->contains(p)) {
+                node = &(*node)[p];
+                continue;
+            }
+            double idx = 0;
+            if (node->is_array() && ParseNumber(p, idx) && idx >= 0 && idx < static_cast<double>(node->size()) &&
+                idx == std::floor(idx)) {
+                node = &(*node)[static_cast<size_t>(idx)];
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (rest.back() == '.') return std::nullopt;
+        return *node;
+    }
+
+private:
+    std::map<std::string, std::optional<nlohmann::json>> roots_;
+};
+
+enum class Verdict { Holds, Differs, Missing };
+
+// Checks a condition in a view; `why` says what was found when it does not hold.
+Verdict Judge(const Condition& c, StateView& view, std::string& why) {
+    auto found = view.Read(c.path);
     if (!found) {
         why = fmt::format("{} not found", c.path);
-        return false;
+        return Verdict::Missing;
+    }
+    Want want;
+    std::string against;
+    if (c.value.isPath) {
+        auto other = view.Read(c.value.text);
+        if (!other) {
+            why = fmt::format("{} not found", c.value.text);
+            return Verdict::Missing;
+        }
+        if (other->is_number()) {
+            want.number = other->get<double>() + c.value.offset;
+            want.text = fmt::format("{}", *want.number);
+        } else if (c.value.offset != 0.0) {
+            why = fmt::format("{} is {}, not a number", c.value.text, Show(*other));
+            return Verdict::Missing;
+        } else {
+            if (other->is_boolean()) want.flag = other->get<bool>();
+            want.text = Show(*other);
+        }
+        against = fmt::format(" against {}", want.text);
+    } else {
+        double n = 0;
+        if (ParseNumber(c.value.text, n)) want.number = n;
+        if (c.value.text == "true" || c.value.text == "false") want.flag = c.value.text == "true";
+        want.text = c.value.text;
     }
     std::string cmpWhy;
-    if (Compare(*found, c.op, c.value, cmpWhy)) return true;
-    why = cmpWhy.empty() ? fmt::format("{} {} {}: found {}", c.path, c.args[1], c.value, Show(*found)) : cmpWhy;
+    if (Compare(*found, c.op, want, cmpWhy)) return Verdict::Holds;
+    why = cmpWhy.empty() ? fmt::format("{}: found {}{}", c.source, Show(*found), against) : cmpWhy;
+    return Verdict::Differs;
+}
+
+bool Check(const Condition& c, std::string& why) {
+    StateView view;
+    return Judge(c, view, why) == Verdict::Holds;
+}
+
+// Checks one `always` rule now; a broken rule ends the run, naming the frame and the value.
+bool Hold(const Command& c, StateView& view) {
+    const int frame = D().completedFrames;
+    std::string why;
+    if (c.guard) {
+        // A guard that does not hold lifts the rule for this moment; one that cannot be read
+        // is a broken script.
+        const Verdict g = Judge(*c.guard, view, why);
+        if (g == Verdict::Differs) return true;
+        if (g == Verdict::Missing) {
+            Fail(c, fmt::format("always at frame {}: when {}", frame, why));
+            return false;
+        }
+    }
+    if (Judge(c.cond, view, why) == Verdict::Holds) return true;
+    Fail(c, fmt::format("always at frame {}: {}", frame, why));
     return false;
+}
+
+// Holds every rule at the end of a frame; all of them read one view of the state.
+void CheckWatches() {
+    auto& d = D();
+    if (d.watches.empty()) return;
+    StateView view;
+    for (const Watch& w : d.watches)
+        if (!Hold(*w.command, view)) return;
 }
 
 // Runs the command at d.next. Returns true when it finished at once.
@@ -240,7 +432,17 @@ bool RunImmediate(const Command& c) {
     auto& d = D();
     if (c.verb == "expect") {
         std::string why;
-        if (!Check(c, why)) Fail(c, "expect " + why);
+        if (!Check(c.cond, why)) Fail(c, "expect " + why);
+        return true;
+    }
+    if (c.verb == "always") {
+        if (c.watchOff) {
+            d.watches.clear();
+            return true;
+        }
+        // A rule holds from the moment it is set: it is checked at once, then after every frame.
+        StateView view;
+        if (Hold(c, view)) d.watches.push_back({&c});
         return true;
     }
     if (c.verb == "dump") {
@@ -265,7 +467,7 @@ bool RunImmediate(const Command& c) {
     }
     if (c.verb == "until") {
         std::string why;
-        if (Check(c, why)) return true;
+        if (Check(c.cond, why)) return true;
         d.waiting = &c;
         d.ctx = {};
         return false;
@@ -318,36 +520,7 @@ void Automation::RegisterRoot(const std::string& name, std::function<nlohmann::j
     D().roots[name] = std::move(build);
 }
 
-std::optional<nlohmann::json> Automation::Read(const std::string& path) {
-    std::vector<std::string> parts;
-    std::stringstream ss(path);
-    for (std::string p; std::getline(ss, p, '.');) parts.push_back(p);
-    if (parts.empty() || parts[0].empty()) return std::nullopt;
-    nlohmann::json node;
-    auto& d = D();
-    if (auto it = d.roots.find(parts[0]); it != d.roots.end()) node = it->second();
-    else if (Component* c = Lifecycle::FindByTypeName(parts[0])) node = ReflectComponent(c);
-    else return std::nullopt;
-    for (size_t i = 1; i < parts.size(); ++i) {
-        const std::string& p = parts[i];
-        if (p == "length" && (node.is_array() || node.is_object() || node.is_string())) {
-            node = node.is_string() ? node.get<std::string>().size() : node.size();
-            continue;
-        }
-        if (node.is_object() && node.contains(p)) {
-            node = nlohmann::json(node[p]);
-            continue;
-        }
-        double idx = 0;
-        if (node.is_array() && ParseNumber(p, idx) && idx >= 0 && idx < static_cast<double>(node.size()) &&
-            idx == std::floor(idx)) {
-            node = nlohmann::json(node[static_cast<size_t>(idx)]);
-            continue;
-        }
-        return std::nullopt;
-    }
-    return node;
-}
+std::optional<nlohmann::json> Automation::Read(const std::string& path) { return StateView().Read(path); }
 
 nlohmann::json Automation::Dump() {
     nlohmann::json out = nlohmann::json::object();
@@ -372,7 +545,8 @@ bool Automation::LoadText(const std::string& text, const std::string& name, std:
     for (std::string line; std::getline(ss, line);) {
         ++lineNo;
         std::string tokErr;
-        auto tok = Tokenize(line, tokErr);
+        std::vector<bool> quoted;
+        auto tok = Tokenize(line, quoted, tokErr);
         if (!tokErr.empty()) {
             error = fmt::format("{}:{}: {}", name, lineNo, tokErr);
             return false;
@@ -381,7 +555,7 @@ bool Automation::LoadText(const std::string& text, const std::string& name, std:
         Command c;
         c.line = lineNo;
         std::string why;
-        if (!ParseCommand(tok, c, why)) {
+        if (!ParseCommand(tok, quoted, c, why)) {
             error = fmt::format("{}:{}: {}", name, lineNo, why);
             return false;
         }
@@ -390,6 +564,7 @@ bool Automation::LoadText(const std::string& text, const std::string& name, std:
     d.active = true;
     d.next = 0;
     d.waiting = nullptr;
+    d.watches.clear();
     d.exitCode.reset();
     d.failure.clear();
     return true;
@@ -445,12 +620,13 @@ void Automation::EndFrame() {
         return;
     }
     ++d.completedFrames;
+    if (d.active) CheckWatches();
     if (!d.active || !d.waiting) return;
     d.ctx.elapsed += Time::unscaledDeltaTime;
     const Command& c = *d.waiting;
     if (c.verb != "until") return;
     std::string why;
-    if (Check(c, why)) {
+    if (Check(c.cond, why)) {
         d.waiting = nullptr;
         return;
     }
@@ -464,6 +640,7 @@ const std::string& Automation::Failure() { return D().failure; }
 void Automation::Reset() {
     auto& d = D();
     d.script.clear();
+    d.watches.clear();
     d.active = false;
     d.waiting = nullptr;
     d.exitCode.reset();

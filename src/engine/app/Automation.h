@@ -1,5 +1,5 @@
 // The automation driver: runs a script of commands over frames and answers state queries
-// (`expect`, `until`, `dump`). Engine modules and the game register commands and state roots.
+// (`expect`, `until`, `always`, `dump`). Engine modules and the game register commands and state roots.
 #pragma once
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -45,7 +45,7 @@ public:
     // Starts the script and the `frame` count: at the first frame of the game scene.
     static void Begin();
     static int FramesSinceStart();
-    // Frame loop hooks. BeginFrame runs commands; EndFrame checks `until`.
+    // Frame loop hooks. BeginFrame runs commands; EndFrame checks the `always` rules and `until`.
     static void BeginFrame();
     static void EndFrame();
     // Set once the script ended: 0 passed, 1 failed.
