@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 
-#include "engine/app/Automation.h"
 #include "engine/audio/AudioMixerGroup.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -184,14 +183,6 @@ bool GameScene::StartRun(std::string& why) {
     for (engine::Component* c : TrackScene::ComponentsToEnable()) c->SetEnabled(true);
     GameplayScene::StartRun();
     return true;
-}
-
-void GameScene::RegisterAutomation() {
-    engine::Automation::RegisterCommand("start", 0, 0, [](const engine::Automation::Args&, const engine::CommandContext&) {
-        std::string why;
-        if (!StartRun(why)) return engine::CommandResult::Fail("start: " + why);
-        return engine::CommandResult::Done();
-    });
 }
 
 }  // namespace game

@@ -1,5 +1,5 @@
 // The game scene: loads the data it is made of (the soundtrack, rendered behind the loader),
-// builds its objects in start-up order, and registers the automation state and commands that belong to the game.
+// builds its objects in start-up order, and tells what the screens show.
 #pragma once
 #include <string>
 #include <vector>
@@ -28,13 +28,12 @@ public:
     static void Build(engine::SceneBuild& build);
     // Makes the scene's objects in the scene being built.
     static void BuildObjects();
-    // `screen`, and the `start` command that begins a run as the tap on the world screen will.
-    static void RegisterAutomation();
 
     // What the screens show now: paused, won, lost_offer, lost, running or home.
     static std::string Screen();
-    // Starts a run: the run's music and clock, "song_start", the song's played mark.
-    // False (and why) when no run can start now.
+    // Starts a run: the run's music and clock, "song_start", the song's played mark; through
+    // the run screens' StartGame when they are in the scene. A press starts it this way in a
+    // scene without the screens' tap area. False (and why) when no run can start now.
     static bool StartRun(std::string& why);
 };
 

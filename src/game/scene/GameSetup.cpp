@@ -33,7 +33,6 @@ engine::Application::GameHooks GameSetup::Hooks() {
                 return GameScene::SongsReady();
             },
             [] { engine::Automation::Begin(); });
-        GameScene::RegisterAutomation();
         return 0;
     };
     hooks.demoProgress = [] {
@@ -67,10 +66,18 @@ engine::Application::GameHooks GameSetup::Hooks() {
     hooks.startsScript = true;
     // A scene chosen on the command line starts at once, and so does its script.
     hooks.afterStart = [](const engine::AppOptions& options) {
-        // The demo plays the first song with the bot; it starts once the loader is done.
+        // The demo plays the current song with the bot, started as a player does once the
+        // loader is done: a first launch holds a finger down in the tutorial, a later one picks
+        // the song on the song screen and taps the world screen.
         if (options.demo && options.script.empty()) {
+            const char* tutorial = "frames 2\nautoplay on\ndown 0.5 0.55\n";
+            const char* songScreen =
+                "frames 2\nclick MusicSelection.bfsForStartingGame.0\nuntil screen == world timeout 10\n"
+                "frames 120\nautoplay on\ntap 0.5 0.5\n";
+            const bool firstLaunch = !Services::Store().HasKey("tutorialPlayed");
             std::string error;
-            engine::Automation::LoadText("frames 2\nstart\nautoplay on\nuntil screen == won timeout 280\n", "demo", error);
+            engine::Automation::LoadText(std::string(firstLaunch ? tutorial : songScreen) + "until screen == won timeout 280\n",
+                                         "demo", error);
         }
         if (!options.scene.empty()) engine::Automation::Begin();
     };
