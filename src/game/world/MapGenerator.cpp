@@ -53,6 +53,7 @@ void MapGenerator::Reflect(engine::Reflector& r) {
     r.Field("mapChunkSize", mapChunkSize);
     r.Field("alreadyStarted", alreadyStarted);
     r.Field("seed", Noise::seed);
+    r.Field("pathSegments", terrainData.pathSegments);
 }
 
 }  // namespace game
