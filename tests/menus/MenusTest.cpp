@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GameFixture.h"
+#include "engine/app/Automation.h"
 #include "engine/core/Screen.h"
 #include "game/menus/BallsBuyersMover.h"
 #include "game/menus/BallsMenu.h"
@@ -272,6 +273,25 @@ TEST_F(MenusTest, OwnedItemsSurviveARestart) {
     EXPECT_EQ(Balls().currItem, 2);
     EXPECT_TRUE(Balls().allItems[2].bought);
     EXPECT_EQ(M().coins, 60);
+}
+
+TEST_F(MenusTest, StoreStateShowsWhatTheNextSaveWrites) {
+    StartMenus(sixSongs);
+    M().rewardedAd = [](std::function<void()> apply) { apply(); };
+    MS().SelectItem(3);
+    Dialog().PerformPayment(0);
+    M().coins = 77;
+    game::OptionsMenu::instance->musicSlider->SetValue(0.5f);
+    auto read = [](const std::string& path) { return engine::Automation::Read(path).value_or(nlohmann::json()); };
+    EXPECT_EQ(read("store.music"), 3);
+    EXPECT_EQ(read("store.music103"), 1);
+    EXPECT_EQ(read("store.coins"), 77);
+    EXPECT_EQ(read("store.character"), 0);
+    EXPECT_NEAR(read("store.musicVolume").get<double>(), 0.5, 1e-6);
+    // Looking does not save: the real store still holds none of it.
+    EXPECT_FALSE(Store().HasKey("music"));
+    EXPECT_FALSE(Store().HasKey("coins"));
+    EXPECT_FALSE(Store().HasKey("musicVolume"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/Time.h"
+#include "game/core/Mess.h"
 #include "platform/DesktopWebBrowser.h"
 #include "platform/FileAnalytics.h"
 #include "platform/FileKeyValueStore.h"
@@ -51,8 +52,26 @@ void AdsTicker::BeginFrame() {
     if (S().ads) S().ads->Tick(engine::Time::unscaledDeltaTime);
 }
 
+// The store as the next full save would leave it: the manager's save runs into a copy held in
+// memory, so the pending balances, selections and volumes show without touching the real store.
+nlohmann::json PendingStore() {
+    auto& s = S();
+    if (!s.store) return nlohmann::json::object();
+    nlohmann::json now = s.store->Snapshot();
+    if (!Mess::instance) return now;
+    std::unique_ptr<platform::KeyValueStore> copy = std::make_unique<platform::MemoryKeyValueStore>();
+    for (const auto& [key, value] : now.items()) {
+        if (value.is_number_integer()) copy->SetInt(key, value.get<int>());
+        else if (value.is_number()) copy->SetFloat(key, value.get<float>());
+    }
+    s.store.swap(copy);
+    Mess::instance->Save();
+    s.store.swap(copy);
+    return copy->Snapshot();
+}
+
 void RegisterAutomation() {
-    engine::Automation::RegisterRoot("store", [] { return S().store ? S().store->Snapshot() : nlohmann::json::object(); });
+    engine::Automation::RegisterRoot("store", PendingStore);
     engine::Automation::RegisterRoot("analytics", [] {
         return S().analytics ? S().analytics->sent.Events() : nlohmann::json::array();
     });
