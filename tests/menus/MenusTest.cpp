@@ -4,6 +4,9 @@
 #include "core/GameFixture.h"
 #include "engine/app/Automation.h"
 #include "engine/core/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "game/core/Menu.h"
+#include "game/ui/SequenceAnimator.h"
 #include "game/menus/BallsBuyersMover.h"
 #include "game/menus/BallsMenu.h"
 #include "game/menus/BuyersMenu.h"
@@ -12,6 +15,7 @@
 #include "game/menus/YouSure.h"
 #include "game/menus/ScreensLink.h"
 #include "game/scene/MenusScene.h"
+#include "game/scene/ScreensScene.h"
 
 namespace {
 
@@ -292,6 +296,17 @@ TEST_F(MenusTest, StoreStateShowsWhatTheNextSaveWrites) {
     EXPECT_FALSE(Store().HasKey("music"));
     EXPECT_FALSE(Store().HasKey("coins"));
     EXPECT_FALSE(Store().HasKey("musicVolume"));
+}
+
+TEST_F(MenusTest, TapPromptIsDrawnUnderTheShopAndOptionsPanels) {
+    StartMenus();
+    game::Menu* screens = game::ScreensScene::BuildObjects();
+    ASSERT_TRUE(screens && screens->tapToStart);
+    auto order = [](engine::GameObject* go) { return go->GetComponentInParent<engine::Canvas>(true)->sortingOrder; };
+    const int prompt = order(screens->tapToStart->gameObject());
+    EXPECT_LT(prompt, order(Balls().gameObject()));
+    EXPECT_LT(prompt, order(Buyers().gameObject()));
+    EXPECT_LT(prompt, order(game::OptionsMenu::instance->gameObject()));
 }
 
 }  // namespace

@@ -209,8 +209,9 @@ Menu* ScreensScene::BuildObjects() {
     plus->gameObject()->AddComponent<ButtonField>();
     menu->pluses = {Anim(plus->gameObject())};
 
-    // Tap to start, letter by letter.
-    RectTransform* tapText = Rect("TapToStart", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {900, 120});
+    // Tap to start, letter by letter, on the tap band's canvas: under the menus, so a shop or
+    // options panel opened on the world screen covers it whole.
+    RectTransform* tapText = Rect("TapToStart", tapCanvas->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {900, 120});
     auto* seq = tapText->gameObject()->AddComponent<SequenceAnimator>();
     const std::string prompt = "TAP TO START";
     for (size_t i = 0; i < prompt.size(); ++i) {
