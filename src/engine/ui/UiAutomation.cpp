@@ -1,6 +1,10 @@
 #include "engine/ui/UiAutomation.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fmt/format.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
 
@@ -9,6 +13,8 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
@@ -43,7 +49,75 @@ GameObject* FindClickableBelow(GameObject* go) {
     return nullptr;
 }
 
+// Where a world object's renderers (its own and those below) stand in the main camera's
+// picture, in pixels from the bottom left; false when nothing is drawn or there is no camera.
+bool ProjectRenderers(GameObject* go, glm::vec2& lo, glm::vec2& hi, float& depth) {
+    Camera* cam = Camera::main();
+    if (!cam) return false;
+    std::vector<MeshRenderer*> renderers;
+    go->GetComponentsInChildren(renderers);
+    bool any = false;
+    depth = 0.0f;
+    for (MeshRenderer* r : renderers) {
+        if (!r->enabled() || !r->mesh()) continue;
+        Bounds b = r->bounds();
+        for (int corner = 0; corner < 8; ++corner) {
+            glm::vec3 p = b.center + b.extents * glm::vec3(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+            glm::vec3 s = cam->WorldToScreenPoint(p);
+            if (s.z <= 0.0f) return false;  // behind the camera: no sensible box
+            glm::vec2 q(s);
+            lo = any ? glm::min(lo, q) : q;
+            hi = any ? glm::max(hi, q) : q;
+            depth = any ? std::min(depth, s.z) : s.z;
+            any = true;
+        }
+    }
+    return any;
+}
+
 }  // namespace
+
+nlohmann::json UiAutomation::Locate(const std::string& ref, std::string& error) {
+    GameObject* go = ResolveRef(ref, error);
+    if (!go) return nullptr;
+    const float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
+    nlohmann::json out{{"ref", ref}, {"object", go->name}, {"active", go->activeInHierarchy()},
+                       {"screen", {Screen::width, Screen::height}}};
+    // A rect in pixels from the top left, as window systems count, and as fractions of the screen.
+    auto putRect = [&](glm::vec2 lo, glm::vec2 hi) {
+        float left = lo.x, top = h - hi.y, width = hi.x - lo.x, height = hi.y - lo.y;
+        out["rect"] = {left, top, width, height};
+        out["centre"] = {left + width * 0.5f, top + height * 0.5f};
+        out["fraction"] = {(left + width * 0.5f) / w, (top + height * 0.5f) / h};
+        out["onScreen"] = hi.x > 0.0f && hi.y > 0.0f && lo.x < w && lo.y < h;
+    };
+    if (auto* rt = dynamic_cast<RectTransform*>(go->transform())) {
+        out["kind"] = "ui";
+        glm::vec3 c[4];
+        rt->GetWorldCorners(c);
+        putRect(glm::min(glm::vec2(c[0]), glm::vec2(c[2])), glm::max(glm::vec2(c[0]), glm::vec2(c[2])));
+        // Whether a press at the centre reaches the button, with the reason when it does not.
+        if (FindClickableBelow(go)) {
+            ClickTarget t = FindClickTarget(go);
+            out["clickable"] = t.error.empty();
+            out["why"] = t.error;
+        } else {
+            out["clickable"] = false;
+            out["why"] = fmt::format("{} has no button", go->name);
+        }
+        return out;
+    }
+    out["kind"] = "world";
+    glm::vec2 lo, hi;
+    float depth = 0.0f;
+    if (!go->activeInHierarchy() || !ProjectRenderers(go, lo, hi, depth)) {
+        out["onScreen"] = false;
+        return out;
+    }
+    putRect(lo, hi);
+    out["depth"] = depth;
+    return out;
+}
 
 GameObject* UiAutomation::ResolveRef(const std::string& ref, std::string& error) {
     std::vector<std::string> parts;
@@ -133,6 +207,24 @@ void UiAutomation::Register() {
             return CommandResult::Running();
         }
         Input::PushPointer(clickSource, PointerAction::Up, clickCentre);
+        return CommandResult::Done();
+    });
+    // Written whole under a temporary name and then renamed, so that a driver polling for
+    // the file never reads half of it.
+    Automation::RegisterCommand("locate", 2, 2, [](const Automation::Args& args, const CommandContext&) {
+        std::string error;
+        nlohmann::json where = Locate(args[0], error);
+        if (where.is_null()) return CommandResult::Fail(error);
+        const std::string& path = args[1];
+        std::string partial = path + ".partial";
+        {
+            std::ofstream f(partial);
+            if (!(f << where.dump(2) << "\n")) return CommandResult::Fail(fmt::format("cannot write {}", path));
+        }
+        if (std::rename(partial.c_str(), path.c_str()) != 0) {
+            std::remove(partial.c_str());
+            return CommandResult::Fail(fmt::format("cannot write {}", path));
+        }
         return CommandResult::Done();
     });
 }
