@@ -14,6 +14,8 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Perf.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Subsystem.h"
@@ -60,6 +62,12 @@ bool ParseWindow(const std::string& text, int& w, int& h) {
 void RegisterAppCommands() {
     Automation::RegisterRoot("frame", [] { return nlohmann::json(Automation::FramesSinceStart()); });
     Automation::RegisterRoot("time", [] { return nlohmann::json(Time::time); });
+    // `perf section LABEL`: the frames from here on count under LABEL in the --perf report.
+    Automation::RegisterCommand("perf", 2, 2, [](const Automation::Args& args, const CommandContext&) {
+        if (args[0] != "section") return CommandResult::Fail("perf: expected \"section LABEL\", got \"" + args[0] + "\"");
+        Perf::Section(args[1]);
+        return CommandResult::Done();
+    });
 }
 }  // namespace
 
@@ -89,6 +97,7 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     cli.add_option("--analyze-music", options.analyzeMusic, "print tempo and beat offset of a music file and exit");
     cli.add_option("--audio-offset", audioOffset, "audio offset in milliseconds (-300 … 300)");
     cli.add_flag("--demo", options.demo, "play one song with the autoplay bot, printing progress");
+    cli.add_option("--perf", options.perf, "write frame timings, marks and memory as JSON to FILE at exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -142,6 +151,10 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
         return hooks.analyzeMusic(options);
     }
 
+    if (!options.perf.empty()) {
+        Perf::Enable();
+        Perf::SetObjectCount(&Object::LiveCount);
+    }
     if (options.seed) Random::Seed(*options.seed);
     else Random::SeedFromClock();
 
@@ -188,15 +201,24 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     int exitCode = 0;
     long frame = 0;
     while (!quitRequested) {
-        if (!host->PumpEvents()) break;
+        Perf::BeginFrame();
+        Perf::Begin(Perf::Phase::Input);
+        const bool open = host->PumpEvents();
+        Perf::End(Perf::Phase::Input);
+        if (!open) break;
         Automation::BeginFrame();
         if (auto code = Automation::ExitCode(); code && !Automation::Active()) {
             exitCode = *code;
             break;
         }
         FrameLoop::Frame(host->FrameSeconds());
+        Perf::Begin(Perf::Phase::Present);
         host->Present();
+        Perf::End(Perf::Phase::Present);
         Automation::EndFrame();
+        // The first completed frame of the game scene, the first that takes input.
+        if (Automation::FramesSinceStart() >= 1) Perf::MarkInteractive();
+        Perf::EndFrame();
         ++frame;
         if (options.demo && hooks.demoProgress && frame % static_cast<long>(options.fps) == 0)
             if (std::string line = hooks.demoProgress(); !line.empty()) std::printf("%s\n", line.c_str());
@@ -211,6 +233,13 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     if (!Automation::Failure().empty()) std::fprintf(stderr, "%s\n", Automation::Failure().c_str());
     if (!options.screenshot.empty() && !host->SaveScreenshot(options.screenshot))
         Log::Line("--screenshot needs a window: nothing written");
+    if (!options.perf.empty()) {
+        std::string error;
+        if (!Perf::Write(options.perf, error)) {
+            std::fprintf(stderr, "--perf: %s\n", error.c_str());
+            if (exitCode == 0) exitCode = 1;
+        }
+    }
     Lifecycle::ApplicationQuit();
     if (hooks.beforeQuit) hooks.beforeQuit();
     FrameLoop::Reset();

@@ -25,6 +25,7 @@ struct AppOptions {
     std::string analyzeMusic;
     std::optional<float> audioOffsetMs;
     bool demo = false;
+    std::string perf;  // write frame timings, marks and memory as JSON here at exit
 };
 
 class Application {

@@ -10,6 +10,7 @@
 #include "engine/audio/Mixer.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
+#include "engine/core/Perf.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/Time.h"
 
@@ -99,6 +100,10 @@ void Audio::Init(const AudioOptions& options) {
     AudioStreamer::StartWorker();
     FrameLoop::Remove(&s);
     FrameLoop::Add(&s);
+    Perf::AudioClock clock = [](int64_t& frames, int64_t& nanos) { Mixer::Get().OutputClock(frames, nanos); };
+    Perf::SetAudioClock(real ? clock : nullptr);
+    Perf::Note("audioLatencySeconds", OutputLatencySeconds());
+    Perf::Note("audioRate", Mixer::outputRate);
     if (real) SDL_PauseAudioDevice(s.device, 0);
 }
 
@@ -111,6 +116,7 @@ void Audio::Shutdown() {
     if (s.sdlAudioOurs) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.sdlAudioOurs = false;
     FrameLoop::Remove(&s);
+    Perf::SetAudioClock(nullptr);
     AudioStreamer::StopWorker();
     Mixer::Get().SetRealtimeClock(false);
     Mixer::Get().SetBlockingStreams(true);

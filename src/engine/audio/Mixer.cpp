@@ -302,7 +302,14 @@ void Mixer::Render(float* out, int frames) {
         RenderBlock(out + static_cast<size_t>(at) * outputChannels, n);
     }
     lastBlockFrames = frames;
+    renderedFrames += frames;
     if (realtimeClock) lastRenderNanos = NowNanos();
+}
+
+void Mixer::OutputClock(int64_t& frames, int64_t& nanos) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    frames = renderedFrames;
+    nanos = realtimeClock ? lastRenderNanos : 0;
 }
 
 void Mixer::RenderBlock(float* out, int n) {

@@ -57,6 +57,8 @@ public:
     void SetGroupVolume(int group, float volume);
     void SetGroupPitchShift(int group, float pitchShift);
     int GroupLatency(int group) const;  // output frames the group's effect delays its sound
+    // Frames mixed since start-up and the steady-clock time of the last device render.
+    void OutputClock(int64_t& frames, int64_t& nanos) const;
 
     // Frames between mixing and hearing (device buffer, user's offset); positions lead by this.
     void SetOutputLatency(int frames);
@@ -120,6 +122,7 @@ private:
     bool warnedFull = false;
     int64_t lastRenderNanos = 0;
     int lastBlockFrames = 0;
+    int64_t renderedFrames = 0;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Lifecycle.h"
+#include "engine/core/Perf.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Subsystem.h"
@@ -37,10 +38,13 @@ void FrameLoop::Frame(float frameSeconds) {
     float scaled = unscaled * std::max(Time::timeScale, 0.0f);
     Time::time += scaled;
 
+    Perf::Begin(Perf::Phase::Input);
     for (Subsystem* s : Systems()) s->BeginFrame();
     Lifecycle::StartPass();
+    Perf::End(Perf::Phase::Input);
 
     // Fixed steps due this frame; none while the game is frozen.
+    Perf::Begin(Perf::Phase::Fixed);
     accumulator += scaled;
     const double step = Time::fixedDeltaTime;
     while (accumulator + 1e-9 >= step) {
@@ -55,18 +59,29 @@ void FrameLoop::Frame(float frameSeconds) {
         Time::inFixedStep = false;
     }
     Time::deltaTime = scaled;
+    Perf::End(Perf::Phase::Fixed);
 
+    Perf::Begin(Perf::Phase::Update);
     Lifecycle::StartPass();
     Lifecycle::Update();
+    Perf::End(Perf::Phase::Update);
+    Perf::Begin(Perf::Phase::Routines);
     Routines::RunFrame();
+    Perf::End(Perf::Phase::Routines);
+    Perf::Begin(Perf::Phase::Late);
     Lifecycle::LateUpdate();
+    Perf::End(Perf::Phase::Late);
 
+    Perf::Begin(Perf::Phase::Render);
     for (Subsystem* s : Systems()) s->Render();
     Lifecycle::PostRender();
+    Perf::End(Perf::Phase::Render);
 
+    Perf::Begin(Perf::Phase::End);
     Lifecycle::EndOfFrame();
     SceneManager::EndOfFrame();
     for (Subsystem* s : Systems()) s->EndFrame();
+    Perf::End(Perf::Phase::End);
     ++Time::frameCount;
 }
 

@@ -1,6 +1,7 @@
 #include "game/core/Mess.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Perf.h"
 #include "engine/core/Reflect.h"
 #include "game/audio/AudioHandler.h"
 #include "game/camera/ThatCam.h"
@@ -100,6 +101,8 @@ void Mess::UpdateData() {
 }
 
 void Mess::Generate(bool withScreenshot) {
+    static const int generation = engine::Perf::Counter("generation", engine::Perf::Kind::Apart);
+    engine::Perf::Scope scope(generation);
     // The terrain starts generating and the path creator lays the first road here.
     if (EndlessTerrain::instance) EndlessTerrain::instance->StartGenerating();
     if (auto* creator = OnPath<PathCreator>(*this)) creator->CreatePath();
@@ -114,6 +117,8 @@ void Mess::RequestEmulationScreenshot() {
 // ---- Runs -------------------------------------------------------------------------------
 
 void Mess::ClearForRestart() {
+    static const int generation = engine::Perf::Counter("generation", engine::Perf::Kind::Apart);
+    engine::Perf::Scope scope(generation);
     isPlaying = false;
     // A win left before its pop ended: the pop goes, its reward is still paid.
     if (WinningTwo::instance) WinningTwo::instance->Cut();

@@ -19,6 +19,7 @@
 #include "game/core/Menu.h"
 #include "game/core/Mess.h"
 #include "game/gameplay/AutoPlayer.h"
+#include "game/gameplay/BeatMeter.h"
 #include "game/gameplay/Collectible.h"
 #include "game/gameplay/GameplayModels.h"
 #include "game/gameplay/PlacingHandler.h"
@@ -177,6 +178,7 @@ void GameplayScene::BuildObjects() {
 
     const Templates t = MakeTemplates();
     auto* placing = GameObject::Create("PlacingHandler")->AddComponent<PlacingHandler>();
+    GameObject::Create("BeatMeter")->AddComponent<BeatMeter>();
     // Easy to hard: blocks that stand, then the ones that move across.
     placing->obstaclesOnBeat = {t.staticBlock, t.spin, t.slide, t.swing, t.slap};
     placing->obstaclesHalfBeat = placing->obstaclesOnBeat;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Perf.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
@@ -132,8 +133,10 @@ void EndlessTerrain::OnDestroy() {
 }
 
 void EndlessTerrain::CheckForChunk(glm::vec2 key) {
+    static const int chunkMark = engine::Perf::Counter("chunk");
     ChunkKey k = ChunkKey::From(key);
     if (terrainChunkDictionary.count(k)) return;
+    engine::Perf::Scope scope(chunkMark);
     engine::Transform* parent = nullptr;
     if (Mess::instance && Mess::instance->allSceneObjects) parent = Mess::instance->allSceneObjects->transform();
     auto chunk = std::make_unique<TerrainChunk>();
