@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# A whole session in a real window, played with real X pointer events under a virtual X server
+# of its own: the tutorial (hold, release, hold), the end screen's restart, a run started with
+# a tap, paused and continued with clicks on the buttons, steered with drags and lost, the end
+# screen, a restart and the next run. The game's script (real_window.script) waits for the
+# game's state and writes marker files saying where things stand; this driver waits for each
+# marker and presses there; the checker then reads the screenshots at those moments.
+#   real_window.sh BEATROLL WINDOW_CHECK [OUT]
+# OUT (default: a temporary folder, removed afterwards) keeps the screenshots and markers.
+set -euo pipefail
+bin=$(realpath "$1") check=$(realpath "$2")
+out=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+# One X server per session: no other window can sit under the pointer, and the pointer's
+# moves reach no other test.
+if [ -z "${BEATROLL_REAL_WINDOW_DISPLAY:-}" ]; then
+    export BEATROLL_REAL_WINDOW_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1280x1400x24" "$0" "$@"
+fi
+
+e2e="$here/../e2e"
+here=$e2e source "$e2e/e2e_work.sh"
+[ -n "$out" ] && mkdir -p "$out" || out="$work/out"
+mkdir -p "$out"
+rm -f "$out"/*.json "$out"/*.png
+log="$work/game.log"
+game=""
+finish() {
+    local code=$?
+    [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
+    xdotool mouseup 1 2>/dev/null || true
+    rm -rf "$work"
+    exit $code
+}
+trap finish EXIT
+
+fail() {
+    echo "real window: $*" >&2
+    echo "---- game log" >&2
+    tail -n 30 "$log" >&2 || true
+    exit 1
+}
+
+sed "s|@OUT@|$out|g" "$here/real_window.script" > "$work/session.script"
+"$bin" --seed 7 --window 540x1170 --assets "$work/assets" --data-dir "$work/data" \
+    --script "$work/session.script" > "$log" 2>&1 &
+game=$!
+
+# The game's window, once it is mapped.
+wid=""
+for _ in $(seq 1 600); do
+    kill -0 "$game" 2>/dev/null || fail "the game ended before its window opened"
+    wid=$(xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no window after 60 s"
+# The pointer rests in the window from the start (without a window manager, focus follows it).
+xdotool mousemove --window "$wid" 270 300
+
+# Waits for the game's marker NAME (written whole, then renamed into place).
+await() {
+    local file="$out/$1.json"
+    for _ in $(seq 1 1200); do
+        [ -f "$file" ] && return 0
+        kill -0 "$game" 2>/dev/null || fail "the game ended while the driver waited for $1"
+        sleep 0.05
+    done
+    fail "no $1 after 60 s"
+}
+
+# Pointer actions in window pixels; a fraction of the window is given as "f0.5".
+W=540 H=1170
+px() { case $1 in f*) awk -v f="${1#f}" -v n="$2" 'BEGIN { printf "%d", f * n }' ;; *) echo "$1" ;; esac; }
+move() { xdotool mousemove --window "$wid" "$(px "$1" $W)" "$(px "$2" $H)"; }
+press() { move "$1" "$2"; xdotool mousedown 1; }
+release() { xdotool mouseup 1; }
+tap() { press "$1" "$2"; sleep 0.05; release; }
+# A drag with the button held: STEPS moves of DX pixels each from where the pointer stands.
+drag_by() {
+    local x=$1 y=$2 dx=$3 steps=$4
+    for _ in $(seq 1 "$steps"); do
+        x=$((x + dx))
+        xdotool mousemove --window "$wid" "$x" "$y"
+        sleep 0.02
+    done
+}
+# Taps the world screen's free band until the game's next marker NEXT says the run is on
+# (a tap during the screen's slide-in is taken by the sliding panel, as on a phone).
+tap_to_start() {
+    local next="$out/$1.json"
+    for _ in 1 2 3 4 5; do
+        tap f0.5 f0.55
+        for _ in $(seq 1 60); do
+            [ -f "$next" ] && return 0
+            kill -0 "$game" 2>/dev/null || fail "the game ended while the driver waited for $1"
+            sleep 0.05
+        done
+    done
+    fail "five taps on the world screen started no run"
+}
+# Clicks the button the marker NAME locates, at the centre the game reports.
+click_marker() {
+    await "$1"
+    local point
+    point=$("$check" point "$out/$1.json") || fail "$1: the button cannot be pressed"
+    tap $point
+}
+
+# Tutorial: hold, release, hold on the centre line until the run is lost.
+cx=$(px f0.5 $W) cy=$(px f0.6 $H)
+await 01-hold;        press "$cx" "$cy"
+await 02-release;     release
+await 03-hold-again;  press "$cx" "$cy"
+await 04-lift;        release
+click_marker 05-restart
+# World screen: a tap in the free band starts a run; pause at once, then continue.
+await 06-tap-to-start; tap_to_start 07-pause
+click_marker 07-pause
+click_marker 08-continue
+# Steer: press on the centre line, drag 0.2 of the width to the left, and back to the centre.
+await 09-drag-left;   press "$cx" "$cy"; drag_by "$cx" "$cy" -9 12
+await 10-drag-back;   drag_by "$((cx - 108))" "$cy" 9 12
+await 11-lift;        release
+click_marker 12-restart
+await 13-tap-to-start; tap_to_start next-run-ball
+
+wait "$game" && code=0 || code=$?
+game=""
+[ "$code" -eq 0 ] || fail "the game's script failed (exit code $code)"
+
+# The pictures at the fixed moments.
+status=0
+c() { "$check" "$@" || status=1; }
+c panel "$out/tutorial-frozen.png" "$out/01-hold.json" "$out/tutorial-lost.png"
+c panel "$out/tutorial-released.png" "$out/03-hold-again.json" "$out/tutorial-lost.png"
+c ball "$out/steered.png" "$out/steered-ball.json"
+c text "$out/steered.png" "$out/steered-score.json"
+c text "$out/steered.png" "$out/steered-gems.json"
+c panel "$out/paused.png" "$out/paused-panel.json" "$out/steered.png"
+c drawn "$out/lost.png" "$out/lost-buttons.json" "$out/steered.png"
+c ball "$out/next-run.png" "$out/next-run-ball.json"
+[ "$status" -eq 0 ] || fail "a screenshot does not show what the game's state says"
+echo "real window: session played and its pictures checked"
