@@ -70,6 +70,8 @@ case "$cmd" in
     install_missing
     build release
     in_display bench/run_all.sh build
+    # The whole game: start-up, songs, endless loops and beat alignment in build/bench/game.json.
+    python3 bench/game/harness.py build/beatroll build/bench/game.json
     ;;
   *)
     echo "usage: ./run.sh play|test|bench [args...]" >&2

@@ -1,0 +1,464 @@
+#!/usr/bin/env python3
+"""Whole-game performance harness: plays the real binary with --perf and merges the reports.
+
+  harness.py BEATROLL OUT.json [--short] [--check] [--keep]
+
+Runs (each in a fresh data folder):
+  start      cold (empty cache: the soundtrack renders) and warm (cache kept) start-up to the
+             first interactive frame
+  song       the first shipped song with the autoplay bot, headless; the 120 bpm test click
+             track as well, headless and windowed (xvfb)
+  endless    a song won in a first launch, then played on endlessly for ten loops, headless
+  alignment  a real-time windowed run on SDL's disk audio device: each obstacle's pass against
+             the click heard in the recording, over a full song and five endless loops
+--short keeps every kind of run but shortens them (no shipped song, two endless loops, one
+aligned song, no cold start when BEATROLL_E2E_CACHE holds a rendered soundtrack); it checks
+that the harness works, not the figures. --check fails when a run or figure is missing;
+--keep leaves the work folder (scripts, reports, the recording) in place.
+"""
+import json
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from array import array
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+TEST_SONGS = os.path.join(ROOT, "tests", "e2e", "songs.json")
+XVFB = ["xvfb-run", "-a", "-s", "-screen 0 1280x1400x24"]
+WINDOW = ["--window", "540x1170"]
+
+# A first launch starts its run through the tutorial with a finger put down; the bot takes it.
+FIRST_RUN = "frames 2\ndown 0.5 0.55\nframes 1\nautoplay on\nup\n"
+# A later launch picks the song on the song screen and taps the world screen.
+LATER_RUN = ("frames 2\nclick MusicSelection.bfsForStartingGame.0\nuntil screen == world timeout 10\n"
+             "frames 60\nautoplay on\ntap 0.5 0.5\n")
+
+
+class Work:
+    """Assets (shipped, optionally with the test songs) and data folders under one temp dir."""
+
+    def __init__(self, keep):
+        self.root = tempfile.mkdtemp(prefix="beatroll-perf-")
+        self.keep = keep
+        self.cache = None
+
+    def assets(self, test_songs):
+        path = os.path.join(self.root, "assets-test" if test_songs else "assets-shipped")
+        if not os.path.isdir(path):
+            os.makedirs(path)
+            shipped = os.path.join(ROOT, "assets")
+            for entry in os.listdir(shipped):
+                os.symlink(os.path.join(shipped, entry), os.path.join(path, entry))
+            if test_songs:
+                shutil.copy(TEST_SONGS, os.path.join(path, "songs.json"))
+        return path
+
+    def data(self, name, with_cache=True):
+        path = os.path.join(self.root, "data-" + name)
+        shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(path)
+        if with_cache and self.cache:
+            shutil.copytree(self.cache, os.path.join(path, "cache", "music"))
+        return path
+
+    def done(self):
+        if not self.keep:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+
+def play(binary, work, name, script, data, test_songs=True, headless=True, env=None, timeout=900):
+    """One launch; returns (report or None, exit code, wall seconds)."""
+    script_path = os.path.join(work.root, name + ".script")
+    with open(script_path, "w") as f:
+        f.write(script)
+    perf = os.path.join(work.root, name + ".perf.json")
+    if os.path.exists(perf):
+        os.remove(perf)
+    cmd = [binary, "--seed", "7", "--assets", work.assets(test_songs), "--data-dir", data,
+           "--script", script_path, "--perf", perf]
+    cmd = cmd + ["--headless"] if headless else XVFB + cmd + WINDOW
+    run_env = dict(os.environ)
+    run_env.setdefault("SDL_AUDIODRIVER", "dummy")
+    run_env.update(env or {})
+    t0 = time.monotonic()
+    proc = subprocess.run(cmd, env=run_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          timeout=timeout)
+    wall = time.monotonic() - t0
+    report = None
+    if os.path.exists(perf):
+        with open(perf) as f:
+            report = json.load(f)
+    if proc.returncode != 0:
+        tail = "\n".join(proc.stdout.strip().splitlines()[-3:])
+        print(f"  [{name}] exit code {proc.returncode}: {tail}", file=sys.stderr)
+    return report, proc.returncode, wall
+
+
+# ---- figures from one report ------------------------------------------------------------
+
+def stats(s):
+    return {k: round(s[k], 3) for k in ("median", "p99", "max")} | {"frames": s["count"]}
+
+
+def run_figures(report):
+    marks = report["marks"]
+    chunk = marks.get("chunk", {"frames": [], "total": 0})
+    gen = marks.get("generation", {"frames": []})
+    worst_chunk = max((c["gameMs"] for c in chunk["frames"]), default=0.0)
+    return {
+        "frames": report["frames"],
+        "gameMs": stats(report["run"]["game"]),
+        "renderMs": stats(report["run"]["render"]),
+        "phasesMedianMs": {k: round(v["median"], 4) for k, v in report["run"]["phases"].items()},
+        "generation": [{"frame": g["frame"], "ms": g["ms"], "gameMs": g["gameMs"], "renderMs": g["renderMs"]}
+                       for g in gen["frames"]],
+        "chunks": {"created": chunk["total"], "frames": len(chunk["frames"]),
+                   "worstFrameGameMs": round(worst_chunk, 3),
+                   "list": [{"frame": c["frame"], "count": c["count"], "ms": c["ms"], "gameMs": c["gameMs"]}
+                            for c in chunk["frames"]]},
+        "peakRssKb": report["memory"]["peakKb"],
+    }
+
+
+def read_state(report, label):
+    for s in report["sections"]:
+        if s["label"] == label:
+            return s
+    return None
+
+
+# ---- runs -------------------------------------------------------------------------------
+
+def start_up(binary, work, short):
+    out = {}
+    script = "frames 1\nquit\n"
+    if work.cache is None:
+        rep, code, wall = play(binary, work, "start-cold", script, work.data("cold", with_cache=False))
+        out["cold"] = {"interactiveSeconds": round(rep["interactive"]["seconds"], 3) if rep else None,
+                       "processSeconds": round(wall, 3), "exit": code}
+        work.cache = os.path.join(work.root, "data-cold", "cache", "music")
+    rep, code, wall = play(binary, work, "start-warm", script, work.data("warm"))
+    out["warm"] = {"interactiveSeconds": round(rep["interactive"]["seconds"], 3) if rep else None,
+                   "processSeconds": round(wall, 3), "exit": code}
+    return out
+
+
+def song_runs(binary, work, short):
+    out = {}
+    win = FIRST_RUN + "until screen != running timeout 400\nexpect screen == won\nquit\n"
+    if not short:
+        rep, code, _ = play(binary, work, "song-shipped", win, work.data("shipped"), test_songs=False)
+        if rep:
+            fig = run_figures(rep)
+            fig["won"] = code == 0
+            out["shippedHeadless"] = fig
+    rep, code, _ = play(binary, work, "song-headless", win, work.data("headless"))
+    if rep:
+        out["clickHeadless"] = run_figures(rep) | {"won": code == 0}
+    rep, code, _ = play(binary, work, "song-window", win, work.data("window"), headless=False)
+    if rep:
+        out["clickWindow"] = run_figures(rep) | {"won": code == 0}
+    return out
+
+
+def endless_script(loops, extra_wait=""):
+    lines = [LATER_RUN, "perf section loop1\n"]
+    for n in range(2, loops + 1):
+        lines.append(f"until AudioHandler.difficultyStep >= {n - 1} timeout 300\nperf section loop{n}\n")
+    lines.append(extra_wait or f"until AudioHandler.difficultyStep >= {loops} timeout 300\n")
+    lines.append("quit\n")
+    return "".join(lines)
+
+
+def win_first(binary, work, data):
+    _, code, _ = play(binary, work, "endless-first", FIRST_RUN + "until screen == won timeout 120\nframes 30\nquit\n", data)
+    return code == 0
+
+
+def endless(binary, work, short):
+    loops = 2 if short else 10
+    data = work.data("endless")
+    if not win_first(binary, work, data):
+        return {"error": "the first launch did not win the song"}
+    rep, code, _ = play(binary, work, "endless", endless_script(loops), data)
+    if not rep:
+        return {"error": "no report"}
+    out = {"completed": code == 0, "loops": []}
+    for s in rep["sections"]:
+        if not s["label"].startswith("loop"):
+            continue
+        out["loops"].append({
+            "loop": int(s["label"][4:]), "frames": s["frames"], "seconds": round(s["seconds"], 2),
+            "gameMs": stats(s["game"]), "renderMs": stats(s["render"]),
+            "rssKb": s["rssKb"], "objects": s["objects"],
+        })
+    if len(out["loops"]) >= 2:
+        first, last = out["loops"][0]["rssKb"]["last"], out["loops"][-1]["rssKb"]["last"]
+        out["rssGrowthPercent"] = round(100.0 * (last - first) / first, 2) if first else None
+    chunks = rep["marks"].get("chunk", {"frames": []})["frames"]
+    out["worstChunkFrameGameMs"] = round(max((c["gameMs"] for c in chunks), default=0.0), 3)
+    return out
+
+
+# ---- beat alignment ---------------------------------------------------------------------
+
+def onsets(path, rate, channels, threshold=0.008, floor=0.0015):
+    """Click onsets (seconds into the recording): the first-difference of the signal rising
+    above `threshold` after at least 120 ms below it, traced back to where it left `floor`
+    (the accented clicks rise faster than the others). The test song's clicks are 1.3-1.8 kHz
+    tones (about 0.016 through the filter at the default music volume); its bass notes stay
+    under 0.001, since the difference filter passes little of them."""
+    data = array("f")
+    with open(path, "rb") as f:
+        data.frombytes(f.read())
+    if sys.byteorder != "little":
+        data.byteswap()
+    n = len(data) // channels
+
+    def diff(i):
+        return abs(data[i * channels] - data[(i - 1) * channels]) if i > 0 else 0.0
+
+    quiet_needed = int(0.12 * rate)
+    back = int(0.03 * rate)
+    found, quiet = [], quiet_needed
+    for i in range(n):
+        if diff(i) >= threshold:
+            if quiet >= quiet_needed:
+                j = i
+                while j > i - back and max(diff(k) for k in range(max(j - 48, 0), j)) > floor:
+                    j -= 48
+                found.append(j / rate)
+            quiet = 0
+        else:
+            quiet += 1
+    return found
+
+
+def interpolate(xs, ys, x):
+    lo, hi = 0, len(xs) - 1
+    if x <= xs[0]:
+        return ys[0] + (x - xs[0])
+    if x >= xs[-1]:
+        return ys[-1] + (x - xs[-1])
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if xs[mid] <= x:
+            lo = mid
+        else:
+            hi = mid
+    t = (x - xs[lo]) / (xs[hi] - xs[lo]) if xs[hi] > xs[lo] else 0.0
+    return ys[lo] + t * (ys[hi] - ys[lo])
+
+
+def alignment(binary, work, short):
+    loops = 1 if short else 6  # the full song, then five endless loops
+    data = work.data("align")
+    if not win_first(binary, work, data):
+        return {"error": "the first launch did not win the song"}
+    recording = os.path.join(work.root, "recording.raw")
+    # The disk device sleeps this many whole milliseconds per 512-frame buffer (10.67 ms), so
+    # it runs a few percent off real time; the anchoring below takes that out.
+    env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording, "SDL_DISKAUDIODELAY": "10"}
+    rep, code, _ = play(binary, work, "align", endless_script(loops), data, headless=False, env=env)
+    if not rep or "clock" not in rep:
+        return {"error": "no audio clock in the report (no disk audio device?)"}
+    rate = rep["notes"].get("audioRate", 48000)
+    latency = rep["notes"].get("audioLatencySeconds", 0.0)
+    clock = rep["clock"]
+    # The recording is every frame the device mixed, in order: frame k was mixed when the
+    # device's counter passed k. A line through the (frames, time) pairs gives each its
+    # moment; it is heard one output latency later.
+    pairs = sorted({(f, n) for f, n in zip(clock["audioFrames"], clock["audioNanos"]) if n > 0})
+    if len(pairs) < 10:
+        return {"error": "too few audio clock samples"}
+    mean_f = sum(p[0] for p in pairs) / len(pairs)
+    mean_n = sum(p[1] for p in pairs) / len(pairs)
+    sxx = sum((p[0] - mean_f) ** 2 for p in pairs)
+    slope = sum((p[0] - mean_f) * (p[1] - mean_n) for p in pairs) / sxx
+    start_ns = clock["startNanos"]
+
+    def heard_wall(seconds_into_recording):
+        frame = seconds_into_recording * rate
+        return (mean_n + slope * (frame - mean_f) - start_ns) * 1e-9 + latency
+
+    # The song's grid as a device at the nominal rate plays it: each stretch of clicks (the song
+    # once per loop; the pause between loops is silent) gets its beat period from the median
+    # spacing of its clicks and its phase from the median offset of the clicks to that grid
+    # (the first click may be cut short, an effect sound may hide one), anchored where it was
+    # heard.
+    clicks = onsets(recording, rate, 2)
+    stretches = []
+    for i, t in enumerate(clicks):
+        if i == 0 or t - clicks[i - 1] > 1.5:
+            stretches.append([])
+        stretches[-1].append(t)
+    beats = []
+    for stretch in stretches:
+        if len(stretch) < 4:
+            continue
+        gaps = sorted(b - a for a, b in zip(stretch, stretch[1:]))
+        period = gaps[len(gaps) // 2]
+        offsets = sorted((t - stretch[0]) - round((t - stretch[0]) / period) * period for t in stretch)
+        phase = stretch[0] + offsets[len(offsets) // 2]
+        count = int(round((stretch[-1] - phase) / period))
+        beats += [heard_wall(phase) + k * period for k in range(count + 1)]
+    # Game time to wall time through the frames.
+    times, walls = clock["time"], clock["wall"]
+    passes = [interpolate(times, walls, e[1]) for e in rep["marks"].get("pass", {"events": []})["events"]]
+    errors = []
+    for p in passes:
+        nearest = min(beats, key=lambda b: abs(b - p)) if beats else None
+        if nearest is not None:
+            errors.append((p - nearest) * 1e3)
+    if not errors:
+        return {"error": "no obstacle passes or no clicks"}
+    absolute = sorted(abs(e) for e in errors)
+    signed = sorted(errors)
+    return {
+        "obstacles": len(errors), "clicks": len(beats),
+        "medianAbsMs": round(absolute[len(absolute) // 2], 2), "maxAbsMs": round(absolute[-1], 2),
+        "medianSignedMs": round(signed[len(signed) // 2], 2),
+        "deviceRateRatio": round(1e9 / slope / rate, 5),
+        "outputLatencyMs": round(latency * 1e3, 2),
+        "errorsMs": [round(e, 2) for e in errors],
+    }
+
+
+# ---- table --------------------------------------------------------------------------------
+
+def table(result):
+    rows = []
+    frame_ms = 1000.0 / 60.0
+
+    def run_row(name, fig):
+        g, r = fig["gameMs"], fig["renderMs"]
+        rows.append(f"{name:<28} game {g['median']:6.3f} / {g['p99']:6.3f} / {g['max']:6.3f} ms"
+                    f"   render {r['median']:6.3f} / {r['p99']:6.3f} / {r['max']:6.3f} ms"
+                    f"   chunks {fig['chunks']['created']} (worst frame {fig['chunks']['worstFrameGameMs']:.3f} ms)"
+                    f"   generation {max((x['gameMs'] for x in fig['generation']), default=0):.3f} ms")
+
+    rows.append("Frame times: median / p99 / max; 60 Hz frame = 16.667 ms")
+    for key, name in (("shippedHeadless", "first song, headless"), ("clickHeadless", "click track, headless"),
+                      ("clickWindow", "click track, window")):
+        if key in result.get("song", {}):
+            run_row(name + ("" if result["song"][key].get("won") else " (lost)"), result["song"][key])
+    e = result.get("endless", {})
+    for loop in e.get("loops", []):
+        g = loop["gameMs"]
+        rows.append(f"endless loop {loop['loop']:<2} {loop['seconds']:6.1f} s   game {g['median']:6.3f} / {g['p99']:6.3f} / "
+                    f"{g['max']:6.3f} ms   RSS {loop['rssKb']['last'] / 1024:7.1f} MiB   objects {loop['objects']['last']}")
+    if "rssGrowthPercent" in e:
+        rows.append(f"resident memory growth loop 1 -> last: {e['rssGrowthPercent']} %")
+    s = result.get("start", {})
+    for k in ("cold", "warm"):
+        if k in s:
+            rows.append(f"start-up {k}: {s[k]['interactiveSeconds']} s to the first interactive frame")
+    a = result.get("alignment", {})
+    if "medianAbsMs" in a:
+        rows.append(f"beat alignment: {a['obstacles']} obstacles, median {a['medianAbsMs']} ms, max {a['maxAbsMs']} ms "
+                    f"(signed median {a['medianSignedMs']} ms, device rate x{a['deviceRateRatio']})")
+    elif a:
+        rows.append(f"beat alignment: {a.get('error')}")
+    targets = result.get("targets", {})
+    for k, v in targets.items():
+        rows.append(f"target {k}: {'holds' if v['holds'] else 'FAILS'} ({v['value']} vs {v['limit']})")
+    _ = frame_ms
+    return "\n".join(rows)
+
+
+def targets(result):
+    out = {}
+    worst, p99 = 0.0, 0.0
+    for fig in result.get("song", {}).values():
+        worst = max(worst, fig["gameMs"]["max"])
+        p99 = max(p99, fig["gameMs"]["p99"])
+    for loop in result.get("endless", {}).get("loops", []):
+        worst = max(worst, loop["gameMs"]["max"])
+        p99 = max(p99, loop["gameMs"]["p99"])
+    frame = 1000.0 / 60.0
+    out["worst game frame <= 25% of 16.67 ms"] = {"value": round(worst, 3), "limit": round(0.25 * frame, 3),
+                                                  "holds": worst <= 0.25 * frame}
+    out["p99 game frame <= 10% of 16.67 ms"] = {"value": round(p99, 3), "limit": round(0.10 * frame, 3),
+                                                "holds": p99 <= 0.10 * frame}
+    g = result.get("endless", {}).get("rssGrowthPercent")
+    if g is not None:
+        out["RSS growth loop 1 -> 10 < 5 %"] = {"value": g, "limit": 5, "holds": g < 5}
+    a = result.get("alignment", {})
+    if "maxAbsMs" in a:
+        out["beat alignment max <= 10 ms"] = {"value": a["maxAbsMs"], "limit": 10, "holds": a["maxAbsMs"] <= 10}
+    w = result.get("start", {}).get("warm", {}).get("interactiveSeconds")
+    if w is not None:
+        out["warm start < 1 s"] = {"value": w, "limit": 1, "holds": w < 1}
+    return out
+
+
+def check(result):
+    """The short form's test: every run reported, with sane figures (no timing limits)."""
+    problems = []
+
+    def need(cond, what):
+        if not cond:
+            problems.append(what)
+
+    need((result["start"].get("warm", {}).get("interactiveSeconds") or 0) > 0, "warm start-up time")
+    for key in ("clickHeadless", "clickWindow"):
+        fig = result["song"].get(key)
+        need(fig is not None, f"song run {key}")
+        if fig:
+            need(fig["frames"] > 60 and fig["gameMs"]["frames"] > 0, f"{key}: frames")
+            need(fig["gameMs"]["max"] > 0 and fig["renderMs"]["max"] > 0, f"{key}: frame times")
+            need(fig["chunks"]["created"] > 0, f"{key}: chunk creation marked")
+            need(len(fig["generation"]) > 0, f"{key}: generation marked")
+            need(fig["peakRssKb"] > 0, f"{key}: resident memory")
+    loops = result["endless"].get("loops", [])
+    need(len(loops) >= 2, "endless loops")
+    for loop in loops:
+        need(loop["rssKb"]["last"] > 0 and loop["objects"]["last"] > 0, f"loop {loop['loop']}: memory and objects")
+    a = result["alignment"]
+    need(a.get("obstacles", 0) > 0 and a.get("clicks", 0) > 0, f"beat alignment: {a.get('error', 'no passes')}")
+    for p in problems:
+        print("harness check failed: " + p, file=sys.stderr)
+    return not problems
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    short = "--short" in sys.argv
+    if len(args) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    binary, out_path = os.path.abspath(args[0]), os.path.abspath(args[1])
+    work = Work(keep="--keep" in sys.argv)
+    result = {"short": short}
+    try:
+        t0 = time.monotonic()
+        # A rendered soundtrack given from outside (the test suite's) spares the cold start.
+        given = os.environ.get("BEATROLL_E2E_CACHE")
+        if short and given and os.path.isdir(os.path.join(given, "cache", "music")):
+            work.cache = os.path.join(given, "cache", "music")
+        result["start"] = start_up(binary, work, short)
+        result["song"] = song_runs(binary, work, short)
+        result["endless"] = endless(binary, work, short)
+        result["alignment"] = alignment(binary, work, short)
+        result["targets"] = targets(result)
+        result["harnessSeconds"] = round(time.monotonic() - t0, 1)
+    finally:
+        work.done()
+    os.makedirs(os.path.dirname(out_path), exist_ok=True)
+    with open(out_path, "w") as f:
+        json.dump(result, f, indent=1)
+    print(table(result))
+    print(f"written: {out_path} ({result.get('harnessSeconds')} s)")
+    if "--check" in sys.argv and not check(result):
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
