@@ -185,6 +185,19 @@ TEST_F(MenusTest, TabSwitchShowsThePagesBetweenThenOnlyTheNewOne) {
     EXPECT_FALSE(MS().isMoving);
 }
 
+TEST_F(MenusTest, TabUnderlinesStandUnderTheirTitles) {
+    StartMenus(sixSongs);
+    const auto& x = MS().whiteBarPointsX;
+    const auto& w = MS().whiteBarWidths;
+    ASSERT_EQ(x.size(), 3u);
+    MS().typeText->text = "      ";
+    const float gap = MS().typeText->preferredWidth();
+    ASSERT_GT(gap, 0.0f);
+    // Titles stand six spaces apart, so neighbouring underlines are half of each title plus the gap apart.
+    for (size_t n = 1; n < x.size(); ++n) EXPECT_NEAR(x[n] - x[n - 1], w[n - 1] / 2 + gap + w[n] / 2, 1e-3) << n;
+    EXPECT_NEAR(x.front() + x.back(), w.front() / 2 - w.back() / 2, 0.5);  // the strip is centred
+}
+
 TEST_F(MenusTest, TabsDoNothingOnTheWorldScreen) {
     StartMenus(sixSongs);
     game::ScreensLink::inWorldScreen = [] { return true; };

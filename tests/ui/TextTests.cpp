@@ -43,6 +43,17 @@ TEST_F(TextTest, PreferredWidthGrowsWithContent) {
     EXPECT_FLOAT_EQ(t->preferredWidth(), [&] { t->text = "123\n1"; return t->preferredWidth(); }());
 }
 
+TEST_F(TextTest, SpacesHaveTheirWidth) {
+    Text* spaces = MakeText("      ");
+    const float space = UiAtlas::Get().Glyph(' ').advance * spaces->fontSize / (UiAtlas::Get().ascent() - UiAtlas::Get().descent());
+    ASSERT_GT(space, 0.0f);
+    EXPECT_NEAR(spaces->preferredWidth(), 6 * space, 1e-3);
+    Text* a = MakeText("All");
+    Text* joined = MakeText("All      Pop");
+    Text* b = MakeText("Pop");
+    EXPECT_NEAR(joined->preferredWidth(), a->preferredWidth() + 6 * space + b->preferredWidth(), 2.0f);
+}
+
 TEST_F(TextTest, SpriteTagTakesThePlaceOfOneGlyph) {
     Text* plain = MakeText("250");
     Text* priced = MakeText("250<sprite=0>");

@@ -78,10 +78,12 @@ void Text::Rebuild(float wrapWidth) {
     size_t lineStart = 0;       // first item of the current line
     size_t lastSpace = SIZE_MAX; // item index of the last space on the line
     uint32_t prev = 0;
-    auto newLine = [&](size_t firstOfNext) {
+    // A line broken by wrapping does not count the space it was broken at; a line ended by
+    // the text or a line feed counts every space, so a run of spaces has its width.
+    auto newLine = [&](size_t firstOfNext, bool wrapped) {
         float w = 0.0f;
         for (size_t k = lineStart; k < firstOfNext; ++k)
-            if (items[k].codepoint != ' ') w = std::max(w, items[k].pen.x + items[k].advance);
+            if (!wrapped || items[k].codepoint != ' ') w = std::max(w, items[k].pen.x + items[k].advance);
         lineWidths.push_back(w);
         ++line;
         lineStart = firstOfNext;
@@ -106,7 +108,7 @@ void Text::Rebuild(float wrapWidth) {
         } else {
             it.codepoint = NextCodepoint(text, i);
             if (it.codepoint == '\n') {
-                newLine(items.size());
+                newLine(items.size(), false);
                 x = 0.0f;
                 continue;
             }
@@ -119,7 +121,7 @@ void Text::Rebuild(float wrapWidth) {
         if (wrapWidth > 0.0f && x + it.advance > wrapWidth && lastSpace != SIZE_MAX && it.codepoint != ' ') {
             // Move the word after the last space to a new line.
             size_t first = lastSpace + 1;
-            newLine(first);
+            newLine(first, true);
             float shift = first < items.size() ? items[first].pen.x : x;
             for (size_t k = first; k < items.size(); ++k) {
                 items[k].pen.x -= shift;
@@ -133,7 +135,7 @@ void Text::Rebuild(float wrapWidth) {
         prev = it.sprite >= 0 ? 0 : it.codepoint;
         items.push_back(it);
     }
-    newLine(items.size());
+    newLine(items.size(), false);
     widest = 0.0f;
     for (float w : lineWidths) widest = std::max(widest, w);
     for (TextItem& it : items) it.pen.y = -atlas.ascent() * scale - static_cast<float>(it.line) * lineH;
