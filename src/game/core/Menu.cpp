@@ -724,6 +724,9 @@ void Menu::Reflect(engine::Reflector& r) {
                           ? adText->GetComponentInChildren<engine::Text>(true)->text
                           : std::string());
     r.Field("highscorePause", highscore ? highscore->GetBool("pause") : false);
+    r.Field("postProcessOn", postProcessLayer && postProcessLayer->isActiveAndEnabled());
+    r.Field("winningShown", winningStuff && winningStuff->gameObject()->activeSelf());
+    r.Field("endButtonsShown", endButtons && endButtons->gameObject()->activeSelf());
     r.Field("tapToStartOn", tapToStart ? tapToStart->on : false);
 }
 

@@ -286,8 +286,11 @@ void BuildOptions(Transform* canvas) {
     options->calibrate = PillButton("Calibrate", panel, {220, -150}, {320, 110}, "Calibrate", accent, glm::vec4(1.0f));
     options->calibrate->StartMe([](int) { if (AudioCalibration::instance) AudioCalibration::instance->Open(); }, 0);
     options->privacyPolicy = PillButton("PrivacyPolicy", panel, {0, -390}, {560, 130}, "Privacy Policy", soft, ink);
-    IconButton("Close", panel, {360, 465}, engine::UiIcon::Close, ink)->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
-        if (root) root->SetActive(false);
+    // Closing goes through the run screens when they are there: they reopen the tap to start
+    // and bring the options button back.
+    IconButton("OptionsClose", panel, {360, 465}, engine::UiIcon::Close, ink)->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
+        if (ScreensLink::closeOptionsMenu) ScreensLink::closeOptionsMenu();
+        else if (root) root->SetActive(false);
     }, 0);
     Animate(root->gameObject(), "popup.json");
     AudioCalibration::Build(canvas);

@@ -47,6 +47,9 @@ void LinkScreens() {
     ScreensLink::closeCharactersMenu = [] {
         if (Menu* m = Menu::instance) m->CloseCharactersMenu(0);
     };
+    ScreensLink::closeOptionsMenu = [] {
+        if (Menu* m = Menu::instance) m->CloseOptionsMenu(0);
+    };
     Menu::openWorldWithoutMenus = false;
     Menu::musicSelectionIn = [] {
         if (MusicSelection* s = MusicSelection::instance) s->In();

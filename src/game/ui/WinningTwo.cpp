@@ -23,6 +23,7 @@ void WinningTwo::OnDestroy() {
 
 void WinningTwo::Pop() {
     charged = false;
+    coinsAtPop = CollectibleCounter::coinCounter ? CollectibleCounter::coinCounter->count : 0;
     if (setCameraUI) setCameraUI(true);
     gameObject()->SetActive(true);
     if (engine::GameObject* other = otherObj.Get()) other->SetActive(true);
@@ -63,6 +64,10 @@ void WinningTwo::Disable() {
 void WinningTwo::Reflect(engine::Reflector& r) {
     r.Field("amount", amount);
     r.Field("text", text ? text->text : std::string());
+    r.Field("shown", gameObject()->activeSelf());
+    r.Field("charged", charged);
+    // What the balance has gained since the pop came up (the reward, once it is paid).
+    r.Field("coinsSincePop", CollectibleCounter::coinCounter ? CollectibleCounter::coinCounter->count - coinsAtPop : 0);
 }
 
 }  // namespace game

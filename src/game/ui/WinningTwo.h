@@ -41,6 +41,7 @@ class WinningTwo : public engine::ComponentT<WinningTwo> {
 
 private:
     bool charged = false;
+    int coinsAtPop = 0;  // the coin balance when the pop came up
 };
 
 }  // namespace game
