@@ -165,11 +165,6 @@ Menu* ScreensScene::BuildObjects() {
     post->gameObject()->AddComponent<PostProcessor>();
     post->gameObject()->SetActive(false);
     menu->postProcessorAnim = postAnim;
-    if (engine::Camera* cam = engine::Camera::main()) {
-        auto* layer = cam->gameObject()->AddComponent<engine::PostProcessLayer>();
-        layer->SetEnabled(false);
-        menu->postProcessLayer = layer;
-    }
 
     // The world screen's free tap band, on a canvas under the menus (order 10) so that it
     // never catches a press meant for the song screen or a shop panel.
@@ -322,6 +317,15 @@ Menu* ScreensScene::BuildObjects() {
 
     // What the screens reach once the game manager has started.
     Menu::sceneLinks = [](Menu& m) {
+        // The blur and dim go on the main camera, which is known only once the scene has
+        // started (while it is being built no camera is active yet).
+        if (!m.postProcessLayer)
+            if (engine::Camera* cam = engine::Camera::main()) {
+                auto* layer = cam->gameObject()->GetComponent<engine::PostProcessLayer>();
+                if (!layer) layer = cam->gameObject()->AddComponent<engine::PostProcessLayer>();
+                layer->SetEnabled(false);
+                m.postProcessLayer = layer;
+            }
         m.scriptsToEnable.clear();
         m.scriptsWithCoroutinesToStop.clear();
         for (engine::Component* c : TrackScene::ComponentsToEnable()) m.scriptsToEnable.emplace_back(c);
