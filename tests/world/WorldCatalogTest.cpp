@@ -71,6 +71,16 @@ TEST(WorldCatalog, ValidRecordLoadsWithDefaultsAndTheEditClamps) {
     EXPECT_FLOAT_EQ(d.terrainData.minHeight(), 0.0f);
     EXPECT_EQ(d.vegetationData.multiSortVegetation.at(1).kind, "b");
     EXPECT_FLOAT_EQ(d.textureData.skyColor.b, 0x33 / 255.0f);
+    // The bands colour the terrain as written: the material's own colour, which multiplies
+    // them, stays white.
+    ASSERT_TRUE(d.textureData.terrainMaterial->heightBanded);
+    EXPECT_EQ(d.textureData.terrainMaterial->color, glm::vec4(1.0f));
+    EXPECT_EQ(d.textureData.terrainMaterial->bands.colors.at(0), glm::vec3(0.0f, 1.0f, 0.0f));
+    // A record without road paint gets the light road, the orange rim and red obstacles.
+    const game::TextureData defaults;
+    EXPECT_EQ(d.textureData.roadColor, defaults.roadColor);
+    EXPECT_EQ(d.textureData.rimColor, defaults.rimColor);
+    EXPECT_EQ(d.textureData.obstacleColor, defaults.obstacleColor);
 }
 
 TEST(NoiseData, EditClampsLacunarityAndOctaves) {
@@ -106,6 +116,12 @@ TEST(WorldCatalog, BadDataNamesFileWorldAndField) {
         {"plants.1.shape", [](json& w) { w["plants"][1]["shape"] = "teapot"; }},
         {"terrainData.mapChunkSise", [](json& w) { w["terrainData"]["mapChunkSise"] = 9; }},
         {"currency", [](json& w) { w["currency"] = 3; }},
+        {"textureData.rimColor", [](json& w) { w["textureData"]["rimColor"] = "#ff704"; }},
+        {"textureData.obstacleColor", [](json& w) { w["textureData"]["obstacleColor"] = "#f8f9fc"; }},
+        {"textureData.obstacleColor", [](json& w) {
+             w["textureData"]["rimColor"] = "#ff7043";
+             w["textureData"]["obstacleColor"] = "#f2521f";
+         }},
     };
     for (const Case& c : cases) {
         json w = ValidWorld();

@@ -98,6 +98,7 @@ void Mess::UpdateData() {
         map->Initialize();
     }
     if (EndlessTerrain::instance) EndlessTerrain::instance->InitializeTerrain();
+    for (const auto& paint : worldPainters) paint(w.textureData);
 }
 
 void Mess::Generate(bool withScreenshot) {

@@ -52,6 +52,8 @@ class Mess : public engine::ComponentT<Mess> {
     std::function<void(int, int, std::function<void()>, std::string)> purchaseDialog;
     std::function<void()> mapPurchased;
     std::vector<std::function<void()>> extraSaves;
+    // Repaint the road and the obstacles in the colours of the world that becomes current.
+    std::vector<std::function<void(const TextureData&)>> worldPainters;
 
     // The balances (the HUD counters show them).
     int coins = 0;

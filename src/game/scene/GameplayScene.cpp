@@ -41,6 +41,7 @@
 #include "game/ui/ScoreText.h"
 #include "game/ui/TimedDestroyer.h"
 #include "game/world/EndlessTerrain.h"
+#include "game/world/TextureData.h"
 
 namespace game {
 namespace {
@@ -88,7 +89,9 @@ T* FindInScene() {
 
 GameplayScene::Templates GameplayScene::MakeTemplates() {
     Templates t;
-    const auto warning = Paint(warningColour);
+    // Obstacles start in the default warning colour; the current world repaints them.
+    const auto warning = Paint(TextureData{}.obstacleColor);
+    t.warning = warning;
     const auto dark = Paint({0.25f, 0.22f, 0.24f});
 
     // Slap: a hub at ball height with an arm reaching to the road's edge (1 unit = half the road).
@@ -177,6 +180,10 @@ void GameplayScene::BuildObjects() {
     engine::Physics::IgnoreLayerCollision(engine::LayerMask::kPlayerRoll, engine::LayerMask::kPlayerPath);
 
     const Templates t = MakeTemplates();
+    if (mess)
+        mess->worldPainters.push_back([warning = std::weak_ptr<engine::Material>(t.warning)](const TextureData& paint) {
+            if (auto m = warning.lock()) m->color = glm::vec4(paint.obstacleColor, 1.0f);
+        });
     auto* placing = GameObject::Create("PlacingHandler")->AddComponent<PlacingHandler>();
     GameObject::Create("BeatMeter")->AddComponent<BeatMeter>();
     // Easy to hard: blocks that stand, then the ones that move across.

@@ -2,19 +2,18 @@
 // ball, the follow camera, the HUD counters and win pop, the autoplay bot, and their links.
 #pragma once
 #include <glm/glm.hpp>
+#include <memory>
 #include <vector>
 
 namespace engine {
 class Component;
 class GameObject;
+struct Material;
 }  // namespace engine
 
 namespace game {
 
 struct GameplayScene {
-    // The obstacles' warning colour (contrasts with the light road).
-    static constexpr glm::vec3 warningColour{0.95f, 0.32f, 0.12f};
-
     // Makes the objects and templates in the scene being built and joins them to the track
     // (through its links), the game manager and the automation driver.
     static void BuildObjects();
@@ -28,6 +27,8 @@ struct GameplayScene {
         engine::GameObject* coin = nullptr;
         engine::GameObject* gem = nullptr;
         engine::GameObject* shard = nullptr;
+        // The warning paint every obstacle shares; each world sets its colour.
+        std::shared_ptr<engine::Material> warning;
     };
     static Templates MakeTemplates();
     // The run's start-up in order: placement, ball, camera (the game manager's StartMe).

@@ -11,6 +11,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
+#include "game/world/TextureData.h"
 #include "game/core/Mess.h"
 #include "game/scene/ObjectCounts.h"
 #include "game/track/PathCreator.h"
@@ -63,6 +64,10 @@ engine::GameObject* TrackScene::Build(Mess& mess) {
     pathPrefab->AddComponent<engine::MeshFilter>();
     auto roadMaterial = engine::Material::Create("Road");
     roadMaterial->texture = engine::Texture::FromImage(TrackModels::RoadTexture(roadTextureSize, rimColor));
+    // Every world paints the road its own way; the live road shares this texture.
+    mess.worldPainters.push_back([texture = std::weak_ptr<engine::Texture>(roadMaterial->texture)](const TextureData& paint) {
+        if (auto t = texture.lock()) t->SetImage(TrackModels::RoadTexture(roadTextureSize, paint.roadColor, paint.rimColor));
+    });
     pathPrefab->AddComponent<engine::MeshRenderer>()->SetMaterial(roadMaterial);
     auto* creator = pathPrefab->AddComponent<PathCreator>();
     creator->emptyPref = empty;

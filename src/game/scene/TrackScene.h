@@ -14,7 +14,7 @@ class Mess;
 
 class TrackScene {
 public:
-    // The road rim's colour (RGB); the road itself is light.
+    // The road rim's colour (RGB) until a world paints it; the road itself is light.
     static constexpr unsigned char rimColor[3] = {255, 112, 67};
 
     // Makes the templates, hands the manager its path template and makes the follower on

@@ -107,6 +107,18 @@ std::shared_ptr<engine::Mesh> TrackModels::RoadPiece() {
 }
 
 engine::Bitmap TrackModels::RoadTexture(int size, const unsigned char rim[3]) {
+    return RoadTexture(size, glm::vec3(248.0f, 249.0f, 252.0f) / 255.0f, glm::vec3(rim[0], rim[1], rim[2]) / 255.0f);
+}
+
+engine::Bitmap TrackModels::RoadTexture(int size, glm::vec3 surface, glm::vec3 rim) {
+    auto bytes = [](glm::vec3 c) {
+        const glm::vec3 b = glm::round(glm::clamp(c, 0.0f, 1.0f) * 255.0f);
+        return glm::u8vec4(static_cast<uint8_t>(b.r), static_cast<uint8_t>(b.g), static_cast<uint8_t>(b.b), 255);
+    };
+    const glm::u8vec4 rimPixel = bytes(rim);
+    const glm::u8vec4 surfacePixel = bytes(surface);
+    // The chevrons and edge lines: the surface a little darker and bluer.
+    const glm::u8vec4 linePixel = bytes(surface * glm::vec3(0.863f, 0.892f, 0.937f));
     engine::Bitmap image;
     image.Resize(size, size);
     for (int y = 0; y < size; ++y) {
@@ -115,7 +127,7 @@ engine::Bitmap TrackModels::RoadTexture(int size, const unsigned char rim[3]) {
             const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
             glm::u8vec4 c;
             if (u > (surfaceMaxU + rimU) * 0.5f) {
-                c = {rim[0], rim[1], rim[2], 255};
+                c = rimPixel;
             } else {
                 // A chevron across the surface pointing ahead (+v): lines of v + 0.35 |x|.
                 const float across = std::fabs(u / surfaceMaxU * 2.0f - 1.0f);
@@ -123,8 +135,7 @@ engine::Bitmap TrackModels::RoadTexture(int size, const unsigned char rim[3]) {
                 const float f = w - std::floor(w);
                 const bool stripe = f < 0.16f;
                 const bool edgeLine = across > 0.93f;
-                if (stripe || edgeLine) c = {214, 222, 236, 255};
-                else c = {248, 249, 252, 255};
+                c = stripe || edgeLine ? linePixel : surfacePixel;
             }
             image.SetPixel(x, y, c);
         }

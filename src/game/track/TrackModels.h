@@ -3,6 +3,8 @@
 #pragma once
 #include <memory>
 
+#include <glm/glm.hpp>
+
 #include "engine/render/Bitmap.h"
 
 namespace engine {
@@ -30,6 +32,9 @@ struct TrackModels {
     // Light road with chevrons pointing ahead (one per piece, so the speed shows) and a
     // coloured strip for the rim. `rim` is 0–255 RGB.
     static engine::Bitmap RoadTexture(int size, const unsigned char rim[3]);
+    // The same in a world's paint: the surface colour (its chevrons a cooler shade of it)
+    // and the rim's, each 0–1 RGB.
+    static engine::Bitmap RoadTexture(int size, glm::vec3 surface, glm::vec3 rim);
 };
 
 }  // namespace game

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <fstream>
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "game/world/PlantMeshes.h"
 
@@ -168,6 +170,9 @@ void ReadTexture(const json& v, TextureData& t, engine::HeightBands& bands, glm:
     Reader r(v, "textureData");
     r.Color("skyColor", t.skyColor);
     r.Number("fogFadeIn", t.fogFadeIn);
+    r.Color("roadColor", t.roadColor);
+    r.Color("rimColor", t.rimColor);
+    r.Color("obstacleColor", t.obstacleColor);
     if (r.Has("bands")) {
         const json& list = r.At("bands");
         std::string path = r.Path("bands");
@@ -246,8 +251,10 @@ Data ReadWorld(const json& v) {
     w.noiseData.OnValidate();
 
     auto material = engine::Material::Create(w.displayedName + " terrain");
-    material->color = glm::vec4(lowColor, 1.0f);
+    // The colour multiplies the bands' own: banded terrain keeps white so that every band
+    // shows as authored (the lowest band's colour here darkened every band by it).
     material->heightBanded = !bands.colors.empty();
+    material->color = material->heightBanded ? glm::vec4(1.0f) : glm::vec4(lowColor, 1.0f);
     bands.minHeight = w.terrainData.minHeight();
     bands.maxHeight = w.terrainData.maxHeight();
     material->bands = std::move(bands);
@@ -293,6 +300,10 @@ bool WorldCatalog::Validate(const Data& w, std::string& out) {
     if (t.meshHeightCurve.Length() == 0) return fail("terrainData.meshHeightCurve: is missing");
     if (t.terraceHeight < 0.0f)
         return fail(fmt::format("terrainData.terraceHeight: must not be negative (is {})", t.terraceHeight));
+    const TextureData& paint = w.textureData;
+    for (auto [other, name] : {std::pair{paint.roadColor, "roadColor"}, std::pair{paint.rimColor, "rimColor"}})
+        if (glm::distance(paint.obstacleColor, other) < TextureData::kMinObstacleContrast)
+            return fail(fmt::format("textureData.obstacleColor: too close to {} to stand out on the road", name));
     const auto& material = w.textureData.terrainMaterial;
     if (material && !Ascending(material->bands.startHeights))
         return fail("textureData.bands: start heights must be ascending");
