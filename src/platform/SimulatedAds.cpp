@@ -98,6 +98,7 @@ void SimulatedAds::Deliver(const Pending& p) {
         return;
     }
     if (p.event == RewardedAdEvent::Opened && showing) counting = true;
+    if (p.event == RewardedAdEvent::RewardEarned) ++rewardsEarned;
     if (p.error.message.empty())
         engine::Log::Info("Rewarded ad event: {} ({})", EventName(p.event), static_cast<int>(p.event));
     else

@@ -58,6 +58,8 @@ public:
 
     const AdsConsent& Consent() const { return consentFlags; }
     bool Initialised() const { return initialised; }
+    // Rewards delivered since launch: what the purchase audit counts ad payments by.
+    int RewardsEarned() const { return rewardsEarned; }
 
 private:
     struct Pending {
@@ -82,6 +84,7 @@ private:
     bool showing = false;
     bool counting = false;  // the promotion's clock runs once "opened" was delivered
     bool closeVisible = false;
+    int rewardsEarned = 0;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/Monkey.h"
 #include "engine/ui/UiAutomation.h"
 #include "engine/ui/UiGallery.h"
 
@@ -99,6 +100,7 @@ void UiSystem::Install() {
         FrameLoop::Add(&Renderer::Get());
     }
     UiAutomation::Register();
+    Monkey::Register();
     UiGallery::Register();
 }
 

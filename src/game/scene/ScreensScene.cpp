@@ -25,6 +25,7 @@
 #include "game/core/Menu.h"
 #include "game/core/TutorialHandler.h"
 #include "game/scene/GameplayScene.h"
+#include "game/scene/PurchaseAudit.h"
 #include "game/scene/TrackScene.h"
 #include "game/ui/Destroyer.h"
 #include "game/ui/Disabler.h"
@@ -103,6 +104,7 @@ void ScreensScene::Build(engine::SceneBuild& build) {
 void ScreensScene::RegisterAutomation() {
     static bool done = false;
     engine::Automation::RegisterRoot("screen", [] { return nlohmann::json(Menu::Screen()); });
+    PurchaseAudit::Register();
     if (done) return;
     done = true;
     Disabler::RegisterEvents();
