@@ -2,7 +2,7 @@
 # Beatroll's one entry point: installs what is missing, builds, then plays, tests or benchmarks.
 #   ./run.sh play [game flags...]   build (Release) and start the game
 #   ./run.sh test                   build and run every test (under xvfb-run)
-#   ./run.sh bench                  build and run the benchmarks
+#   ./run.sh bench                  build and run the benchmarks and the full reliability harness
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-league-spartan fonts-comfortaa nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev
   xvfb xauth xdotool libgl1-mesa-dri
+  clang-14 libclang-rt-14-dev
 )
 
 install_missing() {
@@ -39,6 +40,11 @@ build() { # build PRESET
 
 in_display() { # run a command with a display: the real one, else a virtual one
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1400x24" "$@"; fi
+}
+
+reliability_full() { # the full reliability harness: store kills, monkey, soak under ASan, fuzzing
+  build asan
+  in_display tests/reliability/run_full.sh build build-asan
 }
 
 cmd=${1:-play}
@@ -70,6 +76,7 @@ case "$cmd" in
     install_missing
     build release
     in_display bench/run_all.sh build
+    reliability_full
     # The whole game: start-up, songs, endless loops and beat alignment in build/bench/game.json.
     python3 bench/game/harness.py build/beatroll build/bench/game.json
     ;;
