@@ -5,19 +5,23 @@
 # screen, a restart and the next run. The game's script (real_window.script) waits for the
 # game's state and writes marker files saying where things stand; this driver waits for each
 # marker and presses there; the checker then reads the screenshots at those moments.
-#   real_window.sh BEATROLL WINDOW_CHECK [OUT]
-# OUT (default: a temporary folder, removed afterwards) keeps the screenshots and markers.
+#   real_window.sh BEATROLL WINDOW_CHECK [--full] [OUT]
+# --full goes on (real_window_full.script): the next run held on the centre line and lost, home
+# from the end screen, the song screen's start, a run paused and left for home. OUT (default: a temporary folder, removed afterwards) keeps the
+# screenshots and markers.
 set -euo pipefail
-bin=$(realpath "$1") check=$(realpath "$2")
-out=${3:-}
-here=$(cd "$(dirname "$0")" && pwd)
-
 # One X server per session: no other window can sit under the pointer, and the pointer's
 # moves reach no other test.
 if [ -z "${BEATROLL_REAL_WINDOW_DISPLAY:-}" ]; then
     export BEATROLL_REAL_WINDOW_DISPLAY=1
     exec xvfb-run -a -s "-screen 0 1280x1400x24" "$0" "$@"
 fi
+bin=$(realpath "$1") check=$(realpath "$2")
+full=false
+[ "${3:-}" = --full ] && full=true && shift
+out=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
 
 e2e="$here/../e2e"
 here=$e2e source "$e2e/e2e_work.sh"
@@ -42,7 +46,9 @@ fail() {
     exit 1
 }
 
-sed "s|@OUT@|$out|g" "$here/real_window.script" > "$work/session.script"
+scripts=("$here/real_window.script")
+$full && scripts+=("$here/real_window_full.script")
+cat "${scripts[@]}" | sed "s|@OUT@|$out|g" > "$work/session.script"
 "$bin" --seed 7 --window 540x1170 --assets "$work/assets" --data-dir "$work/data" \
     --script "$work/session.script" > "$log" 2>&1 &
 game=$!
@@ -125,6 +131,15 @@ await 10-drag-back;   drag_by "$((cx - 108))" "$cy" 9 12
 await 11-lift;        release
 click_marker 12-restart
 await 13-tap-to-start; tap_to_start next-run-ball
+if $full; then
+    await 20-hold;         press "$cx" "$cy"
+    await 21-lift;         release
+    click_marker 22-home
+    click_marker 23-song
+    await 24-tap-to-start; tap_to_start 25-pause
+    click_marker 25-pause
+    click_marker 26-home
+fi
 
 wait "$game" && code=0 || code=$?
 game=""
@@ -141,5 +156,6 @@ c text "$out/steered.png" "$out/steered-gems.json"
 c panel "$out/paused.png" "$out/paused-panel.json" "$out/steered.png"
 c drawn "$out/lost.png" "$out/lost-buttons.json" "$out/steered.png"
 c ball "$out/next-run.png" "$out/next-run-ball.json"
+$full && c drawn "$out/home.png" "$out/23-song.json" "$out/steered.png"
 [ "$status" -eq 0 ] || fail "a screenshot does not show what the game's state says"
 echo "real window: session played and its pictures checked"
