@@ -13,8 +13,19 @@ public:
     virtual void AdaptToBeat() {}
 
     // The half of the road the obstacle covers when the ball arrives, seen along the road:
-    // −1 left, +1 right, 0 the middle. Set by StartMe; the autoplay bot steers by it.
+    // −1 left, +1 right, 0 the middle. Set by StartMe.
     int arrivalSide = 0;
+
+    // A stretch across the road, road right positive, measured from the road point the
+    // obstacle stands on.
+    struct Span {
+        float lo = 0.0f;
+        float hi = 0.0f;
+    };
+    // What the obstacle blocks across the road when the ball reaches it `timeAhead` game
+    // seconds from now, from its own motion; the autoplay bot steers by it. The base covers
+    // the arrival side's half up to the centre line.
+    virtual Span BlockedSpan(float timeAhead) const;
 
     // Triangle wave of period 4: 0 at x = 0, 2 at x = 2, back to 0 at x = 4 (any sign of x).
     static float P(float x);

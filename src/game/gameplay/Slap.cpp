@@ -1,6 +1,9 @@
 #include "game/gameplay/Slap.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <glm/glm.hpp>
 
 #include "engine/core/Reflect.h"
 #include "game/gameplay/PlacingHandler.h"
@@ -37,7 +40,18 @@ void Slap::Step(float dt) {
     SetPose();
 }
 
-float Slap::angleOverTime() const { return (P(destination + beatOffset + beat * time) - 1.0f) * 90.0f; }
+float Slap::angleOverTime() const { return AngleAt(0.0f); }
+
+float Slap::AngleAt(float ahead) const { return (P(destination + beatOffset + beat * (time - ahead)) - 1.0f) * 90.0f; }
+
+Obstacle::Span Slap::BlockedSpan(float timeAhead) const {
+    // The arm reaches from the hub on the centre line to the road edge; the hub and the
+    // arm's width block a little around it.
+    const float half = RoadCreator::roadWidth * 0.5f;
+    const float tip = half * std::sin(glm::radians(AngleAt(timeAhead)));
+    const float core = 0.1f * half;
+    return {std::min(tip, 0.0f) - core, std::max(tip, 0.0f) + core};
+}
 
 void Slap::SetPose() {
     if (engine::Transform* arm = childTransform.Get()) arm->SetLocalEulerAngles({angleOverTime(), 0.0f, 0.0f});

@@ -25,6 +25,9 @@ class Slap : public ObstacleT<Slap> {
     void Update() override;
     void Reflect(engine::Reflector& r) override;
     float angleOverTime() const;
+    // The arm's angle `ahead` game seconds from now.
+    float AngleAt(float ahead) const;
+    Span BlockedSpan(float timeAhead) const override;
 
 private:
     void Step(float dt);

@@ -51,6 +51,13 @@ glm::vec3 Slide::positionOverTime() const {
     return mid + halfWay * T(destinationAngle + static_cast<float>(fitToBeat) + beat * time);
 }
 
+Obstacle::Span Slide::BlockedSpan(float timeAhead) const {
+    // The block's centre across the road on the line between the anchors, and its depth.
+    const float across = glm::length(halfWay) * T(destinationAngle + static_cast<float>(fitToBeat) + beat * (time - timeAhead));
+    const float half = originalSize.z * 0.5f * transform()->localScale().z;
+    return {across - half, across + half};
+}
+
 void Slide::Reflect(engine::Reflector& r) {
     r.Field("time", time);
     r.Field("beat", beat);

@@ -27,6 +27,7 @@ class Slide : public ObstacleT<Slide> {
     void Update() override;
     void Reflect(engine::Reflector& r) override;
     glm::vec3 positionOverTime() const;
+    Span BlockedSpan(float timeAhead) const override;
 
 private:
     void Step(float dt);

@@ -32,6 +32,12 @@ void Spin::Update() {
         c->Rotate(glm::vec3(0.0f, 1.0f, 0.0f), spinningSpeed * RunClock::Delta(), engine::Space::Self);
 }
 
+Obstacle::Span Spin::BlockedSpan(float) const {
+    // The cylinder and the turned box around it, a little wider than the radius.
+    const float r = cylinderRadius * transform()->localScale().x * 1.05f;
+    return {side - r, side + r};
+}
+
 void Spin::Reflect(engine::Reflector& r) {
     r.Field("side", side);
     r.Field("spinningSpeed", spinningSpeed);

@@ -23,6 +23,7 @@ class Spin : public ObstacleT<Spin> {
     void AdaptToBeat() override;
     void Update() override;
     void Reflect(engine::Reflector& r) override;
+    Span BlockedSpan(float timeAhead) const override;
 };
 
 }  // namespace game

@@ -16,6 +16,12 @@ void Static::StartMe() {
     t->SetPosition(t->TransformPoint({0.0f, originalSize.y * 0.5f, z / t->localScale().z}));
 }
 
+Obstacle::Span Static::BlockedSpan(float) const {
+    const float centre = static_cast<float>(arrivalSide) * 0.25f * RoadCreator::roadWidth;
+    const float half = originalSize.z * 0.5f * transform()->localScale().z;
+    return {centre - half, centre + half};
+}
+
 void Static::Reflect(engine::Reflector& r) { r.Field("originalSize", originalSize); }
 
 }  // namespace game

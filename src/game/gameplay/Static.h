@@ -16,6 +16,7 @@ class Static : public ObstacleT<Static> {
 
     void StartMe() override;
     void Reflect(engine::Reflector& r) override;
+    Span BlockedSpan(float timeAhead) const override;
 };
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "game/gameplay/Swing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -7,6 +8,7 @@
 #include "game/core/Mess.h"
 #include "game/gameplay/PlacingHandler.h"
 #include "game/gameplay/RunClock.h"
+#include "game/track/RoadCreator.h"
 
 namespace game {
 
@@ -39,8 +41,18 @@ void Swing::Step(float dt) {
     SetPose();
 }
 
-float Swing::angleOverTime() const {
-    return std::sin(destinationAngle + static_cast<float>(fitToBeat) + beat * time) * 90.0f;
+float Swing::angleOverTime() const { return AngleAt(0.0f); }
+
+float Swing::AngleAt(float ahead) const {
+    return std::sin(destinationAngle + static_cast<float>(fitToBeat) + beat * (time - ahead)) * 90.0f;
+}
+
+Obstacle::Span Swing::BlockedSpan(float timeAhead) const {
+    // The log hangs from the centre line and reaches the road edge when it lies flat.
+    const float half = RoadCreator::roadWidth * 0.5f;
+    const float tip = half * std::sin(glm::radians(AngleAt(timeAhead)));
+    const float core = 0.1f * half;
+    return {std::min(tip, 0.0f) - core, std::max(tip, 0.0f) + core};
 }
 
 void Swing::SetPose() {
