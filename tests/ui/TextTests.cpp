@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/Font.h"
+#include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
 #include "ui/UiFixture.h"
 
@@ -72,6 +73,31 @@ TEST_F(TextTest, SpriteTagTakesThePlaceOfOneGlyph) {
     EXPECT_EQ(icon.uvMin, coin.uvMin);
     EXPECT_GT(icon.min.x, list.quads[2].min.x);  // after the last digit, in the same line
     EXPECT_LT(std::abs((icon.min.y + icon.max.y) - (list.quads[2].min.y + list.quads[2].max.y)), priced->fontSize);
+}
+
+// A white number over a light sky needs its drop shadow: a Shadow on the text's object draws
+// every glyph once more underneath, offset and in the shadow's colour; icons get none.
+TEST_F(TextTest, ShadowDrawsTheGlyphsUnderneath) {
+    Text* t = MakeText("12<sprite=0>");
+    auto* shadow = t->gameObject()->AddComponent<Shadow>();
+    shadow->effectColor = {0.1f, 0.1f, 0.2f, 0.5f};
+    shadow->effectDistance = {0.0f, -8.0f};
+    UiDrawList list;
+    t->Populate(list, -1);
+    ASSERT_EQ(list.quads.size(), 5u);  // two shadow glyphs, then two glyphs and the icon
+    for (int k = 0; k < 2; ++k) {
+        const UiQuad& under = list.quads[static_cast<size_t>(k)];
+        const UiQuad& glyph = list.quads[static_cast<size_t>(k + 2)];
+        EXPECT_EQ(under.color, shadow->effectColor);
+        EXPECT_EQ(under.uvMin, glyph.uvMin);
+        EXPECT_FLOAT_EQ(under.min.x, glyph.min.x);
+        EXPECT_LT(under.min.y, glyph.min.y);  // lower on the screen
+        EXPECT_EQ(glyph.color, t->color);
+    }
+    shadow->SetEnabled(false);
+    list.quads.clear();
+    t->Populate(list, -1);
+    EXPECT_EQ(list.quads.size(), 3u);
 }
 
 TEST_F(TextTest, MalformedMarkupAndBytesDrawAsText) {

@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "engine/ui/Shadow.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -192,38 +194,45 @@ void Text::Populate(UiDrawList& list, int clip) {
     float top = vertical == VerticalAlign::Top ? r.max.y
               : vertical == VerticalAlign::Bottom ? r.min.y + blockH
                                                   : r.center().y + blockH * 0.5f;
-    for (const TextItem& it : layout) {
-        float lw = lineWidths[static_cast<size_t>(it.line)];
-        float left = horizontal == HorizontalAlign::Left ? r.min.x
-                   : horizontal == HorizontalAlign::Right ? r.max.x - lw
-                                                          : r.center().x - lw * 0.5f;
-        glm::vec2 pen(left + it.pen.x, top + it.pen.y);
-        glm::vec4 c = color * it.tint;
-        if (it.sprite >= 0) {
-            size_t n = static_cast<size_t>(it.sprite);
-            UiIcon icon = n < spriteIcons.size() ? spriteIcons[n] : UiIcon::Star;
-            glm::vec4 sc = n < spriteColors.size() ? spriteColors[n] : glm::vec4(1.0f);
-            float mid = (atlas.ascent() + atlas.descent()) * 0.5f * scale;
-            float s = fontSize * 0.5f;
-            glm::vec2 centre(pen.x + it.advance * 0.5f, pen.y + mid);
-            UiPlacement p = PlaceRect(*rt, {centre - glm::vec2(s), centre + glm::vec2(s)});
-            list.quads.push_back(SpriteQuad(UiSprite::Of(icon), p, sc * glm::vec4(1, 1, 1, color.a), clip));
-            continue;
+    // A Shadow on the object draws the glyphs once more underneath, offset and in its colour.
+    const Shadow* shadow = gameObject()->GetComponent<Shadow>();
+    if (shadow && !shadow->enabled()) shadow = nullptr;
+    for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
+        const glm::vec2 shift = pass == 0 ? shadow->effectDistance : glm::vec2(0.0f);
+        for (const TextItem& it : layout) {
+            float lw = lineWidths[static_cast<size_t>(it.line)];
+            float left = horizontal == HorizontalAlign::Left ? r.min.x
+                       : horizontal == HorizontalAlign::Right ? r.max.x - lw
+                                                              : r.center().x - lw * 0.5f;
+            glm::vec2 pen = glm::vec2(left + it.pen.x, top + it.pen.y) + shift;
+            glm::vec4 c = pass == 0 ? shadow->effectColor * glm::vec4(1, 1, 1, color.a) : color * it.tint;
+            if (it.sprite >= 0) {
+                if (pass == 0) continue;
+                size_t n = static_cast<size_t>(it.sprite);
+                UiIcon icon = n < spriteIcons.size() ? spriteIcons[n] : UiIcon::Star;
+                glm::vec4 sc = n < spriteColors.size() ? spriteColors[n] : glm::vec4(1.0f);
+                float mid = (atlas.ascent() + atlas.descent()) * 0.5f * scale;
+                float s = fontSize * 0.5f;
+                glm::vec2 centre(pen.x + it.advance * 0.5f, pen.y + mid);
+                UiPlacement p = PlaceRect(*rt, {centre - glm::vec2(s), centre + glm::vec2(s)});
+                list.quads.push_back(SpriteQuad(UiSprite::Of(icon), p, sc * glm::vec4(1, 1, 1, color.a), clip));
+                continue;
+            }
+            const GlyphInfo& g = atlas.Glyph(it.codepoint);
+            if (g.size.x <= 0.0f) continue;
+            glm::vec2 mn = pen + g.offset * scale;
+            UiPlacement p = PlaceRect(*rt, {mn, mn + g.size * scale});
+            UiQuad q;
+            q.min = p.min;
+            q.max = p.max;
+            q.rotation = p.rotation;
+            q.uvMin = g.uvMin;
+            q.uvMax = g.uvMax;
+            q.color = c;
+            q.shape = UiShape::Glyph;
+            q.clip = clip;
+            list.quads.push_back(q);
         }
-        const GlyphInfo& g = atlas.Glyph(it.codepoint);
-        if (g.size.x <= 0.0f) continue;
-        glm::vec2 mn = pen + g.offset * scale;
-        UiPlacement p = PlaceRect(*rt, {mn, mn + g.size * scale});
-        UiQuad q;
-        q.min = p.min;
-        q.max = p.max;
-        q.rotation = p.rotation;
-        q.uvMin = g.uvMin;
-        q.uvMax = g.uvMax;
-        q.color = c;
-        q.shape = UiShape::Glyph;
-        q.clip = clip;
-        list.quads.push_back(q);
     }
 }
 

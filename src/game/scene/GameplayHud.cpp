@@ -1,5 +1,8 @@
 #include "game/scene/GameplayHud.h"
 
+#include <memory>
+#include <string>
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/ParticleSystem.h"
@@ -7,17 +10,26 @@
 #include "engine/core/Log.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
 #include "game/ui/CollectibleCounter.h"
 #include "game/ui/Fireworks.h"
 #include "game/ui/ScoreText.h"
+#include "game/ui/UiBuild.h"
 #include "game/ui/WinningTwo.h"
 
 namespace game {
 namespace {
 
 using engine::GameObject;
+
+constexpr glm::vec2 pillSize{290.0f, 104.0f};
+constexpr glm::vec4 ink{0.16f, 0.18f, 0.3f, 1.0f};
+// The inline price icons' colours, so a balance looks like the prices it pays.
+constexpr glm::vec4 coinColour{1.0f, 0.78f, 0.18f, 1.0f};
+constexpr glm::vec4 gemColour{0.33f, 0.78f, 1.0f, 1.0f};
 
 engine::Text* HudText(const char* name, engine::Transform* canvas, glm::vec2 anchor, glm::vec2 position, float size) {
     GameObject* go = GameObject::CreateWith<engine::RectTransform>(name, canvas);
@@ -30,26 +42,64 @@ engine::Text* HudText(const char* name, engine::Transform* canvas, glm::vec2 anc
     return text;
 }
 
+// A balance on a white pill with its icon: readable at a glance over any world and menu.
+// The counter sits on the pill, whose animator pops it on "Collect".
+CollectibleCounter* BalancePill(const char* name, engine::Transform* parent, float y, engine::UiIcon icon,
+                                glm::vec4 iconColour, Currency currency,
+                                const std::shared_ptr<const engine::AnimatorController>& pop) {
+    engine::RectTransform* pill = UiBuild::Rect(name, parent, {0.0f, 1.0f}, {0.0f, 1.0f}, {40.0f, y}, pillSize, {0.0f, 0.5f});
+    UiBuild::Img(pill, engine::UiSprite::Panel(pillSize.y * 0.5f), glm::vec4(1.0f, 1.0f, 1.0f, 0.94f));
+    auto* shadow = pill->gameObject()->AddComponent<engine::Shadow>();
+    shadow->blur = 16.0f;
+    shadow->effectDistance = {0.0f, -6.0f};
+    UiBuild::Img(UiBuild::Rect("Icon", pill, {0.0f, 0.5f}, {0.0f, 0.5f}, {58.0f, 0.0f}, {86.0f, 86.0f}),
+                 engine::UiSprite::Of(icon), iconColour);
+    engine::Text* number = UiBuild::Txt(UiBuild::Rect("Value", pill, {0.0f, 0.0f}, {1.0f, 1.0f}, {52.0f, 0.0f}, {-124.0f, 0.0f}),
+                                        "0", 76.0f, ink);
+    auto* counter = pill->gameObject()->AddComponent<CollectibleCounter>();
+    counter->currency = currency;
+    counter->text = number;
+    if (pop) {
+        auto* animator = pill->gameObject()->AddComponent<engine::Animator>();
+        animator->controller = pop;
+        animator->updateMode = engine::AnimatorUpdateMode::UnscaledTime;
+    }
+    return counter;
+}
+
+// The HUD's animation (the win pop, the counters' pop) from the asset folder; unit tests
+// run without one and get none.
+std::shared_ptr<const engine::AnimatorController> HudAnimation(const char* file) {
+    const std::string& dir = engine::Application::Options().assetsDir;
+    if (dir.empty()) return nullptr;
+    std::string error;
+    auto controller = engine::AnimatorController::Load(dir + "/ui/" + file, error);
+    if (!controller) engine::Log::Info("{}", error);
+    return controller;
+}
+
 }  // namespace
 
 ScoreText* GameplayHud::Build() {
     // HUD: score, highscore and the balances.
     GameObject* canvasObject = GameObject::CreateWith<engine::RectTransform>("HUD");
     canvasObject->AddComponent<engine::Canvas>()->sortingOrder = 5;
-    auto* scoreText = HudText("Score", canvasObject->transform(), {0.5f, 1.0f}, {0.0f, -160.0f}, 110.0f);
+    auto* scoreText = HudText("Score", canvasObject->transform(), {0.5f, 1.0f}, {0.0f, -170.0f}, 150.0f);
+    // A soft shadow keeps the white score readable over a light sky.
+    auto* scoreShadow = scoreText->gameObject()->AddComponent<engine::Shadow>();
+    scoreShadow->effectColor = glm::vec4(0.1f, 0.12f, 0.25f, 0.6f);
+    scoreShadow->effectDistance = {0.0f, -7.0f};
+    scoreShadow->blur = 10.0f;
     auto* score = scoreText->gameObject()->AddComponent<ScoreText>();
     score->text = scoreText;
-    // The balances stand over the menus (order 10) too, so they show while shopping.
+    // The balances stand over the menus (order 10) too, so they show while shopping; top
+    // left, clear of the options button in the other corner.
     GameObject* balances = GameObject::CreateWith<engine::RectTransform>("Balances");
     balances->AddComponent<engine::Canvas>()->sortingOrder = 11;
-    auto* coinText = HudText("Coins", balances->transform(), {0.0f, 1.0f}, {240.0f, -70.0f}, 64.0f);
-    auto* coins = coinText->gameObject()->AddComponent<CollectibleCounter>();
-    coins->currency = Currency::coins;
-    coins->text = coinText;
-    auto* gemText = HudText("Gems", balances->transform(), {1.0f, 1.0f}, {-240.0f, -70.0f}, 64.0f);
-    auto* gems = gemText->gameObject()->AddComponent<CollectibleCounter>();
-    gems->currency = Currency::gems;
-    gems->text = gemText;
+    const auto counterPop = HudAnimation("counter.json");
+    BalancePill("Coins", balances->transform(), -100.0f, engine::UiIcon::Coin, coinColour, Currency::coins, counterPop);
+    BalancePill("Gems", balances->transform(), -100.0f - pillSize.y - 20.0f, engine::UiIcon::Gem, gemColour,
+                Currency::gems, counterPop);
     auto* popText = HudText("WinningTwo", canvasObject->transform(), {0.5f, 0.5f}, {0.0f, 200.0f}, 140.0f);
     auto* pop = popText->gameObject()->AddComponent<WinningTwo>();
     pop->text = popText;
