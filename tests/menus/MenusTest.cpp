@@ -148,6 +148,16 @@ TEST_F(MenusTest, CoinPackAddsCoinsAndStaysForSale) {
     EXPECT_FALSE(Store().HasKey("currency0"));
 }
 
+TEST_F(MenusTest, ConsumablesAreNeverOwnedWhateverTheStoreHolds) {
+    Store().SetInt("currency0", 1);
+    StartMenus();
+    for (size_t i = 0; i < Buyers().allItems.size(); ++i) {
+        EXPECT_TRUE(Buyers().allItems[i].consumable) << i;
+        EXPECT_FALSE(Buyers().allItems[i].bought) << i;
+        EXPECT_TRUE(Shown(Buyers().costs[i])) << i;
+    }
+}
+
 TEST_F(MenusTest, AdUnlockMakesTheSongCurrentAndKeepsTheMenu) {
     StartMenus(sixSongs);
     M().rewardedAd = [](std::function<void()> apply) { apply(); };
