@@ -12,7 +12,7 @@ PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm libaubio-dev libstb-dev libfontconfig-dev
   fonts-league-spartan fonts-comfortaa nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev
-  xvfb xauth xdotool libgl1-mesa-dri
+  xvfb xauth xdotool libgl1-mesa-dri python3
   clang-14 libclang-rt-14-dev
 )
 
