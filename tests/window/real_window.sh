@@ -53,44 +53,47 @@ cat "${scripts[@]}" | sed "s|@OUT@|$out|g" > "$work/session.script"
     --script "$work/session.script" > "$log" 2>&1 &
 game=$!
 
-# The game's window, once it is mapped.
+# The game's window, once it is mapped. The waits are long for a machine under heavy load;
+# the game's own `until` timeouts bound each step of the session.
 wid=""
-for _ in $(seq 1 600); do
+for _ in $(seq 1 1200); do
     kill -0 "$game" 2>/dev/null || fail "the game ended before its window opened"
     wid=$(xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1 || true)
     [ -n "$wid" ] && break
     sleep 0.1
 done
-[ -n "$wid" ] || fail "no window after 60 s"
+[ -n "$wid" ] || fail "no window after 120 s"
 # The pointer rests in the window from the start (without a window manager, focus follows it).
 xdotool mousemove --window "$wid" 270 300
 
-# Waits for the game's marker NAME (written whole, then renamed into place).
+# Waits for the game's marker NAME (written whole, then renamed into place); the first comes
+# after the loader, which takes longest.
 await() {
     local file="$out/$1.json"
-    for _ in $(seq 1 1200); do
+    for _ in $(seq 1 2400); do
         [ -f "$file" ] && return 0
         kill -0 "$game" 2>/dev/null || fail "the game ended while the driver waited for $1"
         sleep 0.05
     done
-    fail "no $1 after 60 s"
+    fail "no $1 after 120 s"
 }
 
 # Pointer actions in window pixels; a fraction of the window is given as "f0.5".
 W=540 H=1170
 px() { case $1 in f*) awk -v f="${1#f}" -v n="$2" 'BEGIN { printf "%d", f * n }' ;; *) echo "$1" ;; esac; }
-move() { xdotool mousemove --window "$wid" "$(px "$1" $W)" "$(px "$2" $H)"; }
-press() { move "$1" "$2"; xdotool mousedown 1; }
+at() { echo mousemove --window "$wid" "$(px "$1" $W)" "$(px "$2" $H)"; }
+press() { xdotool $(at "$1" "$2") mousedown 1; }
 release() { xdotool mouseup 1; }
-tap() { press "$1" "$2"; sleep 0.05; release; }
-# A drag with the button held: STEPS moves of DX pixels each from where the pointer stands.
+tap() { xdotool $(at "$1" "$2") mousedown 1 sleep 0.05 mouseup 1; }
+# A drag with the button held: STEPS moves of DX pixels each from (X, Y), one xdotool call
+# (a process per move would stretch the drag under load while the run goes on).
 drag_by() {
-    local x=$1 y=$2 dx=$3 steps=$4
+    local x=$1 y=$2 dx=$3 steps=$4 moves=()
     for _ in $(seq 1 "$steps"); do
         x=$((x + dx))
-        xdotool mousemove --window "$wid" "$x" "$y"
-        sleep 0.02
+        moves+=(mousemove --window "$wid" "$x" "$y" sleep 0.015)
     done
+    xdotool "${moves[@]}"
 }
 # Taps the world screen's free band until the game's next marker NEXT says the run is on
 # (a tap during the screen's slide-in is taken by the sliding panel, as on a phone).
@@ -125,9 +128,9 @@ click_marker 05-restart
 await 06-tap-to-start; tap_to_start 07-pause
 click_marker 07-pause
 click_marker 08-continue
-# Steer: press on the centre line, drag 0.2 of the width to the left, and back to the centre.
-await 09-drag-left;   press "$cx" "$cy"; drag_by "$cx" "$cy" -9 12
-await 10-drag-back;   drag_by "$((cx - 108))" "$cy" 9 12
+# Steer: press on the centre line, drag 96 pixels (0.18 of the width) to the left, and back.
+await 09-drag-left;   press "$cx" "$cy"; drag_by "$cx" "$cy" -12 8
+await 10-drag-back;   drag_by "$((cx - 96))" "$cy" 12 8
 await 11-lift;        release
 click_marker 12-restart
 await 13-tap-to-start; tap_to_start next-run-ball
