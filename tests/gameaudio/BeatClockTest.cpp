@@ -94,7 +94,7 @@ TEST_F(BeatClock, CompletedSongSpeedsUpAndLoopsInStep) {
     RunClockTo(16.0f);  // the end window opens at the last whole beat
     EXPECT_NEAR(A().currTimeWaiting, 16.0f, dt);
     EXPECT_EQ(A().difficultyStep, 1);
-    EXPECT_EQ(A().acceleratorText, "1.23x Speed");
+    EXPECT_EQ(A().speedText, "1.23x Speed");
     EXPECT_TRUE(A().endlessModeLabelShown);
     EXPECT_FLOAT_EQ(A().acceleratorY, -70.0f);
     EXPECT_FLOAT_EQ(A().acceleratorScale, 1.0f);
@@ -119,7 +119,7 @@ TEST_F(BeatClock, CompletedSongSpeedsUpAndLoopsInStep) {
 
     RunClockTo(16.0f);
     EXPECT_EQ(A().difficultyStep, 2);
-    EXPECT_EQ(A().acceleratorText, "1.4x Speed");
+    EXPECT_EQ(A().speedText, "1.4x Speed");
     EXPECT_FALSE(A().endlessModeLabelShown);
     EXPECT_FLOAT_EQ(A().acceleratorY, 0.0f);
     EXPECT_FLOAT_EQ(A().acceleratorScale, 1.3f);

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
+#include "engine/ui/RectTransform.h"
 #include "game/core/Mess.h"
 #include "game/core/TimeHandler.h"
 #include "game/gameplay/PlacingHandler.h"
@@ -71,9 +72,42 @@ void AudioHandler::PlayStart() {
     PlayMusic();
     progressBarShown = true;
     progressFill = 0.0f;
+    if (engine::Image* filler = progressFiller.Get()) filler->fillAmount = 0.0f;
+    if (engine::GameObject* bar = ProgressBarParent()) {
+        if (!bar->activeSelf()) bar->SetActive(true);
+        if (engine::Animator* anim = ProgressBarAnimator()) {
+            anim->ResetTrigger("Out");
+            anim->SetTrigger("In");
+        }
+    }
+    // A new run starts without the speed text of the last one.
+    endlessModeTextActive = false;
+    if (engine::GameObject* label = endlessModeText.Get()) label->SetActive(false);
 }
 
-void AudioHandler::PlayRestart() { progressBarShown = false; }
+void AudioHandler::PlayRestart() {
+    progressBarShown = false;
+    engine::GameObject* bar = ProgressBarParent();
+    if (!bar || !bar->activeSelf()) return;
+    if (engine::Animator* anim = ProgressBarAnimator()) {
+        anim->ResetTrigger("In");
+        anim->SetTrigger("Out");
+    } else {
+        bar->SetActive(false);  // no animation to take it out: it goes at once
+    }
+}
+
+engine::GameObject* AudioHandler::ProgressBarParent() const {
+    const engine::Image* filler = progressFiller.Get();
+    engine::Transform* parent = filler ? filler->transform()->parent() : nullptr;
+    return parent ? parent->gameObject() : nullptr;
+}
+
+engine::Animator* AudioHandler::ProgressBarAnimator() const {
+    engine::GameObject* bar = ProgressBarParent();
+    engine::Animator* anim = bar ? bar->GetComponent<engine::Animator>() : nullptr;
+    return anim && anim->controller ? anim : nullptr;
+}
 
 // ---- The per-frame clock ----------------------------------------------------------------
 
@@ -89,6 +123,7 @@ void AudioHandler::Clock(float speededDelta) {
     if (!endlessMode) {
         t = songDuration > 0.0f ? currTimeWaiting / songDuration : 1.0f;
         progressFill = std::clamp(t, 0.0f, 1.0f);
+        if (engine::Image* filler = progressFiller.Get()) filler->fillAmount = progressFill;
         if (t >= 1.0f && CurrentSongEnded()) endlessMode = true;
     }
     if (currTimeWaiting >= timeToCount) {
@@ -195,8 +230,10 @@ std::string AudioHandler::SpeedText(float factor) {
 void AudioHandler::SpeedUp() {
     ++difficultyStep;
     const float f = DifficultyCurve(difficultyStep);
-    acceleratorText = SpeedText(f) + "x Speed";
+    speedText = SpeedText(f) + "x Speed";
     if (TimeHandler::instance) TimeHandler::instance->SpeedTime(f, pauseTime);
+    // The music takes this pitch at the next loop start; its shift is measured until then.
+    if (mixer) mixer->Prepare(engine::AudioMixerGroup::pitchShiftParameter, 1.0f / f);
     endlessModeTextActive = true;
     if (endlessMode) {
         endlessModeLabelShown = false;
@@ -206,6 +243,17 @@ void AudioHandler::SpeedUp() {
         endlessModeLabelShown = true;
         acceleratorScale = 1.0f;
         acceleratorY = -70.0f;
+    }
+    // The label's object stays on; only its own text hides, so the speed text under it shows.
+    if (engine::GameObject* label = endlessModeText.Get()) {
+        label->SetActive(true);
+        if (auto* text = label->GetComponent<engine::Text>()) text->SetEnabled(endlessModeLabelShown);
+    }
+    if (engine::Text* text = acceleratorText.Get()) {
+        text->text = speedText;
+        text->transform()->SetLocalScale(glm::vec3(acceleratorScale));
+        if (auto* rt = dynamic_cast<engine::RectTransform*>(text->transform()))
+            rt->SetAnchoredPosition({rt->anchoredPosition().x, acceleratorY});
     }
     speeding = true;
 }
@@ -330,9 +378,26 @@ void AudioHandler::Reflect(engine::Reflector& r) {
     r.Field("progressFill", progressFill);
     r.Field("endlessModeTextActive", endlessModeTextActive);
     r.Field("endlessModeLabelShown", endlessModeLabelShown);
-    r.Field("acceleratorText", acceleratorText);
+    r.Field("acceleratorText", speedText);
     r.Field("acceleratorScale", acceleratorScale);
     r.Field("acceleratorY", acceleratorY);
+    // The same as the screen shows it.
+    const engine::GameObject* bar = ProgressBarParent();
+    const engine::Animator* barAnim = ProgressBarAnimator();
+    const engine::Image* filler = progressFiller.Get();
+    const engine::GameObject* label = endlessModeText.Get();
+    const engine::Text* labelText = label ? label->GetComponent<engine::Text>() : nullptr;
+    const engine::Text* speed = acceleratorText.Get();
+    r.Field("progressBarActive", bar && bar->activeInHierarchy());
+    r.Field("progressBarState", barAnim ? barAnim->currentStateName() : std::string());
+    r.Field("progressBarScale", bar ? bar->transform()->localScale().x : 0.0f);
+    r.Field("progressFillShown", filler ? filler->fillAmount : 0.0f);
+    r.Field("endlessModeTextShown", label && label->activeInHierarchy());
+    r.Field("endlessModeLabelTextShown", label && label->activeInHierarchy() && labelText && labelText->enabled());
+    r.Field("acceleratorTextShown", speed && speed->gameObject()->activeInHierarchy() ? speed->text : std::string());
+    const auto* speedRect = speed ? dynamic_cast<const engine::RectTransform*>(speed->transform()) : nullptr;
+    r.Field("acceleratorTextScale", speed ? speed->transform()->localScale().x : 0.0f);
+    r.Field("acceleratorTextY", speedRect ? speedRect->anchoredPosition().y : 0.0f);
     r.Field("fadeMusic", fadeMusic);
     r.Field("fadingTime", fadingTime);
     r.Field("currFadingTime", currFadingTime);

@@ -11,9 +11,12 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixerGroup.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/audio/Song.h"
 
 namespace game {
@@ -58,13 +61,20 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
     bool sentSongEnd = false;
     bool shouldResetPauseTime = false;
 
+    // Set in the scene: the song's progress bar (its parent object is the whole bar, with an
+    // animator for "In" and "Out"), the endless-mode label (an object with a text) and the
+    // speed text beside it. Any of them may be missing; the state below is kept regardless.
+    engine::Handle<engine::Image> progressFiller;
+    engine::Handle<engine::GameObject> endlessModeText;
+    engine::Handle<engine::Text> acceleratorText;
+
     // What the run's screen shows of the clock: the progress bar, the endless label and the
     // speed text with its scale and height.
     bool progressBarShown = false;
     float progressFill = 0.0f;
     bool endlessModeTextActive = false;
     bool endlessModeLabelShown = false;
-    std::string acceleratorText;
+    std::string speedText;  // what the speed text shows ("1.23x Speed")
     float acceleratorScale = 1.0f;
     float acceleratorY = 0.0f;
 
@@ -122,6 +132,9 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
     void SetMusicPitch(float pitch);
     std::string MusicClipName() const;
     float MusicVolume() const;
+    // The whole progress bar (the filler's parent) and its animator, or null.
+    engine::GameObject* ProgressBarParent() const;
+    engine::Animator* ProgressBarAnimator() const;
 
 private:
     void Clock(float speededDelta);

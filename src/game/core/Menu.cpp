@@ -114,6 +114,8 @@ void Menu::StartMe() {
         });
     shouldGenerate = false;
     shouldDisableObjects = false;
+    // The song's progress bar belongs to the beat clock; the notched phones scale its parent.
+    if (!progressBarParent.Get() && AudioHandler::instance) progressBarParent = AudioHandler::instance->ProgressBarParent();
     const std::string model = deviceModel ? deviceModel() : Services::Device().Model();
     for (const char* m : notchedModels) {
         if (model != m) continue;

@@ -17,6 +17,7 @@
 #include "game/core/Mess.h"
 #include "game/core/TimeHandler.h"
 #include "game/scene/GameplayScene.h"
+#include "game/scene/ProgressHud.h"
 #include "game/scene/ScreensScene.h"
 #include "game/scene/MenusScene.h"
 #include "game/scene/Services.h"
@@ -141,6 +142,7 @@ void GameScene::BuildObjects() {
 
     // The obstacles, coins and gems, the ball, the follow camera and the HUD (on the track).
     GameplayScene::BuildObjects();
+    ProgressHud::Build(*audio, ProgressHud::LoadAnimation());
     MenusScene::Build();
 }
 
