@@ -130,11 +130,7 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     }
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
     if (options.assetsDir.empty()) options.assetsDir = DefaultAssetsDir(argv[0]);
-    if (options.demo) {
-        options.headless = true;
-        // The game ends the demo when its song is over; this bounds it in any case.
-        if (options.frames < 0) options.frames = static_cast<long>(options.fps * kDemoSeconds);
-    }
+    if (options.demo) options.headless = true;
 
     if (options.analyticsReport) {
         if (!hooks.analyticsReport) {
@@ -223,6 +219,9 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
         if (options.demo && hooks.demoProgress && frame % static_cast<long>(options.fps) == 0)
             if (std::string line = hooks.demoProgress(); !line.empty()) std::printf("%s\n", line.c_str());
         if (options.demo && hooks.demoFinished && hooks.demoFinished()) break;
+        // The game ends the demo when its song is over; this bounds it in any case, counted
+        // from the game's first frame so that a first launch's soundtrack rendering is not cut.
+        if (options.demo && options.frames < 0 && Automation::FramesSinceStart() >= options.fps * kDemoSeconds) break;
         if (auto code = Automation::ExitCode(); code && *code != 0) {
             exitCode = *code;
             break;

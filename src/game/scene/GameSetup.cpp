@@ -7,6 +7,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include <fmt/format.h>
+#include "game/audio/AudioHandler.h"
 #include "game/audio/MusicAnalyzer.h"
 #include "game/core/Load.h"
 #include "game/scene/GameScene.h"
@@ -14,6 +15,10 @@
 #include "platform/AnalyticsReport.h"
 
 namespace game {
+namespace {
+// The demo's clock: seconds of game frames since the game scene began (the loader's excluded).
+double RunSeconds() { return engine::Automation::FramesSinceStart() * static_cast<double>(engine::Time::unscaledDeltaTime); }
+}  // namespace
 
 engine::Application::GameHooks GameSetup::Hooks() {
     engine::Application::GameHooks hooks;
@@ -38,13 +43,21 @@ engine::Application::GameHooks GameSetup::Hooks() {
     hooks.demoProgress = [] {
         // Once a second: the song's clock, the score and the balances, then every event sent.
         static size_t eventsShown = 0;
+        // While the loader renders the soundtrack, only each further tenth of it is shown.
+        if (engine::Automation::FramesSinceStart() == 0) {
+            static int tenthShown = -1;
+            const int tenth = static_cast<int>(GameScene::SongsProgress() * 10.0f);
+            if (tenth == tenthShown) return std::string();
+            tenthShown = tenth;
+            return fmt::format("demo: loading the soundtrack {:>3d} %", tenth * 10);
+        }
         auto read = [](const char* path) {
             auto v = engine::Automation::Read(path);
             if (!v) return std::string("-");
             if (v->is_number_float()) return fmt::format("{:.0f}", v->get<double>());
             return v->is_string() ? v->get<std::string>() : v->dump();
         };
-        std::string line = fmt::format("demo: {:>5.1f} s  screen {}  score {}  coins {}  gems {}", engine::Time::time,
+        std::string line = fmt::format("demo: {:>5.1f} s  screen {}  score {}  coins {}  gems {}", RunSeconds(),
                                        read("screen"), read("Player.score"), read("Mess.coins"), read("Mess.gems"));
         const auto& events = Services::Sent().All();
         for (; eventsShown < events.size(); ++eventsShown)
@@ -52,12 +65,17 @@ engine::Application::GameHooks GameSetup::Hooks() {
         return line;
     };
     hooks.demoFinished = [] {
+        // A song won before plays on in endless mode: its first speed-up shows it and ends the demo.
+        if (const AudioHandler* audio = AudioHandler::instance; audio && audio->difficultyStep >= 1) {
+            std::printf("demo: the song was won before and plays on faster in endless mode after %.1f s\n", RunSeconds());
+            return true;
+        }
         auto screen = engine::Automation::Read("screen");
         const bool over = screen && screen->is_string() && (*screen == "won" || *screen == "lost" || *screen == "lost_offer");
         if (over) {
             auto score = engine::Automation::Read("Player.score");
             std::printf("demo: %s after %.1f s with a score of %.0f\n", *screen == "won" ? "won" : "lost",
-                        engine::Time::time, score && score->is_number() ? score->get<double>() : 0.0);
+                        RunSeconds(), score && score->is_number() ? score->get<double>() : 0.0);
         }
         return over;
     };
