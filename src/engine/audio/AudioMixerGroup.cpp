@@ -16,6 +16,10 @@ AudioMixerGroup::AudioMixerGroup(std::string name) : groupName(std::move(name)),
 
 AudioMixerGroup::~AudioMixerGroup() { Mixer::Get().DestroyGroup(slot); }
 
+void AudioMixerGroup::Prepare(std::string_view parameter, float value) {
+    if (parameter == pitchShiftParameter && std::isfinite(value)) Mixer::Get().PrepareGroupPitchShift(value);
+}
+
 bool AudioMixerGroup::SetFloat(std::string_view parameter, float value) {
     if (!std::isfinite(value)) {
         Log::Info("audio: mixer group \"{}\": {} must be a number", groupName, parameter);

@@ -22,6 +22,9 @@ public:
     // name logs one line and returns false, changing nothing.
     bool SetFloat(std::string_view parameter, float value);
     bool GetFloat(std::string_view parameter, float& value) const;
+    // Readies the effect for a value set later (a "pitchShift" is measured in the background);
+    // changes nothing that is heard.
+    void Prepare(std::string_view parameter, float value);
     // Seconds by which the pitch shift delays the sound (compensated in play positions).
     float LatencySeconds() const;
 

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <map>
 
 #include "engine/audio/AudioClip.h"
@@ -20,11 +21,22 @@ int64_t NowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+// Measured timings by pitch shift (to 1e-4: a ramp may end a rounding away from its target).
+// Main thread only; a prepared one is measured on a thread of its own and waited for if needed.
+std::map<long, std::shared_future<PitchShifter::Timing>>& Timings() {
+    static auto* cache = new std::map<long, std::shared_future<PitchShifter::Timing>>;
+    return *cache;
+}
+long TimingKey(float pitchShift) { return std::lround(static_cast<double>(pitchShift) * 1e4); }
 PitchShifter::Timing TimingFor(float pitchShift) {
-    static std::map<float, PitchShifter::Timing> cache;  // main thread
-    auto it = cache.find(pitchShift);
-    if (it == cache.end()) it = cache.emplace(pitchShift, PitchShifter::Measure(pitchShift)).first;
-    return it->second;
+    auto& cache = Timings();
+    auto it = cache.find(TimingKey(pitchShift));
+    if (it == cache.end()) {
+        std::promise<PitchShifter::Timing> now;
+        now.set_value(PitchShifter::Measure(pitchShift));
+        it = cache.emplace(TimingKey(pitchShift), now.get_future().share()).first;
+    }
+    return it->second.get();
 }
 constexpr double endTolerance = 1e-6;  // clip frames
 float Sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
@@ -148,6 +160,7 @@ void Mixer::Play(VoiceId id, int64_t delayFrames) {
         v->playing = true;
         v->paused = false;
         v->delay = std::max<int64_t>(delayFrames, 0);
+        v->requestNanos = realtimeClock ? NowNanos() : 0;
         reader = v->reader;
         if (reader) reader->Want(static_cast<int64_t>(v->pos + LeadFrames(*v) * v->pitch * v->frequency / outputRate));
     }
@@ -156,7 +169,10 @@ void Mixer::Play(VoiceId id, int64_t delayFrames) {
 
 void Mixer::Pause(VoiceId id) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (Voice* v = Find(id); v && v->playing) v->paused = true;
+    if (Voice* v = Find(id); v && v->playing) {
+        v->paused = true;
+        v->requestNanos = 0;  // a start still due is mixed from where it stands when resumed
+    }
 }
 
 void Mixer::UnPause(VoiceId id) {
@@ -171,6 +187,7 @@ void Mixer::Stop(VoiceId id) {
         v->pos = 0.0;
         Rebase(*v);
         v->delay = 0;
+        v->requestNanos = 0;
     }
 }
 
@@ -260,6 +277,13 @@ void Mixer::SetGroupPitchShift(int group, float pitchShift) {
     if (g.shifting) g.shifter->Reset(pitchShift, timing);
 }
 
+void Mixer::PrepareGroupPitchShift(float pitchShift) {
+    pitchShift = Sane(pitchShift, 1.0f / maxPitch, maxPitch, 1.0f);
+    if (pitchShift == 1.0f || Timings().count(TimingKey(pitchShift))) return;
+    Timings().emplace(TimingKey(pitchShift),
+                      std::async(std::launch::async, [pitchShift] { return PitchShifter::Measure(pitchShift); }).share());
+}
+
 int Mixer::GroupLatency(int group) const {
     if (group < 0 || group >= maxGroups) return 0;
     std::lock_guard<std::mutex> lock(mutex);
@@ -297,8 +321,10 @@ double Mixer::LeadFrames(const Voice& v) const {
 
 void Mixer::Render(float* out, int frames) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (realtimeClock) renderStartNanos = NowNanos();
     for (int at = 0; at < frames; at += maxBlock) {
         int n = std::min(maxBlock, frames - at);
+        blockStart = at;
         RenderBlock(out + static_cast<size_t>(at) * outputChannels, n);
     }
     lastBlockFrames = frames;
@@ -318,7 +344,7 @@ void Mixer::RenderBlock(float* out, int n) {
         if (g->used) std::fill(g->buffer.begin(), g->buffer.begin() + n * outputChannels, 0.0f);
 
     for (Voice& v : voices)
-        if (v.used && v.playing && !v.paused && (v.data || v.reader)) MixVoice(v, out, n);
+        if (v.used && v.playing && !v.paused && (v.data || v.reader)) MixVoice(v, out, n, blockStart);
 
     for (auto& gp : groups) {
         Group& g = *gp;
@@ -329,7 +355,36 @@ void Mixer::RenderBlock(float* out, int n) {
     for (int i = 0; i < n * outputChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
-void Mixer::MixVoice(Voice& v, float* master, int n) {
+void Mixer::CatchUp(Voice& v, int64_t frames) {
+    if (frames <= 0) return;
+    if (v.delay >= frames) {
+        v.delay -= frames;
+        return;
+    }
+    // Started before this block: the part that would already have been heard is skipped.
+    const int64_t late = frames - v.delay;
+    v.delay = 0;
+    const double rate = static_cast<double>(v.pitch) * v.frequency / outputRate;
+    v.pos += static_cast<double>(late) * rate;
+    if (v.pos >= static_cast<double>(v.frames)) v.pos = v.loop && v.frames > 0 ? std::fmod(v.pos, static_cast<double>(v.frames)) : static_cast<double>(v.frames);
+    Rebase(v);
+    v.baseRate = rate;
+}
+
+void Mixer::MixVoice(Voice& v, float* master, int n, int blockStart) {
+    if (v.requestNanos > 0) {
+        // Output frame k of this render is heard (positions lead by the latency) as if at the
+        // render's start plus k frames: the voice is due where its request stood on that line.
+        const int64_t sinceRequest = std::max<int64_t>(renderStartNanos - v.requestNanos, 0);
+        const int64_t frames = std::min<int64_t>(sinceRequest * outputRate / 1000000000, outputRate) + blockStart;
+        v.requestNanos = 0;
+        CatchUp(v, frames);
+        if (v.pos >= static_cast<double>(v.frames) && !v.loop) {
+            v.playing = v.paused = v.seekPending = false;
+            v.pos = 0.0;
+            return;
+        }
+    }
     int start = 0;
     if (v.delay > 0) {
         int64_t wait = std::min<int64_t>(v.delay, n);

@@ -56,6 +56,9 @@ public:
     void DestroyGroup(int group);
     void SetGroupVolume(int group, float volume);
     void SetGroupPitchShift(int group, float pitchShift);
+    // Measures the pitch shift's timing on a thread of its own, so that a later
+    // SetGroupPitchShift to it costs the main thread nothing.
+    void PrepareGroupPitchShift(float pitchShift);
     int GroupLatency(int group) const;  // output frames the group's effect delays its sound
     // Frames mixed since start-up and the steady-clock time of the last device render.
     void OutputClock(int64_t& frames, int64_t& nanos) const;
@@ -92,6 +95,9 @@ private:
         bool loop = false, mute = false;
         bool playing = false, paused = false, seekPending = false;
         int64_t delay = 0;
+        // Steady-clock time of the Play request on a real device (0: none pending): the first
+        // block that mixes the voice starts it where the request meant, not a buffer late.
+        int64_t requestNanos = 0;
         int group = -1;
     };
     struct Group {
@@ -111,7 +117,8 @@ private:
     double LeadFrames(const Voice& v) const;
     static void Rebase(Voice& v);  // output frames the read position runs ahead
     void RenderBlock(float* out, int frames);
-    void MixVoice(Voice& v, float* master, int frames);
+    void MixVoice(Voice& v, float* master, int frames, int blockStart);
+    static void CatchUp(Voice& v, int64_t frames);  // moves a voice on by output frames not mixed
 
     mutable std::mutex mutex;
     std::vector<Voice> voices;
@@ -121,6 +128,8 @@ private:
     bool realtimeClock = false;
     bool warnedFull = false;
     int64_t lastRenderNanos = 0;
+    int64_t renderStartNanos = 0;  // steady clock at the start of the device's current render
+    int blockStart = 0;            // output frames of the current render before this block
     int lastBlockFrames = 0;
     int64_t renderedFrames = 0;
 };

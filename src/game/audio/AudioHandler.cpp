@@ -133,6 +133,7 @@ void AudioHandler::Clock(float speededDelta) {
         }
         speeding = false;
         currTimeWaiting -= timeToCount;
+        if (TimeHandler::instance) TimeHandler::instance->SettleSpeed();
         SetPitch();
         PlayMusic();
         return;

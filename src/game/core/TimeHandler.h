@@ -26,6 +26,9 @@ class TimeHandler : public engine::ComponentT<TimeHandler> {
     void Clear();
 
     float TimeMultiplier() const { return timiMulti; }
+    // Ends a speed-up's ramp on its destination (it may stop a frame short or past it), so the
+    // loop that starts now plays the music at the pitch the game runs at.
+    void SettleSpeed() { timiMulti = speedDestination; }
     // Sets the multiplier and the music's pitch to it, and updates at once.
     void SetTimeMultiplier(float value);
 
