@@ -9,8 +9,18 @@
 
 namespace engine {
 namespace {
+// A component in dispatch order with its ordering key kept beside it, so that a component
+// being destroyed (whose order can no longer be asked) is found by binary search.
+struct Entry {
+    Component* c = nullptr;  // null where forgotten
+    int order = 0;
+    uint64_t serial = 0;
+};
+bool EntryBefore(const Entry& a, const Entry& b) { return a.order != b.order ? a.order < b.order : a.serial < b.serial; }
+
 struct Registry {
-    std::vector<Component*> all;      // sorted by (execution order, serial); null where forgotten
+    std::vector<Entry> all;           // sorted by (execution order, serial)
+    std::vector<int> orders;          // the distinct execution orders in `all`, sorted
     std::vector<Component*> added;    // joins `all` at the next phase
     std::vector<Component*> pendingStart;
     std::vector<Component*> startBatch;  // being started now; a Start may destroy a later one
@@ -33,18 +43,23 @@ bool Before(const Component* a, const Component* b) {
 void MergeAdded() {
     auto& r = R();
     if (r.added.empty()) return;
-    std::vector<Component*> fresh;
-    fresh.swap(r.added);
-    fresh.erase(std::remove(fresh.begin(), fresh.end(), nullptr), fresh.end());
-    std::sort(fresh.begin(), fresh.end(), Before);
+    std::vector<Entry> fresh;
+    fresh.reserve(r.added.size());
+    for (Component* c : r.added) {
+        if (!c) continue;
+        fresh.push_back({c, c->ExecutionOrder(), c->serial});
+        if (!std::binary_search(r.orders.begin(), r.orders.end(), fresh.back().order))
+            r.orders.insert(std::upper_bound(r.orders.begin(), r.orders.end(), fresh.back().order), fresh.back().order);
+    }
+    r.added.clear();
+    std::sort(fresh.begin(), fresh.end(), EntryBefore);
     size_t mid = r.all.size();
     r.all.insert(r.all.end(), fresh.begin(), fresh.end());
-    if (mid > 0 && !fresh.empty() && (r.all[mid - 1] == nullptr || !Before(r.all[mid - 1], r.all[mid]))) {
-        r.all.erase(std::remove(r.all.begin(), r.all.end(), nullptr), r.all.end());
-        r.hasHoles = false;
-        std::sort(r.all.begin(), r.all.end(), Before);
-    }
+    if (mid > 0 && !fresh.empty() && !EntryBefore(r.all[mid - 1], r.all[mid]))
+        std::inplace_merge(r.all.begin(), r.all.begin() + static_cast<std::ptrdiff_t>(mid), r.all.end(), EntryBefore);
 }
+
+bool Listed(const Component* c) { return c && c->owner && !c->owner->IsTemplate() && !c->removed; }
 
 bool Ticks(const Component* c) {
     return c && c->isEnabled && !c->removed && c->started && c->owner && c->owner->activeInHierarchy() &&
@@ -56,7 +71,7 @@ void EachTicking(F f) {
     MergeAdded();
     auto& all = R().all;
     for (size_t i = 0; i < all.size(); ++i) {
-        Component* c = all[i];
+        Component* c = all[i].c;
         if (Ticks(c)) f(c);
     }
 }
@@ -189,7 +204,7 @@ void Lifecycle::EndOfFrame() {
             if (GameObject* go = h.Get()) DestroyNow(go);
     }
     if (r.hasHoles) {
-        r.all.erase(std::remove(r.all.begin(), r.all.end(), nullptr), r.all.end());
+        r.all.erase(std::remove_if(r.all.begin(), r.all.end(), [](const Entry& e) { return !e.c; }), r.all.end());
         r.hasHoles = false;
     }
 }
@@ -198,15 +213,17 @@ const std::vector<Component*>& Lifecycle::All() {
     MergeAdded();
     auto& r = R();
     r.view.clear();
-    for (Component* c : r.all)
-        if (c && c->owner && !c->owner->IsTemplate() && !c->removed) r.view.push_back(c);
+    for (const Entry& e : r.all)
+        if (Listed(e.c)) r.view.push_back(e.c);
     return r.view;
 }
 
 Component* Lifecycle::FindByTypeName(std::string_view typeName) {
+    MergeAdded();
     Component* inactive = nullptr;
-    for (Component* c : All()) {
-        if (typeName != c->TypeName()) continue;
+    for (const Entry& e : R().all) {
+        Component* c = e.c;
+        if (!Listed(c) || typeName != c->TypeName()) continue;
         if (c->isActiveAndEnabled()) return c;
         if (!inactive) inactive = c;
     }
@@ -216,7 +233,18 @@ Component* Lifecycle::FindByTypeName(std::string_view typeName) {
 void Lifecycle::Forget(Component* c) {
     auto& r = R();
     if (c->serial == 0) return;
-    for (auto* list : {&r.all, &r.added, &r.pendingStart, &r.startBatch})
+    // `all` is sorted by (order, serial): one binary search per execution order in use, not a
+    // scan of every component for each one destroyed.
+    for (int order : r.orders) {
+        const Entry key{nullptr, order, c->serial};
+        auto it = std::lower_bound(r.all.begin(), r.all.end(), key, EntryBefore);
+        if (it != r.all.end() && it->c == c) {
+            it->c = nullptr;
+            r.hasHoles = true;
+            break;
+        }
+    }
+    for (auto* list : {&r.added, &r.pendingStart, &r.startBatch})
         for (auto& p : *list)
             if (p == c) {
                 p = nullptr;
@@ -227,6 +255,7 @@ void Lifecycle::Forget(Component* c) {
 void Lifecycle::Reset() {
     auto& r = R();
     r.all.clear();
+    r.orders.clear();
     r.added.clear();
     r.pendingStart.clear();
     r.startBatch.clear();

@@ -290,6 +290,26 @@ nlohmann::json Perf::Report() {
     }
     out["marks"] = marks;
 
+    // The slowest frames of the game's own time, with their phases and marks: what a spike is made of.
+    {
+        std::vector<size_t> order(frames.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        const size_t n = std::min<size_t>(worstFrames, order.size());
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
+                          [](size_t a, size_t b) { return GameMs(frames[a]) > GameMs(frames[b]); });
+        json worst = json::array();
+        for (size_t k = 0; k < n; ++k) {
+            const Frame& f = frames[order[k]];
+            json ph = json::object(), cs = json::object();
+            for (size_t p = 0; p < phaseCount; ++p) ph[phaseNames[p]] = Round3(f.ms[p]);
+            for (size_t c = 0; c < counters.size(); ++c)
+                if (f.counts[c] > 0) cs[counters[c].name] = {{"count", f.counts[c]}, {"ms", Round3(f.counterMs[c])}};
+            worst.push_back({{"frame", order[k]}, {"section", f.section}, {"gameMs", Round3(GameMs(f))},
+                             {"phases", ph}, {"marks", cs}});
+        }
+        out["worst"] = worst;
+    }
+
     json secs = json::array();
     for (size_t s = 0; s < sections.size(); ++s) {
         const size_t first = std::min(sections[s].firstFrame, frames.size());

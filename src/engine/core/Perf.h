@@ -21,6 +21,7 @@ public:
     static constexpr size_t maxCounters = 8;
     static constexpr size_t maxSections = 64;
     static constexpr int memoryEvery = 30;  // frames between two resident-memory samples
+    static constexpr size_t worstFrames = 40;  // the slowest frames listed whole in the report
 
     // A counter that marks frames: `apart` ones (work behind a transition) take their frames
     // out of the run figures, which then list them separately.
