@@ -85,6 +85,9 @@ TEST_F(Lifecycles, ExecutionOrderDecidesStartAndUpdateOrder) {
     EXPECT_EQ(updates, (std::vector<std::string>{"early:Update", "mid:Update", "late:Update"}));
 }
 
+// "p" + std::to_string(n) trips GCC 12's -Wrestrict false alarm at -O3; append does not.
+static std::string ProbeName(size_t n) { return std::string("p").append(std::to_string(n)); }
+
 TEST_F(Lifecycles, DestroyingManyOfMixedOrdersKeepsTheOthersInOrder) {
     // Probes of three orders, made over three frames so that later ones merge between earlier
     // ones; every second one goes (some in the frame they were made), the rest update in order.
@@ -92,7 +95,7 @@ TEST_F(Lifecycles, DestroyingManyOfMixedOrdersKeepsTheOthersInOrder) {
     for (int frame = 0; frame < 3; ++frame) {
         for (int i = 0; i < 30; ++i) {
             const int n = frame * 30 + i;
-            probes.push_back(MakeProbe("p" + std::to_string(n), (n * 7) % 3 - 1));
+            probes.push_back(MakeProbe(ProbeName(n), (n * 7) % 3 - 1));
         }
         Frames(1);
     }
@@ -105,7 +108,7 @@ TEST_F(Lifecycles, DestroyingManyOfMixedOrdersKeepsTheOthersInOrder) {
         if (c.ends_with(":Update")) updates.push_back(c);
     for (int order = -1; order <= 1; ++order)
         for (size_t n = 1; n < probes.size(); n += 2)
-            if (static_cast<int>(n * 7) % 3 - 1 == order) want.push_back("p" + std::to_string(n) + ":Update");
+            if (static_cast<int>(n * 7) % 3 - 1 == order) want.push_back(ProbeName(n) + ":Update");
     EXPECT_EQ(updates, want);
     EXPECT_EQ(Lifecycle::All().size(), probes.size() / 2);
 }
