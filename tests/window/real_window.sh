@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # A whole session in a real window, played with real X pointer events under a virtual X server
-# of its own: the tutorial (hold, release, hold), the end screen's restart, a run started with
-# a tap, paused and continued with clicks on the buttons, steered with drags and lost, the end
-# screen, a restart and the next run. The game's script (real_window.script) waits for the
+# of its own: the tutorial (hold, release, hold), the end screen's restart, a run started by a
+# press that drags the ball off the centre line, paused and continued with clicks on the
+# buttons, lost on the centre line, the end screen, a restart and the next run. The game's script (real_window.script) waits for the
 # game's state and writes marker files saying where things stand; this driver waits for each
 # marker and presses there; the checker then reads the screenshots at those moments.
 #   real_window.sh BEATROLL WINDOW_CHECK [--full] [OUT]
 # --full goes on (real_window_full.script): the next run held on the centre line and lost, home
-# from the end screen, the song screen's start, a run paused and left for home. OUT (default: a temporary folder, removed afterwards) keeps the
-# screenshots and markers.
+# from the end screen, the song screen's start, a run paused and left for home.
+# OUT (default: a temporary folder, removed afterwards) keeps the screenshots, the markers and
+# the game's log (session.log).
 set -euo pipefail
 # One X server per session: no other window can sit under the pointer, and the pointer's
 # moves reach no other test.
@@ -25,15 +26,28 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 e2e="$here/../e2e"
 here=$e2e source "$e2e/e2e_work.sh"
-[ -n "$out" ] && mkdir -p "$out" || out="$work/out"
-mkdir -p "$out"
-rm -f "$out"/*.json "$out"/*.png
+# A kept OUT is a new or empty folder, or one an earlier session filled (its pictures and
+# markers are replaced); anything else is left alone.
+keep=""
+if [ -n "$out" ]; then
+    keep=$out
+    if [ -d "$out" ] && [ -n "$(ls -A "$out")" ] && [ ! -f "$out/session.log" ]; then
+        echo "real window: $out holds other files; give a new or empty folder" >&2
+        exit 2
+    fi
+    mkdir -p "$out"
+    rm -f "$out"/*.json "$out"/*.png "$out"/session.log
+else
+    out="$work/out"
+    mkdir -p "$out"
+fi
 log="$work/game.log"
 game=""
 finish() {
     local code=$?
     [ -n "$game" ] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
     xdotool mouseup 1 2>/dev/null || true
+    [ -n "$keep" ] && cp "$log" "$keep/session.log" 2>/dev/null
     rm -rf "$work"
     exit $code
 }
@@ -85,16 +99,16 @@ at() { echo mousemove --window "$wid" "$(px "$1" $W)" "$(px "$2" $H)"; }
 press() { xdotool $(at "$1" "$2") mousedown 1; }
 release() { xdotool mouseup 1; }
 tap() { xdotool $(at "$1" "$2") mousedown 1 sleep 0.05 mouseup 1; }
-# A drag with the button held: STEPS moves of DX pixels each from (X, Y), one xdotool call
-# (a process per move would stretch the drag under load while the run goes on).
-drag_by() {
-    local x=$1 y=$2 dx=$3 steps=$4 moves=()
+# The moves of a drag with the button held: STEPS moves of DX pixels each from (X, Y).
+drag_moves() {
+    local x=$1 y=$2 dx=$3 steps=$4
     for _ in $(seq 1 "$steps"); do
         x=$((x + dx))
-        moves+=(mousemove --window "$wid" "$x" "$y" sleep 0.015)
+        echo mousemove --window "$wid" "$x" "$y" sleep 0.015
     done
-    xdotool "${moves[@]}"
 }
+# One xdotool call per drag: a process per move would stretch it under load while the run goes on.
+drag_by() { xdotool $(drag_moves "$@"); }
 # Taps the world screen's free band until the game's next marker NEXT says the run is on
 # (a tap during the screen's slide-in is taken by the sliding panel, as on a phone).
 tap_to_start() {
@@ -124,13 +138,16 @@ await 02-release;     release
 await 03-hold-again;  press "$cx" "$cy"
 await 04-lift;        release
 click_marker 05-restart
-# World screen: a tap in the free band starts a run; pause at once, then continue.
-await 06-tap-to-start; tap_to_start 07-pause
-click_marker 07-pause
+# World screen: press in the free band (the run starts), wait a few frames, drag 96 pixels
+# (0.18 of the width) to the left, lift, and click the pause button, all in one xdotool call so
+# that nothing eats into the run before its first obstacle. Then continue, and a finger put
+# down in the middle (below the panel that slides away) until the run is lost.
+await 06-start-steer-pause
+pause=$("$check" point "$out/06-start-steer-pause.json") || fail "the pause button cannot be pressed"
+xdotool $(at "$cx" "$cy") mousedown 1 sleep 0.2 $(drag_moves "$cx" "$cy" -12 8) sleep 0.1 mouseup 1 \
+    sleep 0.05 mousemove --window "$wid" $pause mousedown 1 sleep 0.05 mouseup 1
 click_marker 08-continue
-# Steer: press on the centre line, drag 96 pixels (0.18 of the width) to the left, and back.
-await 09-drag-left;   press "$cx" "$cy"; drag_by "$cx" "$cy" -12 8
-await 10-drag-back;   drag_by "$((cx - 96))" "$cy" 12 8
+await 10-centre;      press "$cx" "$(px f0.8 $H)"
 await 11-lift;        release
 click_marker 12-restart
 await 13-tap-to-start; tap_to_start next-run-ball
@@ -154,7 +171,7 @@ c() { "$check" "$@" || status=1; }
 c panel "$out/tutorial-frozen.png" "$out/01-hold.json" "$out/tutorial-lost.png"
 c panel "$out/tutorial-released.png" "$out/03-hold-again.json" "$out/tutorial-lost.png"
 c ball "$out/steered.png" "$out/steered-ball.json"
-c text "$out/steered.png" "$out/steered-score.json"
+c text "$out/steered.png" "$out/steered-coins.json"
 c text "$out/steered.png" "$out/steered-gems.json"
 c panel "$out/paused.png" "$out/paused-panel.json" "$out/steered.png"
 c drawn "$out/lost.png" "$out/lost-buttons.json" "$out/steered.png"

@@ -12,6 +12,7 @@
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -81,8 +82,14 @@ nlohmann::json UiAutomation::Locate(const std::string& ref, std::string& error) 
     GameObject* go = ResolveRef(ref, error);
     if (!go) return nullptr;
     const float w = static_cast<float>(Screen::width), h = static_cast<float>(Screen::height);
-    nlohmann::json out{{"ref", ref}, {"object", go->name}, {"active", go->activeInHierarchy()},
-                       {"screen", {Screen::width, Screen::height}}};
+    // The script's frame and the scaled and unscaled clocks say when it was written.
+    nlohmann::json out{{"ref", ref},
+                       {"object", go->name},
+                       {"active", go->activeInHierarchy()},
+                       {"screen", {Screen::width, Screen::height}},
+                       {"frame", Automation::FramesSinceStart()},
+                       {"time", Time::time},
+                       {"unscaledTime", Time::unscaledTime}};
     // A rect in pixels from the top left, as window systems count, and as fractions of the screen.
     auto putRect = [&](glm::vec2 lo, glm::vec2 hi) {
         float left = lo.x, top = h - hi.y, width = hi.x - lo.x, height = hi.y - lo.y;
