@@ -2,6 +2,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
@@ -108,6 +109,9 @@ const std::vector<Canvas*>& UiSystem::Canvases() {
     auto& v = S().canvases;
     v.clear();
     for (Component* c : Lifecycle::All()) {
+        // The name first: a failing cast walks the class tree, and this runs over every
+        // component of the scene each frame.
+        if (std::strcmp(c->TypeName(), Canvas::kTypeName) != 0) continue;
         auto* canvas = dynamic_cast<Canvas*>(c);
         if (!canvas || !canvas->isActiveAndEnabled() || canvas->transform()->parent()) continue;
         v.push_back(canvas);

@@ -69,7 +69,13 @@ void AudioHandler::Clear() {
 }
 
 void AudioHandler::PlayStart() {
+    // A tap starts the run during the frame's input: the path follower already moves through
+    // this frame's physics steps and the clock counts this frame in its update, so the music
+    // starts where the clock will stand after it, not a frame behind the road.
+    if (updatedFrame != engine::Time::frameStamp)
+        musicAhead = engine::Time::unscaledDeltaTime * std::max(engine::Time::timeScale, 0.0f) * Multiplier();
     PlayMusic();
+    musicAhead = 0.0f;
     progressBarShown = true;
     progressFill = 0.0f;
     if (engine::Image* filler = progressFiller.Get()) filler->fillAmount = 0.0f;
@@ -115,6 +121,7 @@ void AudioHandler::Update() {
     if (fadeMusic) FadeStep(engine::Time::deltaTime);
     else if (Mess::instance && Mess::instance->isPlaying) Clock(TimeHandler::speededDeltaTime);
     else if (isReviving) ReviveStep(engine::Time::deltaTime);
+    updatedFrame = engine::Time::frameStamp;
 }
 
 void AudioHandler::Clock(float speededDelta) {
@@ -160,7 +167,7 @@ void AudioHandler::PlayMusic() {
     // The clip starts where the clock stands: a loop begins up to a frame late, and one clip
     // second is one game second because the pitch follows the multiplier.
     // The audio offset moves the clip ahead of the clock by its lead.
-    const float intoLoop = currTimeWaiting;
+    const float intoLoop = currTimeWaiting + musicAhead;
     const float wait = delay - intoLoop - MusicLead();
     music->Stop();
     if (wait > 0.0f) {

@@ -138,6 +138,10 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
 
 private:
     void Clock(float speededDelta);
+    // The frame whose update last ran, and clock seconds the music starts ahead of the clock's
+    // value (a run started by the frame's input: the clock still counts that frame).
+    int updatedFrame = -1;
+    float musicAhead = 0.0f;
     void FadeStep(float dt);
     void ReviveStep(float dt);
     void PlayEffect(const engine::Handle<engine::AudioSource>& source);
