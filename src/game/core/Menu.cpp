@@ -165,10 +165,9 @@ void Menu::StartGame() {
     if (!mess) return;
     for (const auto& c : scriptsToEnable)
         if (engine::Component* comp = c.Get()) comp->SetEnabled(true);
-    if (engine::Animator* s = score.Get()) {
-        if (s->gameObject()->activeSelf()) s->SetTrigger("In");
-        else s->gameObject()->SetActive(true);
-    }
+    // The score went out (scaled away) at the last restart; switching it back on alone would
+    // keep it at that scale, so it comes in either way.
+    InOutControlIn(score.Get());
     if (Player* p = Player::instance) {
         p->score = 0.0f;
         p->scoreInt = 0;
@@ -440,6 +439,14 @@ void Menu::RestartGame() {
         Player::highscore = mess->HighscoreOfCurrLevel();
         if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(Player::highscore);
     }
+    // After the tutorial run the world screen was never opened: name the song and the world
+    // here, or the restart shows an empty title and bar.
+    if (engine::Text* t = songNameText.Get(); t && t->text.empty() && AudioHandler::instance)
+        t->text = AudioHandler::instance->MusicClipName();
+    if (Mess* mess = Mess::instance; mess && CurrentMapBought())
+        if (engine::Animator* w = worldName.Get())
+            if (auto* text = w->gameObject()->GetComponentInChildren<engine::Text>(true); text && text->text.empty())
+                text->text = mess->maps[static_cast<size_t>(mess->currMap)].displayedName;
     InOutControlIn(songName.Get());
     if (engine::Animator* h = highscore.Get()) {
         h->gameObject()->SetActive(true);
@@ -719,6 +726,7 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Field("screenshottingFrame", screenshottingFrame);
     r.Field("reviving", reviving);
     r.Field("worldCostText", worldCostText ? worldCostText->text : std::string());
+    r.Field("songNameText", songNameText ? songNameText->text : std::string());
     r.Field("worldNameText", worldName && worldName->gameObject()->GetComponentInChildren<engine::Text>(true)
                                  ? worldName->gameObject()->GetComponentInChildren<engine::Text>(true)->text
                                  : std::string());
@@ -729,6 +737,8 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Field("postProcessOn", postProcessLayer && postProcessLayer->isActiveAndEnabled());
     r.Field("winningShown", winningStuff && winningStuff->gameObject()->activeSelf());
     r.Field("endButtonsShown", endButtons && endButtons->gameObject()->activeSelf());
+    // Shown: switched on and not scaled away by its animation.
+    r.Field("scoreShown", score && score->gameObject()->activeInHierarchy() && score->transform()->localScale().x > 0.5f);
     r.Field("tapToStartOn", tapToStart ? tapToStart->on : false);
 }
 

@@ -10,6 +10,8 @@
 #include "engine/app/Automation.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PostProcessLayer.h"
 #include "engine/ui/Canvas.h"
@@ -30,6 +32,7 @@
 #include "game/ui/Destroyer.h"
 #include "game/ui/Disabler.h"
 #include "game/ui/PostProcessor.h"
+#include "game/ui/ScoreText.h"
 #include "game/ui/Screenshooter.h"
 #include "game/ui/TapArea.h"
 #include "game/ui/TransitionSkybox.h"
@@ -65,6 +68,14 @@ using UiBuild::Rect;
 using UiBuild::Txt;
 // A rect covering its parent.
 RectTransform* Fill(const std::string& name, engine::Transform* parent) { return UiBuild::Stretch(name, parent); }
+// The HUD's score text, when the scene has the HUD.
+ScoreText* FindScoreText() {
+    engine::Scene* scene = engine::SceneManager::CreationTarget();
+    if (!scene) return nullptr;
+    for (const auto& o : scene->Objects())
+        if (auto* t = o->GetComponent<ScoreText>()) return t;
+    return nullptr;
+}
 engine::Animator* Anim(GameObject* go, const char* controller = "panel") {
     auto* a = go->AddComponent<engine::Animator>();
     a->controller = Controller(controller);
@@ -176,8 +187,9 @@ Menu* ScreensScene::BuildObjects() {
     Img(tap, UiSprite::Panel(0.0f), glm::vec4(0.0f), true);
     tap->gameObject()->AddComponent<TapArea>();
 
-    // Top: song name, highscore, score.
-    RectTransform* songName = Rect("SongName", root, {0.5f, 1}, {0.5f, 1}, {0, -200}, {900, 110});
+    // Top: highscore, the song name under it (clear of the balance pills and the options
+    // button in the corners), score.
+    RectTransform* songName = Rect("SongName", root, {0.5f, 1}, {0.5f, 1}, {0, -470}, {900, 110});
     menu->songNameText = Txt(songName, "", 84.0f, white);
     songName->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.3f);
     menu->songName = Anim(songName->gameObject());
@@ -186,10 +198,18 @@ Menu* ScreensScene::BuildObjects() {
     menu->highscoreText = Txt(Rect("Value", best, {0, 0}, {1, 1}, {40, 0}, {-100, 0}), "0", 72.0f, ink);
     menu->highscore = Anim(best->gameObject());
     best->gameObject()->SetActive(false);  // the world screen and the end screen bring it in
-    RectTransform* scoreRt = Rect("RunScore", root, {0.5f, 1}, {0.5f, 1}, {0, -420}, {600, 200});
-    Txt(scoreRt, "", 1.0f, glm::vec4(0.0f));
-    menu->score = Anim(scoreRt->gameObject());
-    scoreRt->gameObject()->SetActive(false);
+    // The run's score is the HUD's score text: it comes in with a run and goes out on every
+    // restart, so the world screen never shows the last run's number over the song name.
+    // A scene without the HUD gets a stand-in.
+    if (ScoreText* hudScore = FindScoreText()) {
+        menu->score = Anim(hudScore->gameObject());
+        hudScore->gameObject()->SetActive(false);
+    } else {
+        RectTransform* scoreRt = Rect("RunScore", root, {0.5f, 1}, {0.5f, 1}, {0, -420}, {600, 200});
+        Txt(scoreRt, "", 1.0f, glm::vec4(0.0f));
+        menu->score = Anim(scoreRt->gameObject());
+        scoreRt->gameObject()->SetActive(false);
+    }
 
     // Options (pause during a run) and ball skin buttons, top right.
     ButtonField* options = Button("OptionsButton", root, {1, 1}, {-110, -110}, {150, 150}, accent, UiIcon::Gear);
