@@ -2,9 +2,10 @@
 # A whole session in a real window, played with real X pointer events under a virtual X server
 # of its own: the tutorial (hold, release, hold), the end screen's restart, a run started by a
 # press that drags the ball off the centre line, paused and continued with clicks on the
-# buttons, lost on the centre line, the end screen, a restart and the next run. The game's script (real_window.script) waits for the
-# game's state and writes marker files saying where things stand; this driver waits for each
-# marker and presses there; the checker then reads the screenshots at those moments.
+# buttons, lost on the centre line, the end screen, a restart and the next run. The game's
+# script (real_window.script) waits for the game's state and writes marker files saying where
+# things stand; this driver waits for each marker and presses there; the checker then reads the
+# screenshots at those moments.
 #   real_window.sh BEATROLL WINDOW_CHECK [--full] [OUT]
 # --full goes on (real_window_full.script): the next run held on the centre line and lost, home
 # from the end screen, the song screen's start, a run paused and left for home.
@@ -22,7 +23,6 @@ full=false
 [ "${3:-}" = --full ] && full=true && shift
 out=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-
 
 e2e="$here/../e2e"
 here=$e2e source "$e2e/e2e_work.sh"
@@ -62,7 +62,9 @@ fail() {
 
 scripts=("$here/real_window.script")
 $full && scripts+=("$here/real_window_full.script")
-cat "${scripts[@]}" | sed "s|@OUT@|$out|g" > "$work/session.script"
+# The folder goes into the script as quoted text; sed's own specials in it are escaped.
+sed_out=$(printf '%s' "$out" | sed 's/[&|\\]/\\&/g')
+cat "${scripts[@]}" | sed "s|@OUT@|$sed_out|g" > "$work/session.script"
 "$bin" --seed 7 --window 540x1170 --assets "$work/assets" --data-dir "$work/data" \
     --script "$work/session.script" > "$log" 2>&1 &
 game=$!
