@@ -307,7 +307,10 @@ def alignment(binary, work, short):
         offsets = sorted((t - stretch[0]) - round((t - stretch[0]) / period) * period for t in stretch)
         phase = stretch[0] + offsets[len(offsets) // 2]
         count = int(round((stretch[-1] - phase) / period))
-        beats += [heard_wall(phase) + k * period for k in range(count + 1)]
+        # The grid goes on a beat past either end: a loop's first and last obstacles may stand on
+        # beats where the clip is silent (before its first click, after its last), and each beat
+        # is taken through the device's clock, which runs off the nominal rate.
+        beats += [heard_wall(phase + k * period) for k in range(-1, count + 2)]
     # Game time to wall time through the frames.
     times, walls = clock["time"], clock["wall"]
     passes = [interpolate(times, walls, e[1]) for e in rep["marks"].get("pass", {"events": []})["events"]]
