@@ -79,6 +79,8 @@ case "$cmd" in
     reliability_full
     # The whole game: start-up, songs, endless loops and beat alignment in build/bench/game.json.
     python3 bench/game/harness.py build/beatroll build/bench/game.json
+    # Every shipped song won by the bot on three seeds, reached through the song screen.
+    python3 bench/game/song_sweep.py build/beatroll build/bench/songs.json
     ;;
   *)
     echo "usage: ./run.sh play|test|bench [args...]" >&2

@@ -44,7 +44,7 @@ TEST_F(GameplayTest, EveryObstacleLeavesALaneAndBlocksTheCentre) {
     const float limit = game::RoadCreator::roadWidth * 0.5f - game::Mess::scale * 0.01f;
     constexpr float dt = 1.0f / 60.0f;
     constexpr int framesToGo = 60;
-    for (const float bpm : {92.0f, 120.0f, 150.0f}) {
+    for (const float bpm : {92.0f, 120.0f, 140.0f, 150.0f}) {
         audio->beat = bpm / 60.0f;
         const float speed = audio->beat * 20.0f * 0.21f;  // one beat is 4.2 units of road
         for (int index = 0; index < n; ++index) {
