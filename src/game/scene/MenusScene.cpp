@@ -208,8 +208,11 @@ void BuildShops(Transform* canvas) {
 
     RectTransform* balls = ShopPanel("BallsMenu", moverRt, 800, "Balls", mover);
     RectTransform* scaler = Rect("BallScaler", balls, {0, 0}, {10, 10});
+    // The shop places the selector at a fixed offset below the chosen cell (BallsMenu); its
+    // ring sits that much higher, round the ball's preview (10 above the cell's centre).
     RectTransform* selector = Rect("Selector", scaler, {0, 0}, {210, 210});
-    Img(selector, engine::UiSprite::RingOf(12.0f), accent);
+    const float ringLift = BallsMenu::selectorOffset.y + 10.0f;
+    Img(Rect("Ring", selector, {0, ringLift}, {210, 210}), engine::UiSprite::RingOf(12.0f), accent);
     auto* shop = balls->gameObject()->AddComponent<BallsMenu>();
     for (int i = 0; i < BallsMenu::itemCount; ++i) {
         const BallSkin skin = BallSkins::Make(i);
