@@ -15,21 +15,31 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-fr
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBEATROLL_FUZZ=ON -DBEATROLL_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
-failed=0
-for t in "${targets[@]}"; do
-  corpus="$dir/fuzz/corpus-$t"
+# The targets fuzz side by side, each in one process, so -max_total_time bounds the run.
+fuzz_one() { # fuzz_one TARGET
+  local t=$1 corpus="$dir/fuzz/corpus-$1"
   mkdir -p "$corpus"
+  UBSAN_OPTIONS=print_stacktrace=1 "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=16384 \
+    -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/fuzz/crash-$t-" -print_final_stats=1 \
+    "$corpus" "$here/$t" >"$dir/fuzz/$t.log" 2>&1
+}
+pids=()
+for t in "${targets[@]}"; do
   echo "== fuzz_$t: ${seconds} s"
-  # Single process, so -max_total_time bounds the run; the summary lines are kept.
-  if ! UBSAN_OPTIONS=print_stacktrace=1 "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=16384 \
-      -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/fuzz/crash-$t-" -print_final_stats=1 \
-      "$corpus" "$here/$t" >"$dir/fuzz/$t.log" 2>&1; then
+  fuzz_one "$t" &
+  pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  if ! wait "${pids[$i]}"; then
     failed=1
     tail -n 60 "$dir/fuzz/$t.log"
     echo "fuzz_$t FAILED (log: $dir/fuzz/$t.log)"
     continue
   fi
+  echo -n "fuzz_$t: "
   grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$dir/fuzz/$t.log" | tr '\n' ' '
-  echo "corpus $(ls "$corpus" | wc -l) inputs"
+  echo "corpus $(ls "$dir/fuzz/corpus-$t" | wc -l) inputs"
 done
 exit $failed
