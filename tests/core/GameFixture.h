@@ -59,6 +59,16 @@ protected:
         if (game::Player::instance)
             if (auto* c = game::Player::instance->coll.Get()) c->SetEnabled(false);
     }
+    // Starts a run as a tap would, the ball passing through the obstacles.
+    static void StartRunIgnoringObstacles() {
+        std::string why;
+        ASSERT_TRUE(game::GameScene::StartRun(why)) << why;
+        BallIgnoresObstacles();
+    }
+    // Runs frames until the clock has counted at least `seconds` of this loop (or the run ends).
+    static void RunClockTo(float seconds) {
+        for (int i = 0; i < 100000 && A().currTimeWaiting < seconds && M().isPlaying; ++i) Frames(1);
+    }
     static game::Mess& M() { return *game::Mess::instance; }
     static game::AudioHandler& A() { return *game::AudioHandler::instance; }
     static game::TimeHandler& T() { return *game::TimeHandler::instance; }

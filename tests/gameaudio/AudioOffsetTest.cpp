@@ -17,14 +17,9 @@ protected:
         Store().SetFloat("audioOffsetMs", ms);
         if (completed) Store().SetInt("songEnded-1", 1);  // one song, save id 0: k = 0 − 1
         StartScene(std::move(songs));
-        std::string why;
-        ASSERT_TRUE(game::GameScene::StartRun(why)) << why;
-        BallIgnoresObstacles();
+        StartRunIgnoringObstacles();
     }
     engine::AudioSource& Music() { return *A().musicSource; }
-    void RunClockTo(float seconds) {
-        for (int i = 0; i < 100000 && A().currTimeWaiting < seconds && M().isPlaying; ++i) Frames(1);
-    }
 };
 
 }  // namespace

@@ -7,15 +7,7 @@ namespace {
 
 class BeatClock : public GameTest {
 protected:
-    void StartRun() {
-        std::string why;
-        ASSERT_TRUE(game::GameScene::StartRun(why)) << why;
-        BallIgnoresObstacles();
-    }
-    // Runs frames until the clock has counted at least `seconds` of this loop.
-    void RunClockTo(float seconds) {
-        for (int i = 0; i < 100000 && A().currTimeWaiting < seconds && M().isPlaying; ++i) Frames(1);
-    }
+    static void StartRun() { StartRunIgnoringObstacles(); }
     int SongEnds() {
         auto n = EventNames();
         return static_cast<int>(std::count(n.begin(), n.end(), "song_end"));

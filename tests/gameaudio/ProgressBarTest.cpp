@@ -9,14 +9,7 @@ namespace {
 
 class ProgressBar : public GameTest {
 protected:
-    void StartRun() {
-        std::string why;
-        ASSERT_TRUE(game::GameScene::StartRun(why)) << why;
-        BallIgnoresObstacles();
-    }
-    void RunClockTo(float seconds) {
-        for (int i = 0; i < 100000 && A().currTimeWaiting < seconds && M().isPlaying; ++i) Frames(1);
-    }
+    static void StartRun() { StartRunIgnoringObstacles(); }
     static engine::GameObject& Bar() { return *A().ProgressBarParent(); }
     static float Fill() { return A().progressFiller->fillAmount; }
     static engine::GameObject& Label() { return *A().endlessModeText.Get(); }

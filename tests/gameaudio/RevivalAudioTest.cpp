@@ -10,9 +10,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         StartScene({TestSong("song", 120, 60.0f, 0)});
-        std::string why;
-        ASSERT_TRUE(game::GameScene::StartRun(why)) << why;
-        BallIgnoresObstacles();
+        StartRunIgnoringObstacles();
     }
     engine::AudioSource& Music() { return *A().musicSource; }
 };
