@@ -1,7 +1,10 @@
 #include "game/ui/SequenceAnimator.h"
 
 #include "engine/core/GameObject.h"
+#include <algorithm>
+
 #include "engine/core/Reflect.h"
+#include "engine/core/Time.h"
 
 namespace game {
 
@@ -49,22 +52,41 @@ void SequenceAnimator::SetTrigger(int i, const std::string& trigger) {
     a->SetTrigger(trigger);
 }
 
+// The wave counts unscaled frame time, like the items' own animations: a pause right after the
+// tap must not freeze half the prompt on screen. Every item whose delay has passed gets its
+// trigger in that frame, so a slow frame rate does not stretch the wave to a frame per item.
 engine::Routine SequenceAnimator::DoAnimation(std::string trigger, bool wait) {
     if (wait) co_await engine::WaitFrame{};
     const int n = static_cast<int>(animators.size());
     if (n == 0) co_return;
-    for (int i = 0; i < n - 1; ++i) {
+    float due = 0.0f;
+    float elapsed = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            const float gap = i - 1 < static_cast<int>(gapsToNext.size()) ? gapsToNext[static_cast<size_t>(i - 1)] : 0.0f;
+            due += std::max(gap, 0.0f) * timeMultiplier;
+        }
+        while (elapsed + 1e-6f < due) {
+            co_await engine::WaitFrame{};
+            elapsed += engine::Time::unscaledDeltaTime;
+        }
         SetTrigger(i, trigger);
-        const float gap = i < static_cast<int>(gapsToNext.size()) ? gapsToNext[static_cast<size_t>(i)] : 0.0f;
-        co_await engine::WaitSeconds{gap * timeMultiplier};
     }
-    SetTrigger(n - 1, trigger);
 }
 
 void SequenceAnimator::Reflect(engine::Reflector& r) {
     r.Field("on", on);
     r.Field("timeMultiplier", timeMultiplier);
     r.Field("gapsToNext", gapsToNext);
+    r.Field("visibleItems", VisibleItems());
+}
+
+int SequenceAnimator::VisibleItems() const {
+    int n = 0;
+    for (const auto& h : animators)
+        if (const engine::Animator* a = h.Get())
+            if (a->gameObject()->activeInHierarchy() && a->transform()->localScale().x > 0.001f) ++n;
+    return n;
 }
 
 }  // namespace game

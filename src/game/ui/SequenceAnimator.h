@@ -28,6 +28,8 @@ class SequenceAnimator : public engine::ComponentT<SequenceAnimator> {
     void VanishText();
     void SetTrigger(int i, const std::string& trigger);
     engine::Routine DoAnimation(std::string trigger, bool wait = false);
+    // Items on screen: active and not scaled away.
+    int VisibleItems() const;
 
 private:
     void FillGaps();
