@@ -9,6 +9,7 @@
 #include "game/core/Mess.h"
 #include "game/gameplay/TouchDetector.h"
 #include "game/scene/Services.h"
+#include "game/ui/IntroLineArrowHandler.h"
 
 namespace game {
 namespace {
@@ -39,6 +40,7 @@ void TutorialHandler::StartMe() {
 
 void TutorialHandler::FadeIntro() {
     IntroTrigger(intro, "Out");
+    if (IntroLineArrowHandler* arrows = IntroLineArrowHandler::instance) arrows->fadeMultiplier = 1.0f / fadeDuration;
     holding = true;
 }
 
@@ -56,6 +58,7 @@ void TutorialHandler::Update() {
         if (Menu* m = Menu::instance) m->PostProcessingIn();
         IntroTrigger(intro, "In");
         if (engine::GameObject* go = intro.Get()) go->SetActive(true);
+        if (IntroLineArrowHandler* arrows = IntroLineArrowHandler::instance) arrows->fadeMultiplier = -1.0f / fadeDuration;
         holding = false;
     }
 }

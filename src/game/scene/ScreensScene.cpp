@@ -31,6 +31,7 @@
 #include "game/scene/TrackScene.h"
 #include "game/ui/Destroyer.h"
 #include "game/ui/Disabler.h"
+#include "game/ui/IntroLineArrowHandler.h"
 #include "game/ui/PostProcessor.h"
 #include "game/ui/ScoreText.h"
 #include "game/ui/Screenshooter.h"
@@ -318,6 +319,16 @@ Menu* ScreensScene::BuildObjects() {
     RectTransform* intro = Panel("Intro", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300}, {860, 220});
     Txt(Fill("Text", intro), "Hold and drag to steer", 64.0f, ink);
     Anim(intro->gameObject());
+    // Its arrows slide outward from the screen's middle, just above it; the line's origin sits
+    // at the screen's centre, so the arrows' height counts from there.
+    GameObject* arrow = GameObject::CreateIn("IntroArrow", nullptr, std::make_unique<RectTransform>(),
+                                             engine::SceneManager::Templates());
+    auto* arrowRt = static_cast<RectTransform*>(arrow->transform());
+    arrowRt->SetSizeDelta({110, 110});
+    Img(arrowRt, UiSprite::Of(UiIcon::ArrowRight), white);
+    arrow->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.25f);
+    RectTransform* line = Rect("IntroLine", intro, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {0, 0});
+    line->gameObject()->AddComponent<IntroLineArrowHandler>()->arrowPref = arrow;
     intro->gameObject()->SetActive(false);
     auto* tutorial = GameObject::Create("Tutorial")->AddComponent<TutorialHandler>();
     menu->tutorial = tutorial;
