@@ -192,7 +192,7 @@ Menu* ScreensScene::BuildObjects() {
     // button in the corners), score.
     RectTransform* songName = Rect("SongName", root, {0.5f, 1}, {0.5f, 1}, {0, -470}, {900, 110});
     menu->songNameText = Txt(songName, "", 84.0f, white);
-    songName->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.3f);
+    songName->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.55f);
     menu->songName = Anim(songName->gameObject());
     RectTransform* best = Panel("Highscore", root, {0.5f, 1}, {0.5f, 1}, {0, -330}, {420, 120});
     Img(Rect("Star", best, {0, 0.5f}, {0, 0.5f}, {70, 0}, {70, 70}), UiSprite::Of(UiIcon::Star), glm::vec4(1.0f, 0.78f, 0.18f, 1.0f));
@@ -231,12 +231,19 @@ Menu* ScreensScene::BuildObjects() {
     // options panel opened on the world screen covers it whole.
     RectTransform* tapText = Rect("TapToStart", tapCanvas->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {900, 120});
     auto* seq = tapText->gameObject()->AddComponent<SequenceAnimator>();
+    // Dark letters read on the light road and on grass alike; a space takes half a letter's step.
     const std::string prompt = "TAP TO START";
+    constexpr float letterStep = 62.0f, spaceStep = 30.0f;
+    auto step = [&](char c) { return c == ' ' ? spaceStep : letterStep; };
+    float width = 0.0f;
+    for (char c : prompt) width += step(c);
+    float x = -width * 0.5f;
     for (size_t i = 0; i < prompt.size(); ++i) {
-        const float x = (static_cast<float>(i) - static_cast<float>(prompt.size() - 1) * 0.5f) * 62.0f;
-        RectTransform* l = Rect(fmt::format("Letter.{}", i), tapText, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {70, 120});
-        Txt(l, std::string(1, prompt[i]), 96.0f, white);
-        l->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.3f);
+        const float centre = x + step(prompt[i]) * 0.5f;
+        x += step(prompt[i]);
+        RectTransform* l = Rect(fmt::format("Letter.{}", i), tapText, {0.5f, 0.5f}, {0.5f, 0.5f}, {centre, 0}, {70, 120});
+        Txt(l, std::string(1, prompt[i]), 96.0f, ink);
+        l->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(1, 1, 1, 0.5f);
         seq->animators.push_back(Anim(l->gameObject()));
     }
     menu->tapToStart = seq;
