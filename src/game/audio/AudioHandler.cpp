@@ -72,8 +72,12 @@ void AudioHandler::PlayStart() {
     // A tap starts the run during the frame's input: the path follower already moves through
     // this frame's physics steps and the clock counts this frame in its update, so the music
     // starts where the clock will stand after it, not a frame behind the road.
-    if (updatedFrame != engine::Time::frameStamp)
-        musicAhead = engine::Time::unscaledDeltaTime * std::max(engine::Time::timeScale, 0.0f) * Multiplier();
+    runStartTime = engine::Time::time;
+    if (updatedFrame != engine::Time::frameStamp) {
+        const double frame = engine::Time::unscaledDeltaTime * std::max(engine::Time::timeScale, 0.0f);
+        musicAhead = static_cast<float>(frame) * Multiplier();
+        runStartTime -= frame;
+    }
     PlayMusic();
     musicAhead = 0.0f;
     progressBarShown = true;

@@ -54,6 +54,9 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
     float timeToCount = 0.0f;
     // The clock.
     float currTimeWaiting = 0.0f;
+    // The game time (the engine's scaled time) at which this run's clock stood at 0: the start
+    // of the first frame it counts. The path follower starts moving there too.
+    double runStartTime = -1e300;
     float t = 0.0f;
     bool endlessMode = false;
     int difficultyStep = 0;

@@ -33,8 +33,8 @@ void BeatMeter::FixedUpdate() {
     const glm::vec3 now = body ? body->position() : follow->transform()->position();
     const double nowTime = engine::Time::fixedTime - engine::Time::fixedDeltaTime;
     if (hasLast) {
-        // The plane across the follower's own motion: obstacles turn and shift their roots
-        // sideways, never along the road. Only the obstacle beside the crossing counts, not
+        // The plane across the follower's own motion through the obstacle's beat point (its
+        // root may stand off it, along the road too). Only the obstacle beside the crossing counts, not
         // one whose plane a curve crosses elsewhere: half a second of travel is under the
         // two beats between two obstacles.
         const glm::vec3 step = now - last;
@@ -44,10 +44,11 @@ void BeatMeter::FixedUpdate() {
         for (const auto& segment : placing->objectsInSegment)
             for (const auto& handle : segment) {
                 engine::GameObject* object = handle.Get();
-                if (!object || !object->GetComponent<Obstacle>()) continue;
-                const engine::Transform* t = object->transform();
-                const float f = CrossingFraction(last, now, t->position(), forward);
-                if (f < 0.0f || glm::distance(glm::mix(last, now, f), t->position()) > near) continue;
+                const Obstacle* obstacle = object ? object->GetComponent<Obstacle>() : nullptr;
+                if (!obstacle) continue;
+                const glm::vec3 point = obstacle->beatPoint;
+                const float f = CrossingFraction(last, now, point, forward);
+                if (f < 0.0f || glm::distance(glm::mix(last, now, f), point) > near) continue;
                 engine::Perf::Event(pass, nowTime - engine::Time::fixedDeltaTime * (1.0 - f));
             }
     }

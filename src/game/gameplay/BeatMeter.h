@@ -1,5 +1,5 @@
 // Measures when the path follower passes each obstacle: the moment, in game time, it crosses
-// the obstacle's point, interpolated between the two physics steps around it. Idle unless
+// the road point of its beat, interpolated between the two physics steps around it. Idle unless
 // the frame profiler records; the moments go to its "pass" events.
 #pragma once
 #include <glm/glm.hpp>

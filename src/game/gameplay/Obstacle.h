@@ -1,6 +1,7 @@
 // Base of the five obstacle kinds on the road: started by the placement at a beat point
 // and re-synchronised to a new tempo, so each kind stands in a fixed pose when the ball arrives.
 #pragma once
+#include <glm/glm.hpp>
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -11,6 +12,11 @@ class Obstacle : public engine::Component {
 public:
     virtual void StartMe() {}
     virtual void AdaptToBeat() {}
+
+    // The road point of the obstacle's beat, where the placement put it (world space). The
+    // kinds move their roots off it: a spin block turned 11.25° and shifted to a road edge
+    // stands up to a tenth of a unit along the road from it.
+    glm::vec3 beatPoint{0.0f};
 
     // The half of the road the obstacle covers when the ball arrives, seen along the road:
     // −1 left, +1 right, 0 the middle. Set by StartMe.

@@ -129,6 +129,7 @@ void PlacingHandler::PlaceOne(const std::vector<glm::vec3>& newPoints, int i) {
     engine::GameObject* copy = engine::Instantiate(original, newPoints[size_t(i)], rotation, parent);
     if (Obstacle* obstacle = copy->GetComponent<Obstacle>()) {
         timeToGo = pf ? pf->timeToGo(worldIndex) : 0.0f;
+        obstacle->beatPoint = newPoints[size_t(i)];
         obstacle->StartMe();
     } else if (Collectible* collectible = copy->GetComponent<Collectible>()) {
         collectible->StartMe();

@@ -117,7 +117,12 @@ void PathFollow::Clear() {
 
 void PathFollow::FixedUpdate() {
     if (currPoint == -1 || !started || pathPoints.empty()) return;
-    const float multiplier = Multiplier();
+    // The run's first step began before the tap that started the clock (the steps lag the
+    // frame's time by up to a step): the follower moves only for the part after it.
+    const double stepEnd = engine::Time::fixedTime;
+    const double runStart = AudioHandler::instance ? AudioHandler::instance->runStartTime : -1e300;
+    const float share = static_cast<float>(std::clamp((stepEnd - runStart) / engine::Time::fixedDeltaTime, 0.0, 1.0));
+    const float multiplier = Multiplier() * share;
     const float reach = speed * multiplier * engine::Time::fixedDeltaTime;
     glm::vec3 position = rb ? rb->position() : transform()->position();
     for (;;) {
