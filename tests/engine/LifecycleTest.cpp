@@ -276,3 +276,123 @@ TEST_F(Lifecycles, StartThatDestroysALaterStarterSkipsIt) {
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "v:Start"), calls.end());
     EXPECT_FALSE(k->victim.Get());
 }
+
+namespace {
+// Overrides LateUpdate only.
+struct LateOnly : ComponentT<LateOnly> {
+    BEATROLL_COMPONENT(LateOnly)
+    int order = 0;
+    int ExecutionOrder() const override { return order; }
+    void LateUpdate() override { calls.push_back("lateOnly:LateUpdate"); }
+};
+// No per-frame callback at all, like a terrain plant; it still starts.
+struct Still : ComponentT<Still> {
+    BEATROLL_COMPONENT(Still)
+    void Start() override { calls.push_back("still:Start"); }
+};
+// Declared with the macro, adds nothing: the callbacks its base overrides still count.
+struct SubProbe : Probe {
+    BEATROLL_COMPONENT(SubProbe)
+};
+// A subclass that forgot the macro and adds an Update: it is given every callback.
+struct Undeclared : Still {
+    void Update() override { calls.push_back("undeclared:Update"); }
+};
+
+constexpr CallbackMask kFrame = Callbacks::All;
+static_assert(FrameCallbacksOf<Still>() == 0);
+static_assert(FrameCallbacksOf<LateOnly>() == Callbacks::LateUpdate);
+static_assert(FrameCallbacksOf<Spawner>() == Callbacks::Update);
+static_assert(FrameCallbacksOf<Probe>() == kFrame);
+static_assert(FrameCallbacksOf<SubProbe>() == kFrame);
+
+// Calls of one callback, in the order they came.
+std::vector<std::string> CallsOf(const std::string& suffix) {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (c.ends_with(suffix)) out.push_back(c);
+    return out;
+}
+}  // namespace
+
+TEST_F(Lifecycles, OnlyClassesOverridingACallbackAreDispatchedItInOrder) {
+    std::vector<GameObject*> still;
+    auto addStill = [&](int n) {
+        for (int i = 0; i < n; ++i) still.push_back(GameObject::Create("still"));
+        for (size_t i = still.size() - n; i < still.size(); ++i) still[i]->AddComponent<Still>();
+    };
+    addStill(40);
+    MakeProbe("late", 5);
+    addStill(40);
+    MakeProbe("early", -1);
+    GameObject::Create("lateOnly")->AddComponent<LateOnly>()->order = 2;
+    GameObject::Create("undeclared")->AddComponent<Undeclared>();
+    addStill(40);
+    Probe* mid = MakeProbe("mid", 0);
+    calls.clear();
+    Time::fixedDeltaTime = 0.02f;
+    FrameLoop::Frame(0.02f);  // one fixed step
+
+    // 120 idle components started but none is in a frame phase.
+    EXPECT_EQ(CallsOf("still:Start").size(), 121u);  // the undeclared one starts as a Still
+    struct Want {
+        CallbackMask callback;
+        const char* suffix;
+        size_t listed;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Want> table{
+        {Callbacks::FixedUpdate, ":FixedUpdate", 4, {"early:FixedUpdate", "mid:FixedUpdate", "late:FixedUpdate"}},
+        {Callbacks::Update, ":Update", 4, {"early:Update", "undeclared:Update", "mid:Update", "late:Update"}},
+        {Callbacks::LateUpdate, ":LateUpdate", 5,
+         {"early:LateUpdate", "mid:LateUpdate", "lateOnly:LateUpdate", "late:LateUpdate"}},
+        {Callbacks::PostRender, ":OnPostRender", 4, {"early:OnPostRender", "mid:OnPostRender", "late:OnPostRender"}},
+    };
+    for (const Want& w : table) {
+        EXPECT_EQ(Lifecycle::DispatchCount(w.callback), w.listed) << w.suffix;
+        EXPECT_EQ(CallsOf(w.suffix), w.calls) << w.suffix;
+    }
+
+    // Destroying idle and updating components alike leaves the rest in order; later ones
+    // merge among them.
+    for (size_t i = 0; i < still.size(); i += 2) Destroy(still[i]);
+    Destroy(mid->gameObject());
+    Frames(1);
+    MakeProbe("first", -3);
+    addStill(10);
+    MakeProbe("last", 9);
+    calls.clear();
+    Frames(1);
+    EXPECT_EQ(CallsOf(":Update"), (std::vector<std::string>{"first:Update", "early:Update", "undeclared:Update",
+                                                             "late:Update", "last:Update"}));
+    EXPECT_EQ(Lifecycle::DispatchCount(Callbacks::Update), 5u);
+    EXPECT_EQ(Lifecycle::DispatchCount(Callbacks::LateUpdate), 6u);
+    EXPECT_EQ(Lifecycle::All().size(), 60u + 10u + 4u + 1u + 1u);
+}
+
+namespace {
+// Makes an earlier-ordered object in its first Update and looks the scene up at once.
+struct FindingSpawner : ComponentT<FindingSpawner> {
+    BEATROLL_COMPONENT(FindingSpawner)
+    bool done = false;
+    void Update() override {
+        calls.push_back("spawner:Update");
+        if (done) return;
+        done = true;
+        MakeProbe("child", -5);
+        EXPECT_TRUE(Lifecycle::FindObjectOfType<Probe>());
+    }
+};
+}  // namespace
+
+TEST_F(Lifecycles, ObjectMadeAndFoundDuringUpdateDoesNotRepeatOthersUpdates) {
+    MakeProbe("a");
+    GameObject::Create("spawner")->AddComponent<FindingSpawner>();
+    MakeProbe("b");
+    calls.clear();
+    Frames(1);
+    EXPECT_EQ(CallsOf(":Update"), (std::vector<std::string>{"a:Update", "spawner:Update", "b:Update"}));
+    calls.clear();
+    Frames(1);
+    EXPECT_EQ(CallsOf(":Update"), (std::vector<std::string>{"child:Update", "a:Update", "spawner:Update", "b:Update"}));
+}

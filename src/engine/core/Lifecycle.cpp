@@ -1,6 +1,7 @@
 #include "engine/core/Lifecycle.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -18,8 +19,16 @@ struct Entry {
 };
 bool EntryBefore(const Entry& a, const Entry& b) { return a.order != b.order ? a.order < b.order : a.serial < b.serial; }
 
+// The per-frame phases; a component is listed in a phase only if its class overrides it.
+enum PhaseIndex { kFixed, kUpdate, kLate, kPostRender, kPhaseCount };
+constexpr CallbackMask kPhaseBit[kPhaseCount] = {Callbacks::FixedUpdate, Callbacks::Update, Callbacks::LateUpdate,
+                                                 Callbacks::PostRender};
+
 struct Registry {
     std::vector<Entry> all;           // sorted by (execution order, serial)
+    std::array<std::vector<Entry>, kPhaseCount> phases;  // subsets of `all`, in the same order
+    std::vector<Entry> phaseAdded;    // in `all`, joins `phases` when no phase is being dispatched
+    int dispatching = 0;              // phases being dispatched (their lists must not move)
     std::vector<int> orders;          // the distinct execution orders in `all`, sorted
     std::vector<Component*> added;    // joins `all` at the next phase
     std::vector<Component*> pendingStart;
@@ -48,6 +57,7 @@ void MergeAdded() {
     for (Component* c : r.added) {
         if (!c) continue;
         fresh.push_back({c, c->ExecutionOrder(), c->serial});
+        if (c->callbacks) r.phaseAdded.push_back(fresh.back());
         if (!std::binary_search(r.orders.begin(), r.orders.end(), fresh.back().order))
             r.orders.insert(std::upper_bound(r.orders.begin(), r.orders.end(), fresh.back().order), fresh.back().order);
     }
@@ -59,6 +69,25 @@ void MergeAdded() {
         std::inplace_merge(r.all.begin(), r.all.begin() + static_cast<std::ptrdiff_t>(mid), r.all.end(), EntryBefore);
 }
 
+// Inserts a sorted run of entries into a sorted list.
+void MergeInto(std::vector<Entry>& list, const std::vector<Entry>& fresh, CallbackMask bit) {
+    size_t mid = list.size();
+    for (const Entry& e : fresh)
+        if (e.c && (e.c->callbacks & bit)) list.push_back(e);
+    if (mid > 0 && mid < list.size() && !EntryBefore(list[mid - 1], list[mid]))
+        std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(mid), list.end(), EntryBefore);
+}
+
+// Brings the phase lists up to date; deferred while a phase runs, so that a component made
+// and found during an Update does not shift the list being walked.
+void MergePhases() {
+    auto& r = R();
+    if (r.phaseAdded.empty() || r.dispatching > 0) return;
+    std::sort(r.phaseAdded.begin(), r.phaseAdded.end(), EntryBefore);
+    for (int p = 0; p < kPhaseCount; ++p) MergeInto(r.phases[p], r.phaseAdded, kPhaseBit[p]);
+    r.phaseAdded.clear();
+}
+
 bool Listed(const Component* c) { return c && c->owner && !c->owner->IsTemplate() && !c->removed; }
 
 bool Ticks(const Component* c) {
@@ -66,6 +95,24 @@ bool Ticks(const Component* c) {
            !c->owner->destroying && c->owner->scene()->ticking;
 }
 
+// Calls f on every ticking component listed for the phase, in execution order.
+template <class F>
+void Dispatch(PhaseIndex phase, F f) {
+    MergeAdded();
+    MergePhases();
+    auto& r = R();
+    const auto& list = r.phases[phase];
+    ++r.dispatching;
+    struct Done {
+        ~Done() { --R().dispatching; }
+    } done;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i].c;
+        if (Ticks(c)) f(c);
+    }
+}
+
+// Every ticking component, for the rare application-wide callbacks.
 template <class F>
 void EachTicking(F f) {
     MergeAdded();
@@ -81,6 +128,7 @@ void Lifecycle::Register(Component* c) {
     if (dynamic_cast<Transform*>(c)) return;  // transforms have no callbacks
     if (c->serial != 0) return;               // already known (moved between scenes)
     c->serial = R().nextSerial++;
+    c->callbacks = c->FrameCallbacks() & Callbacks::All;
     R().added.push_back(c);
 }
 
@@ -128,16 +176,16 @@ void Lifecycle::StartPass() {
 }
 
 void Lifecycle::FixedUpdate() {
-    EachTicking([](Component* c) { c->FixedUpdate(); });
+    Dispatch(kFixed, [](Component* c) { c->FixedUpdate(); });
 }
 void Lifecycle::Update() {
-    EachTicking([](Component* c) { c->Update(); });
+    Dispatch(kUpdate, [](Component* c) { c->Update(); });
 }
 void Lifecycle::LateUpdate() {
-    EachTicking([](Component* c) { c->LateUpdate(); });
+    Dispatch(kLate, [](Component* c) { c->LateUpdate(); });
 }
 void Lifecycle::PostRender() {
-    EachTicking([](Component* c) { c->OnPostRender(); });
+    Dispatch(kPostRender, [](Component* c) { c->OnPostRender(); });
 }
 void Lifecycle::ApplicationPause(bool paused) {
     EachTicking([paused](Component* c) { c->OnApplicationPause(paused); });
@@ -203,8 +251,11 @@ void Lifecycle::EndOfFrame() {
         for (auto& h : objs)
             if (GameObject* go = h.Get()) DestroyNow(go);
     }
-    if (r.hasHoles) {
-        r.all.erase(std::remove_if(r.all.begin(), r.all.end(), [](const Entry& e) { return !e.c; }), r.all.end());
+    if (r.hasHoles && r.dispatching == 0) {
+        auto hole = [](const Entry& e) { return !e.c; };
+        r.all.erase(std::remove_if(r.all.begin(), r.all.end(), hole), r.all.end());
+        for (auto& list : r.phases) list.erase(std::remove_if(list.begin(), list.end(), hole), list.end());
+        r.phaseAdded.erase(std::remove_if(r.phaseAdded.begin(), r.phaseAdded.end(), hole), r.phaseAdded.end());
         r.hasHoles = false;
     }
 }
@@ -230,19 +281,37 @@ Component* Lifecycle::FindByTypeName(std::string_view typeName) {
     return inactive;
 }
 
+size_t Lifecycle::DispatchCount(CallbackMask callback) {
+    MergeAdded();
+    MergePhases();
+    size_t n = 0;
+    for (int p = 0; p < kPhaseCount; ++p)
+        if (callback == kPhaseBit[p])
+            for (const Entry& e : R().phases[p]) n += Listed(e.c) ? 1 : 0;
+    return n;
+}
+
 void Lifecycle::Forget(Component* c) {
     auto& r = R();
     if (c->serial == 0) return;
     // `all` is sorted by (order, serial): one binary search per execution order in use, not a
-    // scan of every component for each one destroyed.
-    for (int order : r.orders) {
+    // scan of every component for each one destroyed. The phase lists share the order, and the
+    // entry found tells its execution order, so one search each.
+    auto unlist = [&](std::vector<Entry>& list, int order) {
         const Entry key{nullptr, order, c->serial};
-        auto it = std::lower_bound(r.all.begin(), r.all.end(), key, EntryBefore);
-        if (it != r.all.end() && it->c == c) {
-            it->c = nullptr;
-            r.hasHoles = true;
-            break;
-        }
+        auto it = std::lower_bound(list.begin(), list.end(), key, EntryBefore);
+        if (it == list.end() || it->c != c) return false;
+        it->c = nullptr;
+        r.hasHoles = true;
+        return true;
+    };
+    for (int order : r.orders) {
+        if (!unlist(r.all, order)) continue;
+        for (int p = 0; p < kPhaseCount; ++p)
+            if (c->callbacks & kPhaseBit[p]) unlist(r.phases[p], order);
+        for (Entry& e : r.phaseAdded)
+            if (e.c == c) e.c = nullptr;
+        break;
     }
     for (auto* list : {&r.added, &r.pendingStart, &r.startBatch})
         for (auto& p : *list)
@@ -255,6 +324,9 @@ void Lifecycle::Forget(Component* c) {
 void Lifecycle::Reset() {
     auto& r = R();
     r.all.clear();
+    for (auto& list : r.phases) list.clear();
+    r.phaseAdded.clear();
+    r.dispatching = 0;
     r.orders.clear();
     r.added.clear();
     r.pendingStart.clear();

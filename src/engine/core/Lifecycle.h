@@ -46,6 +46,9 @@ public:
             if (auto* t = dynamic_cast<T*>(c); t && (includeInactive || c->isActiveAndEnabled())) out.push_back(t);
     }
 
+    // How many components one per-frame callback (a Callbacks bit) goes to, enabled or not.
+    static size_t DispatchCount(CallbackMask callback);
+
     static void Forget(Component* c);  // the component's memory is about to go
     static void Reset();
 };
