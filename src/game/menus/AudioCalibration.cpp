@@ -22,9 +22,9 @@ using engine::GameObject;
 using engine::RectTransform;
 using engine::Transform;
 
-const glm::vec4 ink{0.16f, 0.18f, 0.3f, 1.0f};
-const glm::vec4 accent{1.0f, 0.42f, 0.36f, 1.0f};
-const glm::vec4 soft{0.93f, 0.95f, 0.99f, 1.0f};
+using UiBuild::accent;
+using UiBuild::ink;
+using UiBuild::soft;
 
 // A rect centred on its parent's centre.
 RectTransform* Rect(const std::string& name, Transform* parent, glm::vec2 pos, glm::vec2 size) {

@@ -26,7 +26,7 @@ namespace {
 using engine::GameObject;
 
 constexpr glm::vec2 pillSize{290.0f, 104.0f};
-constexpr glm::vec4 ink{0.16f, 0.18f, 0.3f, 1.0f};
+using UiBuild::ink;
 // The inline price icons' colours, so a balance looks like the prices it pays.
 constexpr glm::vec4 coinColour{1.0f, 0.78f, 0.18f, 1.0f};
 constexpr glm::vec4 gemColour{0.33f, 0.78f, 1.0f, 1.0f};

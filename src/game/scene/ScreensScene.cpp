@@ -48,9 +48,9 @@ using engine::UiIcon;
 using engine::UiSprite;
 
 const glm::vec4 white{1.0f};
-const glm::vec4 ink{0.16f, 0.18f, 0.3f, 1.0f};
-const glm::vec4 accent{1.0f, 0.42f, 0.36f, 1.0f};
-const glm::vec4 green{0.3f, 0.78f, 0.45f, 1.0f};
+using UiBuild::accent;
+using UiBuild::green;
+using UiBuild::ink;
 
 std::shared_ptr<const engine::AnimatorController> Controller(const std::string& name) {
     static std::map<std::string, std::shared_ptr<const engine::AnimatorController>> cache;

@@ -11,6 +11,14 @@
 
 namespace game::UiBuild {
 
+// The game's UI palette: dark ink for text and icons, the coral accent, the soft panel tint,
+// the sky blue and the green of "go" buttons.
+inline constexpr glm::vec4 ink{0.16f, 0.18f, 0.3f, 1.0f};
+inline constexpr glm::vec4 accent{1.0f, 0.42f, 0.36f, 1.0f};
+inline constexpr glm::vec4 soft{0.93f, 0.95f, 0.99f, 1.0f};
+inline constexpr glm::vec4 sky{0.45f, 0.68f, 0.96f, 1.0f};
+inline constexpr glm::vec4 green{0.3f, 0.78f, 0.45f, 1.0f};
+
 // A rect with its anchors, anchored position, size and pivot.
 inline engine::RectTransform* Rect(const std::string& name, engine::Transform* parent, glm::vec2 anchorMin,
                                    glm::vec2 anchorMax, glm::vec2 pos, glm::vec2 size,
