@@ -2,14 +2,17 @@
 
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -51,6 +54,34 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Numbers the temp files of this process; with the pid in the name no two writers share one.
+std::atomic<unsigned> tempFileCount{0};
+
+// Creates a temp file no other writer uses and locks it; the lock lasts until the fd is closed
+// and tells loaders the file is in use. -1 with errno set when no file can be made.
+int OpenOwnTempFile(const std::filesystem::path& path, std::filesystem::path& temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = path;
+        temp += std::string(FileKeyValueStore::TempSuffix) + "-" + std::to_string(::getpid()) + "-" +
+                std::to_string(tempFileCount.fetch_add(1));
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // left by an earlier process with the same pid
+            return -1;
+        }
+        // Where locks are not supported, loaders cannot lock either and so remove nothing.
+        if (::flock(fd, LOCK_EX) != 0) return fd;
+        // A loader may have swept the file away between its creation and the lock.
+        struct stat opened{}, named{};
+        if (::fstat(fd, &opened) == 0 && ::stat(temp.c_str(), &named) == 0 && SameFile(opened, named)) return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 FileKeyValueStore::FileKeyValueStore(std::filesystem::path dir)
@@ -71,6 +102,7 @@ void FileKeyValueStore::DeleteKey(const std::string& key) { entries.DeleteKey(ke
 nlohmann::json FileKeyValueStore::Snapshot() const { return entries.Snapshot(); }
 
 void FileKeyValueStore::Load() {
+    RemoveStaleTempFiles();
     std::string text, why;
     bool missing = false;
     if (!ReadWhole(path, text, missing, why)) {
@@ -137,6 +169,25 @@ bool FileKeyValueStore::Parse(const std::string& text, std::string& why) {
     return true;
 }
 
+// A temp file nobody holds locked is what a killed save left behind: its contents never became
+// the store, so it goes. One being written by another game stays locked and is left alone.
+void FileKeyValueStore::RemoveStaleTempFiles() const {
+    const std::string prefix = std::string(FileName) + TempSuffix;
+    std::vector<std::filesystem::path> temps;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dataDir.empty() ? "." : dataDir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(prefix, 0) == 0) temps.push_back(it->path());
+    for (const auto& temp : temps) {
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened{}, named{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::lstat(temp.c_str(), &named) == 0 && SameFile(opened, named) && ::unlink(temp.c_str()) == 0)
+            engine::Log::Info("Store: removed {}, left by a save that did not finish", temp.string());
+        ::close(fd);
+    }
+}
+
 void FileKeyValueStore::MoveAside(const std::string& why) {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
@@ -175,29 +226,34 @@ std::string FileKeyValueStore::Serialise() const {
 bool FileKeyValueStore::Save() {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    std::filesystem::path temp = path;
-    temp += TempSuffix;
     const std::string text = Serialise();
 
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::filesystem::path temp;
+    const int fd = OpenOwnTempFile(path, temp);
     if (fd < 0) {
         engine::Log::Info("Store: cannot save, {}: {}", temp.string(), std::strerror(errno));
         return false;
     }
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        engine::Log::Info("Store: cannot save, {}: {}", temp.string(), std::strerror(written ? errno : writeErrno));
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+        engine::Log::Info("Store: cannot save, {}: {}", temp.string(), std::strerror(errno));
         ::unlink(temp.c_str());
+        ::close(fd);
         return false;
     }
-    if (crashBeforeRename) return false;
+    if (crashBeforeRename) {
+        ::close(fd);
+        return false;
+    }
+    // The file stays open, and so locked, through the rename: a loader sweeping stale temp
+    // files must not take it away in between.
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         engine::Log::Info("Store: cannot save, rename to {}: {}", path.string(), std::strerror(errno));
         ::unlink(temp.c_str());
+        ::close(fd);
         return false;
     }
+    // The contents are on disk already (fsync), so closing cannot lose them.
+    ::close(fd);
     // The rename itself reaches the disk only once the directory is synced.
     const int dirFd = ::open(dataDir.empty() ? "." : dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

@@ -1,5 +1,8 @@
 // The key-value store kept in <dataDir>/progress.json: loaded once at start, written whole
 // by Save() as a new file renamed over the old one, so a crash leaves old or new contents.
+// Each save writes a temp file of its own (progress.json.tmp-<pid>-<n>), locked while it is
+// written and renamed, so two games on one folder never write or rename each other's file;
+// loading removes the unlocked ones a killed writer left behind.
 #pragma once
 #include "platform/MemoryKeyValueStore.h"
 
@@ -10,6 +13,7 @@ namespace platform {
 class FileKeyValueStore : public KeyValueStore {
 public:
     static constexpr const char* FileName = "progress.json";
+    // Every temp file's name starts with FileName followed by this.
     static constexpr const char* TempSuffix = ".tmp";
     static constexpr int FormatVersion = 1;
 
@@ -33,6 +37,7 @@ public:
 
 private:
     void Load();
+    void RemoveStaleTempFiles() const;
     bool Parse(const std::string& text, std::string& why);
     void MoveAside(const std::string& why);
     std::string Serialise() const;

@@ -2,8 +2,13 @@
 #include "engine/core/Log.h"
 #include "platform/FileKeyValueStore.h"
 
+#include <atomic>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 using platform::FileKeyValueStore;
 using services_test::FreshTestDir;
@@ -19,6 +24,9 @@ std::vector<std::filesystem::path> FilesStartingWith(const std::filesystem::path
         if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
     return found;
 }
+
+// What every temp file's name starts with.
+std::string TempPrefix() { return std::string(FileKeyValueStore::FileName) + FileKeyValueStore::TempSuffix; }
 
 void FillSample(platform::KeyValueStore& store) {
     store.SetInt("coins", 1250);
@@ -243,17 +251,101 @@ TEST(Store, CrashBetweenWriteAndRenameLeavesTheOldFile) {
         EXPECT_FALSE(store.Save());
     }
     EXPECT_EQ(ReadFile(file), oldBytes);
-    auto temp = file;
-    temp += FileKeyValueStore::TempSuffix;
-    ASSERT_TRUE(std::filesystem::exists(temp));  // the new contents were written, not renamed
+    const auto temps = FilesStartingWith(dir, TempPrefix());
+    ASSERT_EQ(temps.size(), 1u);  // the new contents were written, not renamed
 
-    // The next launch reads the old file and ignores the stray temp file.
+    // The next launch reads the old file and removes the stray temp file.
     FileKeyValueStore relaunched(dir);
     EXPECT_TRUE(relaunched.MovedAsidePath().empty());
+    EXPECT_FALSE(std::filesystem::exists(temps[0]));
     EXPECT_EQ(relaunched.GetInt("coins"), 100);
     EXPECT_FALSE(relaunched.HasKey("soundVolume"));
     relaunched.SetInt("coins", 101);
     ASSERT_TRUE(relaunched.Save());
-    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_TRUE(FilesStartingWith(dir, TempPrefix()).empty());
     EXPECT_EQ(FileKeyValueStore(dir).GetInt("coins"), 101);
+}
+
+// Two games on one data folder save different progress at the same time while a third keeps
+// launching: every save succeeds, every launch finds one whole save, and the folder ends
+// with one writer's contents and no temp files.
+TEST(Store, ConcurrentWritersNeverMixTheirSaves) {
+    const auto dir = FreshTestDir();
+    const auto fill = [](platform::KeyValueStore& store, int content) {
+        for (int k = 0; k < 1500 + 200 * content; ++k) store.SetInt("highscore" + std::to_string(k), k * 7 + content);
+        store.SetInt("coins", 1000 + content);
+        store.SetFloat("soundVolume", 0.1f * static_cast<float>(content + 1));
+    };
+    nlohmann::json expected[2];
+    for (int c = 0; c < 2; ++c) {
+        platform::MemoryKeyValueStore memory;
+        fill(memory, c);
+        expected[c] = memory.Snapshot();
+    }
+    {
+        FileKeyValueStore initial(dir);
+        fill(initial, 0);
+        ASSERT_TRUE(initial.Save());
+    }
+
+    constexpr int savesEach = 30;
+    std::atomic<int> writersLeft{2}, failedSaves{0};
+    std::vector<std::thread> writers;
+    for (int c = 0; c < 2; ++c)
+        writers.emplace_back([&, c] {
+            FileKeyValueStore store(dir);
+            fill(store, c);
+            for (int i = 0; i < savesEach; ++i)
+                if (!store.Save()) ++failedSaves;
+            --writersLeft;
+        });
+    int launches = 0, damagedLaunches = 0, strangeLaunches = 0;
+    while (writersLeft > 0) {
+        FileKeyValueStore launch(dir);
+        ++launches;
+        if (!launch.MovedAsidePath().empty()) ++damagedLaunches;
+        else if (launch.Snapshot() != expected[0] && launch.Snapshot() != expected[1]) ++strangeLaunches;
+    }
+    for (auto& writer : writers) writer.join();
+
+    EXPECT_EQ(failedSaves, 0);
+    EXPECT_EQ(damagedLaunches, 0) << "of " << launches;
+    EXPECT_EQ(strangeLaunches, 0) << "of " << launches;
+    FileKeyValueStore after(dir);
+    EXPECT_TRUE(after.MovedAsidePath().empty());
+    EXPECT_TRUE(after.Snapshot() == expected[0] || after.Snapshot() == expected[1]);
+    EXPECT_TRUE(FilesStartingWith(dir, TempPrefix()).empty());
+}
+
+// At launch, temp files nobody writes any more go; one another game holds locked while it
+// writes stays, and so does anything not named like a temp file.
+TEST(Store, LaunchRemovesOnlyAbandonedTempFiles) {
+    const auto dir = FreshTestDir();
+    {
+        FileKeyValueStore store(dir);
+        store.SetInt("coins", 7);
+        ASSERT_TRUE(store.Save());
+    }
+    const auto abandoned = dir / (TempPrefix() + "-999999-3");
+    const auto olderName = dir / TempPrefix();
+    const auto inUse = dir / (TempPrefix() + "-999998-0");
+    const auto other = dir / "progress.json.bad-1";
+    for (const auto& file : {abandoned, olderName, inUse, other}) WriteFile(file, R"({"version": 1, "ints": {"co)");
+    const int writerFd = ::open(inUse.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writerFd, 0);
+    ASSERT_EQ(::flock(writerFd, LOCK_EX), 0);
+
+    FileKeyValueStore launch(dir);
+    EXPECT_TRUE(launch.MovedAsidePath().empty());
+    EXPECT_EQ(launch.GetInt("coins"), 7);
+    EXPECT_FALSE(std::filesystem::exists(abandoned));
+    EXPECT_FALSE(std::filesystem::exists(olderName));
+    EXPECT_TRUE(std::filesystem::exists(inUse));
+    EXPECT_TRUE(std::filesystem::exists(other));
+
+    ::close(writerFd);  // that writer died without renaming its file
+    FileKeyValueStore next(dir);
+    EXPECT_FALSE(std::filesystem::exists(inUse));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(next.GetInt("coins"), 7);
 }
