@@ -7,8 +7,22 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
+
+Canvas::Canvas() { UiSystem::Track(this); }
+
+Canvas::Canvas(const Canvas& other)
+    : ComponentT<Canvas>(other),
+      referenceResolution(other.referenceResolution),
+      matchWidthOrHeight(other.matchWidthOrHeight),
+      sortingOrder(other.sortingOrder),
+      scale(other.scale) {
+    UiSystem::Track(this);
+}
+
+Canvas::~Canvas() { UiSystem::Untrack(this); }
 
 float Canvas::ScaleFor(glm::vec2 screen, glm::vec2 reference, float match) {
     if (reference.x <= 0.0f || reference.y <= 0.0f || screen.x <= 0.0f || screen.y <= 0.0f) return 1.0f;

@@ -13,6 +13,13 @@ class Canvas : public ComponentT<Canvas> {
     BEATROLL_COMPONENT(Canvas)
     static constexpr glm::vec2 defaultReference{1080.0f, 1920.0f};
 
+    // Every canvas is known to the UI system for as long as it exists, so that finding the
+    // ones to draw does not walk the whole scene.
+    Canvas();
+    Canvas(const Canvas& other);
+    Canvas& operator=(const Canvas&) = delete;
+    ~Canvas() override;
+
     glm::vec2 referenceResolution = defaultReference;
     // 0 keeps the reference width, 1 the reference height; between, a blend in log space.
     float matchWidthOrHeight = 0.0f;

@@ -2,11 +2,9 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/core/FrameLoop.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Lifecycle.h"
 #include "engine/core/Subsystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -22,12 +20,33 @@ namespace {
 
 struct State {
     UiDrawList list;
-    std::vector<Canvas*> canvases;
+    std::vector<Canvas*> canvases;  // this frame's drawn ones, in order
     std::vector<UiRect> clipStack;
 };
 State& S() {
     static State s;
     return s;
+}
+
+// Every existing canvas. Never freed: canvases of static scenes untrack during exit.
+std::vector<Canvas*>& Known() {
+    static auto* known = new std::vector<Canvas*>();
+    return *known;
+}
+
+// Draw order: ascending sorting order, ties in the order the scene lists components
+// (execution order, then creation).
+bool DrawnBefore(const Canvas* a, const Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    const int oa = a->ExecutionOrder(), ob = b->ExecutionOrder();
+    return oa != ob ? oa < ob : a->serial < b->serial;
+}
+
+// A canvas that is drawn: a live scene component (not a template's, not destroyed), active
+// and enabled, at the root of its tree.
+bool Drawn(const Canvas* c) {
+    const GameObject* go = c->gameObject();
+    return go && c->serial != 0 && !go->IsTemplate() && c->isActiveAndEnabled() && !c->transform()->parent();
 }
 
 class UiSubsystem : public Subsystem {
@@ -105,18 +124,23 @@ void UiSystem::Install() {
     UiGallery::Register();
 }
 
+void UiSystem::Track(Canvas* canvas) { Known().push_back(canvas); }
+
+void UiSystem::Untrack(Canvas* canvas) {
+    auto& known = Known();
+    known.erase(std::remove(known.begin(), known.end(), canvas), known.end());
+    auto& drawn = S().canvases;
+    drawn.erase(std::remove(drawn.begin(), drawn.end(), canvas), drawn.end());
+}
+
+// Picked from the few canvases that exist, not from every component of the scene: sorting
+// order, activity and parent may all change between two frames.
 const std::vector<Canvas*>& UiSystem::Canvases() {
     auto& v = S().canvases;
     v.clear();
-    for (Component* c : Lifecycle::All()) {
-        // The name first: a failing cast walks the class tree, and this runs over every
-        // component of the scene each frame.
-        if (std::strcmp(c->TypeName(), Canvas::kTypeName) != 0) continue;
-        auto* canvas = dynamic_cast<Canvas*>(c);
-        if (!canvas || !canvas->isActiveAndEnabled() || canvas->transform()->parent()) continue;
-        v.push_back(canvas);
-    }
-    std::stable_sort(v.begin(), v.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : Known())
+        if (Drawn(c)) v.push_back(c);
+    std::sort(v.begin(), v.end(), DrawnBefore);
     return v;
 }
 

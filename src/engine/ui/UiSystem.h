@@ -21,6 +21,10 @@ public:
     static const UiDrawList& DrawList();
     // Active root canvases, drawn in this order.
     static const std::vector<Canvas*>& Canvases();
+    // Every canvas in existence (templates and inactive ones included); canvases add and
+    // remove themselves as they are made and freed.
+    static void Track(Canvas* canvas);
+    static void Untrack(Canvas* canvas);
     // Every graphic that the hit test sees at a screen point, topmost first.
     static void Raycast(glm::vec2 screenPoint, std::vector<Graphic*>& out);
     // The object of the topmost hit graphic, or null.
