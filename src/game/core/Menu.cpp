@@ -89,6 +89,7 @@ void Menu::StartMe() {
     if (worldCost)
         if (auto* b = worldCost->GetComponentInChildren<ButtonField>(true))
             b->StartMe([](int i) { if (Mess::instance) Mess::instance->RequestMapPurchase(i); }, 0);
+    if (menusLinks) menusLinks(*this);
     auto bind = [](const BF& b, std::function<void(int)> f, int index = 0) {
         if (ButtonField* bf = b.Get()) bf->StartMe(std::move(f), index);
     };
@@ -706,6 +707,7 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Ref("closeBallsBF", closeBallsBF);
     r.Ref("closeBuyerBF", closeBuyerBF);
     r.Ref("continueBF", continueBF);
+    r.Ref("pluses", pluses);
     r.Ref("homeBFs", homeBFs);
     r.Ref("restartBFs", restartBFs);
     r.Ref("revives", revives);

@@ -79,6 +79,8 @@ class Menu : public engine::ComponentT<Menu> {
     static inline std::function<void()> musicSelectionOff;
     static inline std::function<void()> setLineUsualParent;
     static inline std::function<void(int)> moveMenus;
+    // Hands the screens the menus' own buttons (the panels' close buttons) before they are bound.
+    static inline std::function<void(Menu&)> menusLinks;
     // Joins the screens to the rest of the scene when they start (the composition root sets it).
     static inline std::function<void(Menu&)> sceneLinks;
     // Opens the world screen when the scene has no music selection to do it.

@@ -190,12 +190,15 @@ void BuildYouSure(Transform* canvas) {
     Animate(root->gameObject(), "popup.json");
 }
 
-RectTransform* ShopPanel(const std::string& name, Transform* parent, float x, const std::string& title, BallsBuyersMover* mover) {
+RectTransform* ShopPanel(const std::string& name, Transform* parent, float x, const std::string& title, BallsBuyersMover* mover,
+                         engine::Handle<ButtonField>& close) {
     RectTransform* rt = Panel(name, parent, {x, -60}, {1000, 1640}, 56.0f);
     Txt(Rect("Title", rt, {0, 720}, {800, 110}), title, 80.0f, ink);
     engine::Handle<BallsBuyersMover> m(mover);
-    // Closing goes through the run screens when they are there, so they know the panel is shut.
-    IconButton(name + "Close", rt, {410, 720}, engine::UiIcon::Close, ink)->StartMe([m](int) {
+    // The run screens bind the button to their own closing when they start, so they know the
+    // panel is shut; without them it slides the panel home.
+    close = IconButton(name + "Close", rt, {410, 720}, engine::UiIcon::Close, ink);
+    close->StartMe([m](int) {
         if (ScreensLink::closeCharactersMenu) ScreensLink::closeCharactersMenu();
         else if (m) m->Move(0);
     }, 0);
@@ -206,7 +209,7 @@ void BuildShops(Transform* canvas) {
     RectTransform* moverRt = Stretch("BallsBuyersMover", canvas);
     auto* mover = moverRt->gameObject()->AddComponent<BallsBuyersMover>();
 
-    RectTransform* balls = ShopPanel("BallsMenu", moverRt, 800, "Balls", mover);
+    RectTransform* balls = ShopPanel("BallsMenu", moverRt, 800, "Balls", mover, MenusScene::closeButtons.balls);
     RectTransform* scaler = Rect("BallScaler", balls, {0, 0}, {10, 10});
     // The shop places the selector at a fixed offset below the chosen cell (BallsMenu); its
     // ring sits that much higher, round the ball's preview (10 above the cell's centre).
@@ -238,7 +241,7 @@ void BuildShops(Transform* canvas) {
     shop->selector = selector;
     selector->SetAsLastSibling();
 
-    RectTransform* coins = ShopPanel("BuyersMenu", moverRt, -800, "Coins", mover);
+    RectTransform* coins = ShopPanel("BuyersMenu", moverRt, -800, "Coins", mover, MenusScene::closeButtons.buyers);
     auto* buyers = coins->gameObject()->AddComponent<BuyersMenu>();
     for (int i = 0; i < 5; ++i) {
         RectTransform* row = Rect(fmt::format("Pack.{}", i), coins, {0, 470.0f - 230.0f * static_cast<float>(i)}, {840, 190});
@@ -289,9 +292,11 @@ void BuildOptions(Transform* canvas) {
     options->calibrate = PillButton("Calibrate", panel, {220, -150}, {320, 110}, "Calibrate", accent, glm::vec4(1.0f));
     options->calibrate->StartMe([](int) { if (AudioCalibration::instance) AudioCalibration::instance->Open(); }, 0);
     options->privacyPolicy = PillButton("PrivacyPolicy", panel, {0, -390}, {560, 130}, "Privacy Policy", soft, ink);
-    // Closing goes through the run screens when they are there: they reopen the tap to start
-    // and bring the options button back.
-    IconButton("OptionsClose", panel, {360, 465}, engine::UiIcon::Close, ink)->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
+    // Closing goes through the run screens when they are there (they bind the button to their
+    // own closing when they start): they reopen the tap to start and bring the options button back.
+    ButtonField* close = IconButton("OptionsClose", panel, {360, 465}, engine::UiIcon::Close, ink);
+    MenusScene::closeButtons.options = close;
+    close->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
         if (ScreensLink::closeOptionsMenu) ScreensLink::closeOptionsMenu();
         else if (root) root->SetActive(false);
     }, 0);

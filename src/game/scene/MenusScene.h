@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "engine/core/Handle.h"
 #include "game/audio/Song.h"
 
 namespace engine {
@@ -11,10 +12,18 @@ class GameObject;
 
 namespace game {
 
+class ButtonField;
+
 class MenusScene {
 public:
     static constexpr const char* privacyPolicyUrl = "https://beatroll.example/privacy";
     static constexpr int coinAmounts[5] = {50, 120, 240, 600, 1200};
+
+    // The close buttons of the last menus built, which the run screens take as their own.
+    struct CloseButtons {
+        engine::Handle<ButtonField> balls, buyers, options;
+    };
+    static inline CloseButtons closeButtons;
 
     // Takes over the song list the scene was built with and makes the menus' objects.
     static void Build();

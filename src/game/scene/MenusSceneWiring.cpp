@@ -60,6 +60,13 @@ void LinkScreens() {
     Menu::setLineUsualParent = [] {
         if (MusicSelection* s = MusicSelection::instance) s->SetLineUsualParent();
     };
+    // The panels' close buttons are the screens' closeBallsBF, closeBuyerBF and closeOptionsBF.
+    Menu::menusLinks = [](Menu& m) {
+        const MenusScene::CloseButtons& close = MenusScene::closeButtons;
+        if (!m.closeBallsBF) m.closeBallsBF = close.balls;
+        if (!m.closeBuyerBF) m.closeBuyerBF = close.buyers;
+        if (!m.closeOptionsBF) m.closeOptionsBF = close.options;
+    };
     // Panel positions: 0 home, 1 ball skins, 2 options, 3 coin packs.
     Menu::moveMenus = [](int pos) {
         if (OptionsMenu* o = OptionsMenu::instance) o->gameObject()->SetActive(pos == 2);
