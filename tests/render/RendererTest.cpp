@@ -269,6 +269,30 @@ TEST_F(RendererGl, UiGlyphsAndTexturesSampleTheirSources) {
     EXPECT_TRUE(Near(image.GetPixel(75, 125), {0, 1, 1}));
 }
 
+// A blurred glyph (an icon's drop shadow) draws from its own cell only: the atlas's next
+// glyph, right beside it, must not show round it.
+TEST_F(RendererGl, BlurredGlyphDrawsNothingOfItsNeighbours) {
+    rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+    // The left 16 × 32 texels hold a disc's distance field (radius 5); the right half is the
+    // inside of a neighbouring glyph.
+    std::vector<uint8_t> atlas(32 * 32, 255);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const float d = std::hypot(static_cast<float>(x) - 7.5f, static_cast<float>(y) - 15.5f) - 5.0f;
+            atlas[static_cast<size_t>(y * 32 + x)] = static_cast<uint8_t>(std::clamp(128.0f - d * 16.0f, 0.0f, 255.0f));
+        }
+    UiDrawList& ui = Renderer::Get().ui();
+    ui.atlasPixels = &atlas;
+    ui.atlasWidth = ui.atlasHeight = 32;
+    ui.atlasVersion = 2;
+    ui.quads.push_back({.min = {30, 60}, .max = {62, 124}, .uvMin = {0, 0}, .uvMax = {0.5f, 1}, .color = {1, 1, 1, 1},
+                        .softness = 24.0f, .shape = UiShape::Glyph});
+    Bitmap image = Draw("glyph_blur");
+    EXPECT_TRUE(Near(image.GetPixel(46, 92), {1, 1, 1}));  // the disc
+    for (const glm::ivec2 p : {glm::ivec2{70, 92}, glm::ivec2{80, 70}, glm::ivec2{75, 110}, glm::ivec2{20, 92}, glm::ivec2{46, 130}})
+        EXPECT_TRUE(Near(image.GetPixel(p.x, p.y), {0, 0, 0})) << "at " << p.x << ", " << p.y;
+}
+
 TEST_F(RendererGl, BlurAndDimSoftenTheWorldBehindPanels) {
     Camera* cam = rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
     // White on the right half of the picture, black on the left.

@@ -676,8 +676,10 @@ void Renderer::State::DrawUi() {
         const UiQuad& u = list.quads[q];
         const glm::vec2 centre = (u.min + u.max) * 0.5f;
         const glm::vec2 half = glm::abs(u.max - u.min) * 0.5f;
-        // A shape's soft edge reaches past its rectangle; grow the quad to hold it.
-        const glm::vec2 pad(std::max(1.0f, u.softness));
+        // A shape's soft edge reaches past its rectangle; grow the quad to hold it. A glyph's
+        // cell already holds its distance field's margin, and past the cell lie the atlas's
+        // neighbouring glyphs, which a grown quad would draw faintly around a blurred one.
+        const glm::vec2 pad(u.shape == UiShape::Glyph ? 0.0f : std::max(1.0f, u.softness));
         const glm::vec2 corner[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         const float c = std::cos(u.rotation), s = std::sin(u.rotation);
         for (int k = 0; k < 4; ++k) {
