@@ -219,8 +219,9 @@ Menu* ScreensScene::BuildObjects() {
     menu->ballsButton = Button("BallsButton", root, {1, 1}, {-110, -290}, {150, 150}, ink, UiIcon::Star);
     menu->plusButtons = {menu->ballsButton->gameObject(), nullptr};
 
-    // The "+" beside the coin counter opens the coin pack shop.
-    RectTransform* plus = Rect("CoinsPlus", root, {0, 1}, {0, 1}, {420, -70}, {96, 96});
+    // The "+" beside the coin counter opens the coin pack shop; it stands on the coin pill's
+    // middle line, a short gap right of the pill (which ends 330 in).
+    RectTransform* plus = Rect("CoinsPlus", root, {0, 1}, {0, 1}, {400, -100}, {96, 96});
     Img(plus, UiSprite::Panel(48.0f), green, true);
     plus->gameObject()->AddComponent<engine::Shadow>()->blur = 12.0f;
     Txt(Fill("Label", plus), "+", 80.0f, white);
