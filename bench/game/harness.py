@@ -168,12 +168,68 @@ def song_runs(binary, work, short):
 
 
 def endless_script(loops, extra_wait=""):
-    lines = [LATER_RUN, "perf section loop1\n"]
+    # Each section's start sample takes the live objects by kind (chunks, plants ...) with it.
+    lines = [LATER_RUN, "perf section loop1 objects\n"]
     for n in range(2, loops + 1):
-        lines.append(f"until AudioHandler.difficultyStep >= {n - 1} timeout 300\nperf section loop{n}\n")
+        lines.append(f"until AudioHandler.difficultyStep >= {n - 1} timeout 300\nperf section loop{n} objects\n")
     lines.append(extra_wait or f"until AudioHandler.difficultyStep >= {loops} timeout 300\n")
     lines.append("quit\n")
     return "".join(lines)
+
+
+def memory_figures(loops):
+    """What the resident memory of the endless loops is made of, beside the plain growth figure.
+
+    The plain figure (last sample of loop 1 against that of the last loop) compares two different
+    worlds: the view holds 2 to 5 terrain chunks, so the live objects change from loop to loop,
+    and loop 1 still stands on the start area's sparser chunks. Here:
+      breakdown   loop 1 -> last (last samples): how much of the growth is the live heap (objects,
+                  meshes, colliders), how much is heap the allocator keeps free after a larger world
+                  went (its high-water mark), how much the profiler's own frame records (their pages
+                  become resident as they fill), and the rest (heap pages not yet touched, the others)
+      sameWorld   RSS at the starts of two loops that begin with the same live world (same chunk
+                  count, plants within 2 %), every start at the same point of the song (its end, as
+                  the speed-up begins; loop 1 starts at the tap instead and is left out): the
+                  growth that is not the world, with and without the profiler's records
+    """
+    def kb(loop, key):
+        v = loop.get(key)
+        return v.get("last", 0) if isinstance(v, dict) else (v or 0)
+
+    a, b = loops[0], loops[-1]
+    rss = kb(b, "rssKb") - kb(a, "rssKb")
+    heap = kb(b, "heapKb") - kb(a, "heapKb")
+    free = kb(b, "heapFreeKb") - kb(a, "heapFreeKb")
+    own = kb(b, "profilerKb") - kb(a, "profilerKb")
+    out = {"breakdown": {"rssKb": rss, "liveHeapKb": heap, "allocatorFreeKb": free, "profilerKb": own,
+                         "restKb": rss - heap - free - own, "objects": [kb(a, "objects"), kb(b, "objects")]}}
+    if not kb(b, "heapKb"):  # no heap figures under this allocator
+        for k in ("liveHeapKb", "allocatorFreeKb", "restKb"):
+            out["breakdown"][k] = None
+
+    def world(loop):
+        st = loop["start"]
+        return st.get("chunks"), st.get("plants")
+
+    later = [l for l in loops[1:] if l["start"].get("rssKb") and l["start"].get("chunks") is not None]
+    same = None
+    if later:
+        last = later[-1]
+        chunks, plants = world(last)
+        for l in later[:-1]:
+            c, p = world(l)
+            if c == chunks and plants and p and abs(p - plants) <= 0.02 * plants:
+                same = l
+                break
+    if same:
+        s0, s1 = same["start"], later[-1]["start"]
+        grow = s1["rssKb"] - s0["rssKb"]
+        own = (s1.get("profilerKb") or 0) - (s0.get("profilerKb") or 0)
+        out["sameWorld"] = {"loops": [same["loop"], later[-1]["loop"]], "chunks": s1["chunks"],
+                            "plants": [s0["plants"], s1["plants"]], "rssKb": [s0["rssKb"], s1["rssKb"]],
+                            "growthPercent": round(100.0 * grow / s0["rssKb"], 2),
+                            "growthLessProfilerPercent": round(100.0 * (grow - own) / s0["rssKb"], 2)}
+    return out
 
 
 def win_first(binary, work, data):
@@ -193,14 +249,21 @@ def endless(binary, work, short):
     for s in rep["sections"]:
         if not s["label"].startswith("loop"):
             continue
+        start = s.get("atStart") or {}
+        counts = start.get("counts") or {}
         out["loops"].append({
             "loop": int(s["label"][4:]), "frames": s["frames"], "seconds": round(s["seconds"], 2),
             "gameMs": stats(s["game"]), "renderMs": stats(s["render"]),
-            "rssKb": s["rssKb"], "objects": s["objects"],
+            "rssKb": s["rssKb"], "objects": s["objects"], "heapKb": s.get("heapKb"),
+            "heapFreeKb": s.get("heapFreeKb"), "profilerKb": s.get("profilerKb"),
+            "start": {"frame": start.get("frame"), "rssKb": start.get("rssKb"), "heapKb": start.get("heapKb"),
+                      "profilerKb": start.get("profilerKb"), "objects": start.get("objects"),
+                      "chunks": counts.get("chunks"), "plants": counts.get("plants")},
         })
     if len(out["loops"]) >= 2:
         first, last = out["loops"][0]["rssKb"]["last"], out["loops"][-1]["rssKb"]["last"]
         out["rssGrowthPercent"] = round(100.0 * (last - first) / first, 2) if first else None
+        out["memory"] = memory_figures(out["loops"])
     chunks = rep["marks"].get("chunk", {"frames": []})["frames"]
     out["worstChunkFrameGameMs"] = round(max((c["gameMs"] for c in chunks), default=0.0), 3)
     return out
@@ -352,12 +415,33 @@ def table(result):
         if key in result.get("song", {}):
             run_row(name + ("" if result["song"][key].get("won") else " (lost)"), result["song"][key])
     e = result.get("endless", {})
+    if e.get("loops"):
+        rows.append("endless loops: RSS, heap in use and objects at the loop's last memory sample; at its start: "
+                    "RSS, live chunks / plants")
     for loop in e.get("loops", []):
-        g = loop["gameMs"]
+        g, st = loop["gameMs"], loop["start"]
+        heap = loop.get("heapKb") or {}
+        start = (f"   start RSS {st['rssKb'] / 1024:5.1f} MiB, {st['chunks']} chunks / {st['plants']} plants"
+                 if st.get("rssKb") and st.get("chunks") is not None else "")
         rows.append(f"endless loop {loop['loop']:<2} {loop['seconds']:6.1f} s   game {g['median']:6.3f} / {g['p99']:6.3f} / "
-                    f"{g['max']:6.3f} ms   RSS {loop['rssKb']['last'] / 1024:7.1f} MiB   objects {loop['objects']['last']}")
+                    f"{g['max']:6.3f} ms   RSS {loop['rssKb']['last'] / 1024:7.1f} MiB   heap {heap.get('last', 0) / 1024:5.1f} MiB"
+                    f"   objects {loop['objects']['last']}{start}")
     if "rssGrowthPercent" in e:
-        rows.append(f"resident memory growth loop 1 -> last: {e['rssGrowthPercent']} %")
+        rows.append(f"resident memory growth loop 1 -> last (last samples): {e['rssGrowthPercent']} %")
+    m = e.get("memory", {})
+    if m.get("breakdown"):
+        b = m["breakdown"]
+        part = lambda v: "n/a" if v is None else f"{v / 1024:+.1f} MiB"
+        rows.append(f"  of it: live heap {part(b['liveHeapKb'])} (objects {b['objects'][0]} -> {b['objects'][1]}), "
+                    f"kept free by the allocator {part(b['allocatorFreeKb'])}, profiler records {part(b['profilerKb'])}, "
+                    f"rest {part(b['restKb'])}")
+    if m.get("sameWorld"):
+        w = m["sameWorld"]
+        rows.append(f"  same world (loops {w['loops'][0]} and {w['loops'][1]} start with {w['chunks']} chunks, "
+                    f"{w['plants'][0]} / {w['plants'][1]} plants): {w['growthPercent']} %, "
+                    f"{w['growthLessProfilerPercent']} % without the profiler's records")
+    elif m:
+        rows.append("  same world: no two loop starts with the same live world")
     s = result.get("start", {})
     for k in ("cold", "warm"):
         if k in s:
@@ -392,6 +476,10 @@ def targets(result):
     g = result.get("endless", {}).get("rssGrowthPercent")
     if g is not None:
         out["RSS growth loop 1 -> 10 < 5 %"] = {"value": g, "limit": 5, "holds": g < 5}
+    w = result.get("endless", {}).get("memory", {}).get("sameWorld")
+    if w is not None:
+        out["RSS growth at the same live world < 5 %"] = {"value": w["growthPercent"], "limit": 5,
+                                                          "holds": w["growthPercent"] < 5}
     a = result.get("alignment", {})
     if "maxAbsMs" in a:
         out["beat alignment max <= 10 ms"] = {"value": a["maxAbsMs"], "limit": 10, "holds": a["maxAbsMs"] <= 10}
@@ -423,6 +511,8 @@ def check(result):
     need(len(loops) >= 2, "endless loops")
     for loop in loops:
         need(loop["rssKb"]["last"] > 0 and loop["objects"]["last"] > 0, f"loop {loop['loop']}: memory and objects")
+        need((loop["start"].get("rssKb") or 0) > 0 and (loop["start"].get("chunks") or 0) > 0,
+             f"loop {loop['loop']}: memory and chunks at its start")
     a = result["alignment"]
     need(a.get("obstacles", 0) > 0 and a.get("clicks", 0) > 0, f"beat alignment: {a.get('error', 'no passes')}")
     for p in problems:

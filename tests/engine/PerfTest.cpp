@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/FrameLoop.h"
+#include "engine/core/Memory.h"
 #include "engine/core/Perf.h"
 #include "engine/core/Time.h"
 
@@ -165,4 +166,50 @@ TEST_F(PerfTest, OffRecordsNothing) {
     Frame([&] { Perf::Scope scope(chunk); });
     EXPECT_FALSE(Perf::Enabled());
     EXPECT_TRUE(Perf::Frames().empty());
+}
+
+TEST_F(PerfTest, SectionsStartWithAMemorySampleThatTellsTheWorldTheHeapAndTheRecordsApart) {
+    std::vector<char> world;
+    for (int i = 0; i < 60; ++i) {
+        Frame([&] {
+            if (i == 10) Perf::Section("small", {{"chunks", 2}});
+            if (i == 40) {
+                world.assign(size_t{16} << 20, 1);  // a larger live world, held from here on
+                Perf::Section("large", {{"chunks", 5}});
+            }
+            if (i == 50) Perf::Section("plain");
+        });
+    }
+    const auto r = Perf::Report();
+    ASSERT_EQ(r["sections"].size(), 4u);
+    EXPECT_FALSE(r["sections"][0].contains("atStart"));  // the first is there before any sample
+    const auto& small = r["sections"][1]["atStart"];
+    const auto& large = r["sections"][2]["atStart"];
+    const auto& plain = r["sections"][3]["atStart"];
+    EXPECT_EQ(small["frame"], 10);
+    EXPECT_EQ(large["frame"], 40);
+    EXPECT_EQ(small["counts"]["chunks"], 2);
+    EXPECT_EQ(large["counts"]["chunks"], 5);
+    EXPECT_FALSE(plain.contains("counts"));
+    EXPECT_GT(small["rssKb"].get<int64_t>(), 0);
+    EXPECT_GE(large["rssKb"].get<int64_t>(), small["rssKb"].get<int64_t>() + 15 * 1024);
+
+    // The profiler's own records grow by a frame record per frame, apart from the heap figures.
+    const auto recordKb = [](int frames) { return static_cast<int64_t>(frames * sizeof(Perf::Frame) / 1024); };
+    const int64_t grown = large["profilerKb"].get<int64_t>() - small["profilerKb"].get<int64_t>();
+    EXPECT_GE(grown, recordKb(30) - 1);
+    EXPECT_LE(grown, recordKb(30) + 1);
+
+    if (engine::Memory::Supported()) {
+        EXPECT_GE(large["heapKb"].get<int64_t>(), small["heapKb"].get<int64_t>() + 16 * 1024);
+        EXPECT_GE(small["heapFreeKb"].get<int64_t>(), 0);
+        // The start sample is also the section's first in its memory summary.
+        EXPECT_EQ(r["sections"][2]["heapKb"]["first"], large["heapKb"]);
+        EXPECT_EQ(r["sections"][2]["rssKb"]["first"], large["rssKb"]);
+        const auto& fields = r["memory"]["sampleFields"];
+        ASSERT_EQ(fields.size(), r["memory"]["samples"][0].size());
+        EXPECT_EQ(fields[3], "heapKb");
+    } else {
+        EXPECT_EQ(large["heapKb"], 0);
+    }
 }

@@ -62,10 +62,17 @@ bool ParseWindow(const std::string& text, int& w, int& h) {
 void RegisterAppCommands() {
     Automation::RegisterRoot("frame", [] { return nlohmann::json(Automation::FramesSinceStart()); });
     Automation::RegisterRoot("time", [] { return nlohmann::json(Time::time); });
-    // `perf section LABEL`: the frames from here on count under LABEL in the --perf report.
-    Automation::RegisterCommand("perf", 2, 2, [](const Automation::Args& args, const CommandContext&) {
-        if (args[0] != "section") return CommandResult::Fail("perf: expected \"section LABEL\", got \"" + args[0] + "\"");
-        Perf::Section(args[1]);
+    // `perf section LABEL [PATH]`: the frames from here on count under LABEL in the --perf
+    // report; the section's start sample carries the state at PATH (e.g. live objects by kind).
+    Automation::RegisterCommand("perf", 2, 3, [](const Automation::Args& args, const CommandContext&) {
+        if (args[0] != "section")
+            return CommandResult::Fail("perf: expected \"section LABEL [PATH]\", got \"" + args[0] + "\"");
+        std::optional<nlohmann::json> state;
+        if (args.size() > 2) {
+            state = Automation::Read(args[2]);
+            if (!state) return CommandResult::Fail("perf: no state at " + args[2]);
+        }
+        Perf::Section(args[1], state ? std::move(*state) : nlohmann::json());
         return CommandResult::Done();
     });
 }

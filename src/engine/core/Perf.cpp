@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "engine/core/Memory.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -48,6 +49,7 @@ struct CounterInfo {
 struct SectionInfo {
     std::string label;
     size_t firstFrame = 0;
+    nlohmann::json atStart = nullptr;  // the memory sample and counts taken as it started
 };
 struct EventInfo {
     int counter = 0;
@@ -56,6 +58,7 @@ struct EventInfo {
 };
 
 bool inFrame = false;
+bool sampleNextFrame = false;  // a section began between frames
 std::vector<Perf::Frame> frames;
 std::vector<CounterInfo> counters;
 std::vector<SectionInfo> sections;
@@ -69,10 +72,17 @@ long interactiveFrame = -1;
 Perf::AudioClock audioClock = nullptr;
 Perf::ObjectCount objectCount = nullptr;
 
-void SampleMemory() {
-    current.rssKb = Perf::ResidentKb();
-    if (objectCount) current.objects = static_cast<int32_t>(objectCount());
+void SampleMemory(Perf::Frame& into) {
+    into.rssKb = Perf::ResidentKb();
+    if (objectCount) into.objects = static_cast<int32_t>(objectCount());
+    const Memory::Heap heap = Memory::HeapUsage();
+    into.heapKb = static_cast<int32_t>(heap.inUseBytes / 1024);
+    into.heapFreeKb = static_cast<int32_t>((heap.heldBytes - std::min(heap.heldBytes, heap.inUseBytes)) / 1024);
+    // The records filled so far, this frame's included.
+    const size_t own = (frames.size() + 1) * sizeof(Perf::Frame) + events.size() * sizeof(EventInfo);
+    into.profilerKb = static_cast<int32_t>(own / 1024);
 }
+void SampleMemory() { SampleMemory(current); }
 
 }  // namespace
 
@@ -141,6 +151,7 @@ void Perf::Enable(size_t frameCapacity) {
 void Perf::Reset() {
     enabled = false;
     inFrame = false;
+    sampleNextFrame = false;
     frames.clear();  // the counters stay registered: their callers keep the ids
     sections.clear();
     events.clear();
@@ -157,7 +168,8 @@ void Perf::BeginFrame() {
     current.section = static_cast<int32_t>(sections.size()) - 1;
     if (audioClock) audioClock(current.audioFrames, current.audioNanos);
     inFrame = true;
-    if (interactiveFrame >= 0 && frames.size() % memoryEvery == 0) SampleMemory();
+    if (interactiveFrame >= 0 && (frames.size() % memoryEvery == 0 || sampleNextFrame)) SampleMemory();
+    sampleNextFrame = false;
 }
 
 void Perf::EndFrame() {
@@ -227,10 +239,27 @@ void Perf::MarkInteractive() {
 
 void Perf::Note(std::string_view name, double value) { notes[std::string(name)] = value; }
 
-void Perf::Section(std::string_view label) {
+void Perf::Section(std::string_view label, nlohmann::json counts) {
     if (!enabled || sections.size() >= maxSections) return;
     // Starts with the frame in progress, or with the next one between frames.
-    sections.push_back({std::string(label), frames.size()});
+    Frame sample{};
+    SampleMemory(sample);
+    nlohmann::json atStart = {{"frame", frames.size()},           {"rssKb", sample.rssKb},
+                              {"heapKb", sample.heapKb},           {"heapFreeKb", sample.heapFreeKb},
+                              {"profilerKb", sample.profilerKb}, {"objects", sample.objects}};
+    if (!counts.is_null()) atStart["counts"] = std::move(counts);
+    sections.push_back({std::string(label), frames.size(), std::move(atStart)});
+    // The sample is also the section's first in the frame records (the frame in progress, or
+    // the next one).
+    if (inFrame) {
+        current.rssKb = sample.rssKb;
+        current.objects = sample.objects;
+        current.heapKb = sample.heapKb;
+        current.heapFreeKb = sample.heapFreeKb;
+        current.profilerKb = sample.profilerKb;
+    } else {
+        sampleNextFrame = true;
+    }
     current.section = static_cast<int32_t>(sections.size()) - 1;
 }
 
@@ -319,12 +348,20 @@ nlohmann::json Perf::Report() {
         j["firstFrame"] = first;
         j["frames"] = last - first;
         int64_t rssFirst = 0, rssLast = 0, rssMax = 0;
+        int64_t heapFirst = 0, heapLast = 0, heapMax = 0, freeLast = 0, ownLast = 0;
         long objFirst = -1, objLast = -1;
         for (size_t i = first; i < last; ++i) {
             if (frames[i].rssKb > 0) {
-                if (rssFirst == 0) rssFirst = frames[i].rssKb;
+                if (rssFirst == 0) {
+                    rssFirst = frames[i].rssKb;
+                    heapFirst = frames[i].heapKb;
+                }
                 rssLast = frames[i].rssKb;
                 rssMax = std::max(rssMax, frames[i].rssKb);
+                heapLast = frames[i].heapKb;
+                heapMax = std::max<int64_t>(heapMax, frames[i].heapKb);
+                freeLast = frames[i].heapFreeKb;
+                ownLast = frames[i].profilerKb;
             }
             if (frames[i].objects >= 0) {
                 if (objFirst < 0) objFirst = frames[i].objects;
@@ -333,6 +370,10 @@ nlohmann::json Perf::Report() {
         }
         j["rssKb"] = {{"first", rssFirst}, {"last", rssLast}, {"max", rssMax}};
         j["objects"] = {{"first", objFirst}, {"last", objLast}};
+        j["heapKb"] = {{"first", heapFirst}, {"last", heapLast}, {"max", heapMax}};
+        j["heapFreeKb"] = freeLast;
+        j["profilerKb"] = ownLast;
+        if (!sections[s].atStart.is_null()) j["atStart"] = sections[s].atStart;
         j["seconds"] = last > first ? frames[last - 1].time - frames[first].time : 0.0;
         secs.push_back(j);
     }
@@ -342,10 +383,13 @@ nlohmann::json Perf::Report() {
     int64_t peak = 0;
     for (size_t i = 0; i < frames.size(); ++i)
         if (frames[i].rssKb > 0) {
-            samples.push_back({i, frames[i].rssKb, frames[i].objects});
+            samples.push_back({i, frames[i].rssKb, frames[i].objects, frames[i].heapKb, frames[i].heapFreeKb,
+                               frames[i].profilerKb});
             peak = std::max(peak, frames[i].rssKb);
         }
-    out["memory"] = {{"peakKb", peak}, {"samples", samples}};
+    out["memory"] = {{"peakKb", peak},
+                     {"sampleFields", {"frame", "rssKb", "objects", "heapKb", "heapFreeKb", "profilerKb"}},
+                     {"samples", samples}};
 
     // The frames' clocks, for lining game moments up with the sound device's output.
     const bool audio = std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return f.audioNanos > 0; });

@@ -68,7 +68,10 @@ public:
     static void MarkInteractive();
     // A named figure of the set-up (e.g. the sound device's latency), written as it stands.
     static void Note(std::string_view name, double value);
-    static void Section(std::string_view label);
+    // A section also takes a memory sample as it starts (resident, heap, the profiler's own
+    // records, live objects) with `counts` beside it (e.g. live objects by kind), so sections
+    // started at like moments compare.
+    static void Section(std::string_view label, nlohmann::json counts = nullptr);
 
     // Where the audio output stands: frames rendered so far and the steady-clock nanoseconds
     // of that render (0 when no device pulls the sound). Sampled once per frame.
@@ -78,7 +81,9 @@ public:
     using ObjectCount = size_t (*)();
     static void SetObjectCount(ObjectCount count);
 
-    // Resident memory of this process in KiB (from /proc/self/statm), 0 when unknown.
+    // Resident memory of this process in KiB (from /proc/self/statm), 0 when unknown. Each
+    // sample also takes the heap in use and the size of the profiler's own records, which grow
+    // with the run (their pages become resident as they fill), so growth can be told apart.
     static int64_t ResidentKb();
     static double ThreadSeconds();
     static double WallSeconds();  // steady clock, seconds since the process's first call
@@ -95,6 +100,9 @@ public:
         int64_t audioFrames = 0, audioNanos = 0;
         int64_t rssKb = 0;      // 0 between samples
         int32_t objects = -1;   // -1 between samples
+        int32_t heapKb = 0;     // heap in use (0 between samples, or under another allocator)
+        int32_t heapFreeKb = 0; // heap the allocator has taken from the system and keeps free
+        int32_t profilerKb = 0; // this profiler's own recorded frames and events, resident too
         int32_t section = 0;
     };
     static const std::vector<Frame>& Frames();
