@@ -22,6 +22,10 @@ Transform::~Transform() {
 void Transform::MarkDirty() {
     ++changeCount;
     dirty = true;
+    if (moveNoticeArmed) {
+        moveNoticeArmed = false;
+        if (moveHandler) moveHandler(this);
+    }
     for (Transform* c : children) c->MarkDirty();
 }
 

@@ -75,6 +75,13 @@ class Transform : public ComponentT<Transform> {
     // Grows whenever this transform or an ancestor moves: lets systems push changes cheaply.
     uint32_t version() const { return changeCount; }
 
+    // A one-shot notice for a system that mirrors this transform elsewhere and leaves it alone
+    // while it is still (physics with its resting colliders): once armed, the next change of
+    // this transform or an ancestor calls the installed handler once and disarms.
+    using MoveHandler = void (*)(Transform* moved);
+    static void SetMoveHandler(MoveHandler handler) { moveHandler = handler; }
+    void ArmMoveNotice() { moveNoticeArmed = true; }
+
     // Lets derived transforms (UI rects) react to a hierarchy change.
     virtual void OnParentChanged() {}
 
@@ -89,7 +96,9 @@ private:
     std::vector<Transform*> children;
     mutable glm::mat4 world{1.0f};
     mutable bool dirty = true;
+    bool moveNoticeArmed = false;
     uint32_t changeCount = 0;
+    static inline MoveHandler moveHandler = nullptr;
 };
 
 }  // namespace engine

@@ -25,7 +25,10 @@ void Collider::SetTrigger(bool on) {
 
 RigidBody* Collider::attachedRigidbody() const { return state->body; }
 
-void Collider::MarkShapeDirty() { state->shapeDirty = true; }
+void Collider::MarkShapeDirty() {
+    state->shapeDirty = true;
+    PhysicsWorld::Get().Wake(this);
+}
 
 void Collider::OnEnable() { PhysicsWorld::Get().AddCollider(this); }
 void Collider::OnDisable() { PhysicsWorld::Get().RemoveCollider(this); }

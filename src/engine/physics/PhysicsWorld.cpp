@@ -254,6 +254,7 @@ void PhysicsWorld::EnsureWorld() {
     world->getPairCache()->setOverlapFilterCallback(filter.get());
     world->setGravity(btVector3(0, 0, 0));  // per body, see SyncBody
     world->setForceUpdateAllAabbs(false);
+    Transform::SetMoveHandler(&PhysicsWorld::OnTransformMoved);
     touches.reserve(64);
     previous.reserve(64);
     events.reserve(32);
@@ -272,6 +273,7 @@ void PhysicsWorld::DropWorldIfEmpty() {
     config.reset();
     touches.clear();
     previous.clear();
+    active.clear();
 }
 
 void PhysicsWorld::AddBody(RigidBody* b) {
@@ -283,6 +285,15 @@ void PhysicsWorld::AddBody(RigidBody* b) {
     s.version = ~0u;
     bodies.push_back(b);
     ++bodyEpoch;
+    // Resting colliders below it now move with it: they look their body up again.
+    std::vector<Transform*> stack{b->transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        for (const auto& comp : t->gameObject()->Components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get())) Wake(c);
+        for (Transform* child : t->Children()) stack.push_back(child);
+    }
 }
 
 void PhysicsWorld::RemoveBody(RigidBody* b) {
@@ -291,8 +302,9 @@ void PhysicsWorld::RemoveBody(RigidBody* b) {
     s.registered = false;
     // Its colliders fall back to static (or to a body above) at the next step.
     while (!s.children.empty()) Detach(s.children.back());
-    for (Collider* c : colliders)
-        if (c->State().body == b) Detach(c);
+    // A collider with a body never rests, so the step's list holds every one of this body.
+    for (Collider* c : active)
+        if (c && c->State().body == b) Detach(c);
     if (s.inWorld) world->removeRigidBody(s.body.get());
     s.inWorld = false;
     bodies.erase(std::remove(bodies.begin(), bodies.end(), b), bodies.end());
@@ -306,7 +318,27 @@ void PhysicsWorld::AddCollider(Collider* c) {
     EnsureWorld();
     s.registered = true;
     s.version = ~0u;
-    colliders.push_back(c);  // joins Bullet at the next step
+    s.sequence = nextSequence++;
+    s.registryIndex = static_cast<int>(colliders.size());
+    colliders.push_back(c);
+    Wake(c);  // joins Bullet at the next step
+}
+
+void PhysicsWorld::Wake(Collider* c) {
+    ColliderState& s = c->State();
+    if (!s.registered || s.activeIndex >= 0) return;
+    s.activeIndex = static_cast<int>(active.size());
+    active.push_back(c);
+}
+
+void PhysicsWorld::OnTransformMoved(Transform* t) {
+    // An inactive or dying object has no registered collider (a chunk being destroyed
+    // unlinks thousands of resting plants).
+    GameObject* go = t->gameObject();
+    if (!go || !go->activeInHierarchy()) return;
+    PhysicsWorld& w = Get();
+    for (const auto& comp : go->Components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get())) w.Wake(c);
 }
 
 void PhysicsWorld::RemoveCollider(Collider* c) {
@@ -314,7 +346,16 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     if (!s.registered) return;
     s.registered = false;
     Detach(c);
-    colliders.erase(std::remove(colliders.begin(), colliders.end(), c), colliders.end());
+    // Constant time: a chunk switching off removes thousands of colliders at once.
+    const auto slot = static_cast<size_t>(s.registryIndex);
+    colliders[slot] = colliders.back();
+    colliders[slot]->State().registryIndex = s.registryIndex;
+    colliders.pop_back();
+    s.registryIndex = -1;
+    if (s.activeIndex >= 0) {
+        active[static_cast<size_t>(s.activeIndex)] = nullptr;
+        s.activeIndex = -1;
+    }
     // A pair that comes back after a re-enable is a new touch.
     uint64_t k = Key(c);
     previous.erase(std::remove_if(previous.begin(), previous.end(), [k](const Touch& t) { return t.a == k || t.b == k; }),
@@ -493,6 +534,46 @@ void PhysicsWorld::SyncCollider(Collider* c) {
     }
 }
 
+namespace {
+// A collider that the step would leave alone until its transform or shape changes: static
+// (no body), known to Bullet, its shape and pose pushed. Mesh colliders stay in the step,
+// since their mesh can be edited in place.
+bool CanRest(const Collider* c) {
+    const ColliderState& s = c->State();
+    return s.registered && s.inWorld && !s.body && c->kind() != Collider::Kind::Mesh && !s.shapeDirty &&
+           (s.version == c->transform()->version() || !s.shape);
+}
+}  // namespace
+
+void PhysicsWorld::SyncActiveColliders() {
+    // In registration order, as if every collider were visited.
+    auto bySequence = [](const Collider* a, const Collider* b) {
+        const uint64_t sa = a ? a->State().sequence : 0, sb = b ? b->State().sequence : 0;
+        return sa < sb;
+    };
+    if (!std::is_sorted(active.begin(), active.end(), bySequence)) {
+        std::sort(active.begin(), active.end(), bySequence);
+        for (size_t i = 0; i < active.size(); ++i)
+            if (active[i]) active[i]->State().activeIndex = static_cast<int>(i);
+    }
+    for (size_t i = 0; i < active.size(); ++i)
+        if (Collider* c = active[i]) SyncCollider(c);
+    // Still colliders leave the list and hear of their next move; holes close.
+    size_t kept = 0;
+    for (Collider* c : active) {
+        if (!c) continue;
+        ColliderState& s = c->State();
+        if (CanRest(c)) {
+            s.activeIndex = -1;
+            c->transform()->ArmMoveNotice();
+            continue;
+        }
+        s.activeIndex = static_cast<int>(kept);
+        active[kept++] = c;
+    }
+    active.resize(kept);
+}
+
 void PhysicsWorld::WriteBack() {
     for (RigidBody* b : bodies) {
         BodyState& s = b->State();
@@ -511,13 +592,14 @@ void PhysicsWorld::PhysicsStep(float dt) {
     if (!world) return;
     stepping = true;
     for (size_t i = 0; i < bodies.size(); ++i) SyncBody(bodies[i], dt);
-    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(colliders[i]);
+    SyncActiveColliders();
     for (RigidBody* b : bodies)
         if (b->State().settingsDirty) ApplyBodySettings(b);
     // Objects that follow a moving body but are not part of its compound.
     world->stepSimulation(dt, 0, dt);
     WriteBack();
-    for (Collider* c : colliders) {
+    for (Collider* c : active) {
+        if (!c) continue;
         ColliderState& s = c->State();
         if (s.object && s.body && s.version != c->transform()->version()) {
             s.version = c->transform()->version();

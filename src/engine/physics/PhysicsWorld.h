@@ -1,7 +1,8 @@
 // The Bullet world behind rigid bodies, colliders and queries (internal to the physics
 // module: the only header that includes Bullet). It joins the frame loop as a subsystem:
 // each fixed step it pushes transform changes into Bullet, steps, writes dynamic bodies
-// back, sweeps fast shapes, and turns new touching pairs into enter callbacks.
+// back, sweeps fast shapes, and turns new touching pairs into enter callbacks. Static
+// colliders that stand still rest outside the step until they move.
 //
 // Sections: object records · world · step · contacts · queries.
 #pragma once
@@ -47,6 +48,9 @@ struct ColliderState {
     bool registered = false;    // enabled: the world tracks it
     bool inWorld = false;       // Bullet knows it: takes part in contacts and queries
     bool shapeDirty = true;
+    uint64_t sequence = 0;      // registration order: the order the step syncs colliders in
+    int registryIndex = -1;     // slot in the world's list of registered colliders
+    int activeIndex = -1;       // slot in the step's list, −1 while resting
     uint32_t version = ~0u;     // transform version last pushed
     uint64_t bodyEpoch = 0;     // the world's body epoch when the owner was last looked up
     const Transform* parent = nullptr;
@@ -80,6 +84,8 @@ public:
     void RemoveBody(RigidBody* b);
     void AddCollider(Collider* c);
     void RemoveCollider(Collider* c);
+    // Puts a resting collider back into the step (its shape or transform changed).
+    void Wake(Collider* c);
     void BodySettingsChanged(RigidBody* b);
 
     void PhysicsStep(float dt) override;
@@ -111,6 +117,8 @@ private:
     // ---- step
     void SyncBody(RigidBody* b, float dt);
     void SyncCollider(Collider* c);
+    void SyncActiveColliders();
+    static void OnTransformMoved(Transform* t);
     void Detach(Collider* c);
     void Attach(Collider* c, RigidBody* body);
     void ApplyBodySettings(RigidBody* b);
@@ -145,7 +153,12 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> world;
 
     std::vector<RigidBody*> bodies;
-    std::vector<Collider*> colliders;
+    std::vector<Collider*> colliders;  // every registered collider, in no particular order
+    // The colliders the step looks at: new, changed, moved, or with a body. A static collider
+    // that stood still through a step rests outside it until its transform or shape changes,
+    // so the thousands of still plants cost nothing per step.
+    std::vector<Collider*> active;  // null where removed since the last step
+    uint64_t nextSequence = 1;
     std::vector<Touch> touches, previous;
     std::vector<Event> events, delivering;
     uint64_t bodyEpoch = 1;  // grows whenever a body joins or leaves
