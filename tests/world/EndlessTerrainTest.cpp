@@ -159,3 +159,47 @@ TEST_F(EndlessTerrainTest, WedgeFollowsTheViewer) {
     EXPECT_FALSE(chunks.count(ChunkKey{0, 8}));
     EXPECT_FALSE(chunks.count(ChunkKey{1, 0}));
 }
+
+// A viewer standing still keeps the chunks it has: once the wedge is complete, another trace
+// from the same pose neither creates nor destroys one. A cell the creation wedge passes through
+// near the viewer may have its centre outside the wider destruction wedge; it was destroyed and
+// built again every frame (a chunk with its plants per frame, a long endless run's memory
+// climbing by the hundred megabytes).
+TEST_F(EndlessTerrainTest, AStandingViewerNeitherBuildsNorDropsChunks) {
+    Rig rig = MakeRig(worlds.at(0), 7, false);
+    auto* viewer = engine::GameObject::Create("viewer");
+    rig.terrain->viewer = viewer->transform();
+    rig.terrain->useRealPosAndAngle = true;
+    // The phone's wedge (540 × 1170 portrait) as the game sets it.
+    rig.terrain->usualFoVAngle = 0.5833f;
+    rig.terrain->destructionFoVAngle = rig.terrain->usualFoVAngle + 0.5f;
+    rig.terrain->InitializeTerrain(false);
+    const float chunkWorld = rig.terrain->chunkSize * rig.terrain->uniformScale;
+    auto& chunks = rig.terrain->terrainChunkDictionary;
+    auto serials = [&] {
+        std::vector<uint64_t> s;
+        for (const auto& [key, chunk] : chunks) s.push_back(chunk->serial);
+        return s;
+    };
+    struct Pose {
+        glm::vec2 cell;     // viewer position in chunks
+        float headingDeg;   // the viewer's yaw
+    };
+    std::vector<Pose> poses = {{{11.1884f, -2.06264f}, 119.896f}};  // where an endless run thrashed
+    for (float x : {0.1f, 0.45f, 0.8f})
+        for (float heading = 0.0f; heading < 360.0f; heading += 7.5f) poses.push_back({{x, 0.3f}, heading});
+    for (const Pose& p : poses) {
+        SCOPED_TRACE(testing::Message() << "pose " << p.cell.x << "," << p.cell.y << " heading " << p.headingDeg);
+        viewer->transform()->SetPosition(glm::vec3(p.cell.x, 0.0f, p.cell.y) * chunkWorld);
+        viewer->transform()->SetEulerAngles(glm::vec3(0.0f, p.headingDeg, 0.0f));
+        for (int frame = 0; frame < 64; ++frame) {
+            rig.terrain->UpdateChunks();
+            if (!rig.terrain->foundMissingChunk) break;
+        }
+        ASSERT_FALSE(rig.terrain->foundMissingChunk) << "the wedge never completes";
+        const std::vector<uint64_t> before = serials();
+        rig.terrain->UpdateChunks();
+        rig.terrain->UpdateChunks();
+        EXPECT_EQ(serials(), before);
+    }
+}

@@ -198,11 +198,23 @@ void EndlessTerrain::UpdateChunks(int rays, bool immediately) {
         theta = kPi / 2.0f + viewer->eulerAngles().y * degToRad;
     }
     const glm::vec2 C = chunkOfGivenPos(V);
+    // Every cell this trace wants stays, whatever the destruction wedge below says of its
+    // centre: a cell the creation wedge crosses near the viewer can have its centre outside the
+    // wider wedge, and would be destroyed and built again every frame.
+    keep.clear();
+    auto keepKey = [&](glm::vec2 key) {
+        ChunkKey k = ChunkKey::From(key);
+        if (std::find(keep.begin(), keep.end(), k) == keep.end()) keep.push_back(k);
+    };
+    keepKey(C);
     CheckForChunk(C);
     lastKey = C;
     const glm::vec2 R = relativePositionInChunk(V);
     CalculateDirections(R);
-    auto check = [&](glm::vec2 key) { Check(key, immediately); };
+    auto check = [&](glm::vec2 key) {
+        keepKey(key);
+        Check(key, immediately);
+    };
 
     // The fan of rays across the wedge.
     const float alpha0 = theta - usualFoVAngle / 2.0f;
@@ -245,18 +257,15 @@ void EndlessTerrain::UpdateChunks(int rays, bool immediately) {
             float phi = std::atan2(n.y, n.x);
             glm::vec2 w = n / (std::fabs(std::sin(phi)) + std::fabs(std::cos(phi)));
             float wLen = glm::length(w);
-            for (int I = 1; vLen / wLen >= static_cast<float>(I); ++I)
-                CheckForChunk(chunkOfGivenPos(sideEnd[0] + static_cast<float>(I) * w));
+            for (int I = 1; vLen / wLen >= static_cast<float>(I); ++I) {
+                const glm::vec2 key = chunkOfGivenPos(sideEnd[0] + static_cast<float>(I) * w);
+                keepKey(key);
+                CheckForChunk(key);
+            }
         }
     }
 
-    // Keys that stay: the destruction wedge's edges and, without the full field of view, the strip.
-    keep.clear();
-    keep.push_back(ChunkKey::From(C));
-    auto keepKey = [&](glm::vec2 key) {
-        ChunkKey k = ChunkKey::From(key);
-        if (std::find(keep.begin(), keep.end(), k) == keep.end()) keep.push_back(k);
-    };
+    // Keys that also stay: the destruction wedge's edges and, without the full field of view, the strip.
     const float beta0 = alpha0 - (destructionFoVAngle - usualFoVAngle) / 2.0f;
     for (float angle : {beta0, beta0 + destructionFoVAngle}) {
         glm::vec2 u = Dir(angle);
