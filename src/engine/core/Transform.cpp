@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <iterator>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
@@ -11,11 +12,17 @@ namespace engine {
 Transform::Transform(const Transform& other)
     : ComponentT<Transform>(other), localPos(other.localPos), localRot(other.localRot), localScl(other.localScl) {}
 
+namespace {
+// Takes a child out of its parent's list. The search runs from the back: a parent that goes
+// takes its children down last first, and a chunk's plant holder has thousands of them.
+void Unlink(std::vector<Transform*>& siblings, const Transform* child) {
+    auto it = std::find(siblings.rbegin(), siblings.rend(), child);
+    if (it != siblings.rend()) siblings.erase(std::next(it).base());
+}
+}  // namespace
+
 Transform::~Transform() {
-    if (parentTransform) {
-        auto& sib = parentTransform->children;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-    }
+    if (parentTransform) Unlink(parentTransform->children, this);
     for (Transform* c : children) c->parentTransform = nullptr;
 }
 
@@ -130,10 +137,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     glm::vec3 p = position();
     glm::quat r = rotation();
     glm::vec3 s = lossyScale();
-    if (parentTransform) {
-        auto& sib = parentTransform->children;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-    }
+    if (parentTransform) Unlink(parentTransform->children, this);
     parentTransform = newParent;
     if (newParent) newParent->children.push_back(this);
     if (worldPositionStays) {
