@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Memory.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
@@ -246,6 +247,9 @@ void AudioHandler::SpeedUp() {
     if (TimeHandler::instance) TimeHandler::instance->SpeedTime(f, pauseTime);
     // The music takes this pitch at the next loop start; its shift is measured until then.
     if (mixer) mixer->Prepare(engine::AudioMixerGroup::pitchShiftParameter, 1.0f / f);
+    // The pause between loops is a quiet point: the heap the terrain left free when the view
+    // held fewer chunks than before goes back to the system.
+    engine::Memory::ReleaseFreedInBackground();
     endlessModeTextActive = true;
     if (endlessMode) {
         endlessModeLabelShown = false;
