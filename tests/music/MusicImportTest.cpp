@@ -123,3 +123,26 @@ TEST(MusicImport, SidecarOverridesTempoOffsetAndCategory) {
     EXPECT_EQ(s.category, game::PossibleTypes::EDM);
     fs::remove_all(data);
 }
+
+// A cache record with a field of the wrong kind (a damaged cache) is taken as no record: the
+// entry is prepared again from the file and gets its true figures back.
+TEST(MusicImport, DamagedCacheRecordIsPreparedAgain) {
+    fs::path data = musictest::FreshDir("damaged-cache");
+    WriteWav(data / "music" / "mine.ogg", musictest::ClickTrack(100.0, 0.0, 32.0));
+    musictest::Write(data / "music" / "mine.json", R"({"bpm": 100, "beatOffset": 0.5})");
+    const fs::path cache = data / "cache";
+    auto entries = game::MusicImport::Scan(data.string(), {});
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(game::MusicImport::Prepare(entries[0], cache.string()));
+    const fs::path record = cache / "imports" / (entries[0].key + ".json");
+    ASSERT_TRUE(fs::exists(record));
+    musictest::Write(record, R"({"version": 1, "bpm": 100, "stretch": "fast", "seconds": {}})");
+
+    auto again = game::MusicImport::Scan(data.string(), {});
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_TRUE(game::MusicImport::Prepare(again[0], cache.string()));
+    EXPECT_EQ(again[0].analysis.bpm, 100);
+    EXPECT_DOUBLE_EQ(again[0].analysis.stretch, 1.0);
+    EXPECT_GE(again[0].analysis.seconds, 30.0);
+    fs::remove_all(data);
+}

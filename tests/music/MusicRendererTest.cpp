@@ -82,6 +82,25 @@ TEST(SongPattern, BadRecordsNameFileRecordAndField) {
     }
 }
 
+TEST(SongPattern, FieldsOfTheWrongKindAreRefusedNotThrown) {
+    const char* cases[][2] = {
+        {"\"tail\": 0.5", "\"tail\": \"long\""},
+        {"\"track\": \"keys\", \"bars\": 1, \"chords\"", "\"track\": \"keys\", \"bars\": {}, \"chords\""},
+        {"\"octave\": 2", "\"octave\": [2]"},
+        {"\"drums\": true", "\"drums\": \"yes\""},
+        {"\"rhythm\": \"x.x.x.x.\"", "\"rhythm\": 8"},
+    };
+    for (const auto& c : cases) {
+        std::string text = tinySong;
+        const size_t at = text.find(c[0]);
+        ASSERT_NE(at, std::string::npos) << c[0];
+        text.replace(at, std::string(c[0]).size(), c[1]);
+        std::string error;
+        EXPECT_FALSE(game::SongPattern::Parse(text, "tiny.json", error)) << c[1];
+        EXPECT_EQ(error.rfind("tiny.json: a field holds the wrong kind of value", 0), 0u) << c[1] << ": " << error;
+    }
+}
+
 TEST(SongPattern, MelodyLongerThanItsBarsIsRejected) {
     std::string error;
     std::string text = tinySong;

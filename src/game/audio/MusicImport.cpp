@@ -152,15 +152,21 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir) {
     bool cached = false;
     if (auto text = ReadAll(record)) {
         json j = json::parse(*text, nullptr, false);
-        if (j.is_object() && j.value("version", 0) == version && j.contains("bpm") && j["bpm"].is_number_integer()) {
-            e.analysis.bpm = j["bpm"];
-            e.analysis.measuredBpm = j.value("measuredBpm", 0.0);
-            e.analysis.stretch = j.value("stretch", 1.0);
-            e.analysis.firstBeat = j.value("firstBeat", 0.0);
-            e.analysis.beatOffset = j.value("beatOffset", 0.0f);
-            e.analysis.seconds = j.value("seconds", 0.0);
-            e.audio = e.analysis.stretch != 1.0 ? stretchedFile.string() : e.source;
-            cached = fs::exists(e.audio, ec);
+        // A record with a field of the wrong kind (a damaged cache) is analysed again.
+        try {
+            if (j.is_object() && j.value("version", 0) == version && j.contains("bpm") && j["bpm"].is_number_integer()) {
+                e.analysis.bpm = j["bpm"];
+                e.analysis.measuredBpm = j.value("measuredBpm", 0.0);
+                e.analysis.stretch = j.value("stretch", 1.0);
+                e.analysis.firstBeat = j.value("firstBeat", 0.0);
+                e.analysis.beatOffset = j.value("beatOffset", 0.0f);
+                e.analysis.seconds = j.value("seconds", 0.0);
+                e.audio = e.analysis.stretch != 1.0 ? stretchedFile.string() : e.source;
+                cached = fs::exists(e.audio, ec);
+            }
+        } catch (const json::exception&) {
+            e.analysis = {};
+            cached = false;
         }
     }
     if (!cached) {

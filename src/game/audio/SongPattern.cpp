@@ -145,6 +145,21 @@ std::optional<SongPattern> SongPattern::Parse(const std::string& text, const std
 
 std::optional<SongPattern> SongPattern::FromJson(const json& j, const std::string& where, std::string& error,
                                                  bool isEffect) {
+    // The checks below name the fields they expect; a field of some other kind that is read
+    // with a default (a "bars" that is an object, a "legato" that is text) throws instead.
+    try {
+        return Build(j, where, error, isEffect);
+    } catch (const json::exception& e) {
+        std::string what = e.what();
+        if (const size_t end = what.find("] "); what.rfind("[json.", 0) == 0 && end != std::string::npos)
+            what = what.substr(end + 2);
+        error = where + ": a field holds the wrong kind of value (" + what + ")";
+        return std::nullopt;
+    }
+}
+
+std::optional<SongPattern> SongPattern::Build(const json& j, const std::string& where, std::string& error,
+                                              bool isEffect) {
     Where w{where, error};
     SongPattern s;
     if (!j.is_object()) {

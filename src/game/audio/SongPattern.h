@@ -31,6 +31,10 @@ struct SongPattern {
     static int DrumKey(const std::string& name);
     // MIDI key of a note name like "C4", "F#3", "Bb5" (C4 = 60), or -1.
     static int NoteKey(const std::string& name);
+
+private:
+    static std::optional<SongPattern> Build(const nlohmann::json& j, const std::string& where, std::string& error,
+                                            bool isEffect);
 };
 
 }  // namespace game

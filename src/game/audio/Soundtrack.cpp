@@ -106,7 +106,7 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
 
     // Effects: one record each in the effects file.
     if (cat.contains("effects")) {
-        const std::string file = cat.value("effects", std::string());
+        const std::string file = cat["effects"].is_string() ? cat["effects"].get<std::string>() : std::string();
         auto text = file.empty() || fs::path(file).has_parent_path() ? std::nullopt : ReadAll(musicDir / file);
         json fx = text ? json::parse(*text, nullptr, false) : json();
         if (!fx.is_object()) {
