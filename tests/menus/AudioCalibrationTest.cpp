@@ -65,6 +65,8 @@ TEST(CalibrationMeasure, MedianOfTheLagsWithStrayTapsDropped) {
         {"even count: mean of the middle two", {10, 20, 30, 40, 50, 60, 70, 80}, true, 45.0f, 1e-4f, 8},
         {"too few steady taps", fewSteady, false, 0.0f, 1000.0f, 7},
         {"no taps", {}, false, 0.0f, 1e-4f, 0},
+        {"two far groups, none near their middle", {-200, -200, 200, 200}, false, 0.0f, 1e-4f, 0},
+        {"two taps far apart", {-100, 250}, false, 0.0f, 1e-4f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -63,6 +63,8 @@ AudioCalibration::Estimate AudioCalibration::Measure(const std::vector<float>& l
     for (float lag : finite)
         if (std::fabs(lag - first) <= outlierMs) kept.push_back(lag);
     e.kept = static_cast<int>(kept.size());
+    // An even count split in two far groups has its median between them, near no tap at all.
+    if (kept.empty()) return e;
     e.offsetMs = Median(kept);
     double sum = 0.0;
     for (float lag : kept) sum += (lag - e.offsetMs) * (lag - e.offsetMs);
