@@ -12,7 +12,8 @@ export BEATROLL_E2E_CACHE="$cache"
 echo "== store crash safety"
 "$release/tests/reliability/store_crash" --runs 200 --seed 2 --dir "$release/store-crash-full"
 echo "== monkey"
-"$here/monkey.sh" "$release/beatroll" 100000 3 home world running lost paused 2>&1 | grep -E "^(monkey|  |.*script:)"
+"$here/monkey.sh" "$release/beatroll" 100000 3 home world tutorial running paused lost_offer lost reviving won \
+  BallsBuyersMover_position=1 BallsBuyersMover_position=3 OptionsMenu_shown=true YouSure_asking=true AdPromotion_showing=true 2>&1 | grep -E "^(monkey|  |.*script:)"
 echo "== soak under ASan+UBSan"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/app/lsan.supp" \
   "$here/soak.sh" "$asan/beatroll" 3600 2>&1 | grep -E "^(soak|==|.*script:|.*runtime error)"

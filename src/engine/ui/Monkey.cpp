@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/Automation.h"
@@ -42,8 +44,12 @@ struct State {
     long long buttonPresses = 0;
     bool pointerDown = false;
     std::vector<std::string> watched;
+    // "PATH=VALUE" conditions under which the monkey mostly leaves the game alone (see NewGesture).
+    std::vector<std::pair<std::string, std::string>> calm;
     // "PATH=value" → frames; dots become '_' so the keys read back through dotted paths.
     std::map<std::string, long long> seen;
+    std::map<std::string, long long> visits;  // "PATH=value" → times the path took that value
+    std::map<std::string, std::string> last;   // PATH → its value in the last watched frame
     std::map<std::string, long long> pressed;  // button object name → presses
 };
 State state;
@@ -74,13 +80,33 @@ bool PickButton(glm::vec2& at) {
     return true;
 }
 
+std::string Text(const std::optional<nlohmann::json>& value) {
+    return value ? (value->is_string() ? value->get<std::string>() : value->dump()) : "missing";
+}
+
+bool Calm() {
+    for (const auto& [path, value] : state.calm)
+        if (Text(Automation::Read(path)) == value) return true;
+    return false;
+}
+
 void NewGesture() {
     auto& g = state.gesture;
     g.clear();
     state.nextStep = 0;
     ++state.gestures;
-    const int kind = Between(0, 99);
+    int kind = Between(0, 99);
     glm::vec2 at;
+    // While a calm condition holds (a run steered by someone else), most gestures wait a while
+    // and some press a button; a few are the usual random ones, so runs still get disturbed.
+    if (Calm()) {
+        const int calmKind = Between(0, 99);
+        if (calmKind < 75) {
+            g = {{PointerAction::Move, AnyPoint(), Between(30, 150)}};
+            return;
+        }
+        if (calmKind < 90) kind = 0;  // a button press
+    }
     if (kind < 30 && PickButton(at)) {  // press a button
         g = {{PointerAction::Down, at, Between(0, 2)}, {PointerAction::Up, at, Between(0, 6)}};
     } else if (kind < 60) {  // tap anywhere
@@ -105,9 +131,11 @@ void NewGesture() {
 
 void Watch() {
     for (const std::string& path : state.watched) {
-        const auto value = Automation::Read(path);
-        std::string text = value ? (value->is_string() ? value->get<std::string>() : value->dump()) : "missing";
-        ++state.seen[Key(path) + "=" + Key(text)];
+        const std::string key = Key(path) + "=" + Key(Text(Automation::Read(path)));
+        ++state.seen[key];
+        auto [at, fresh] = state.last.try_emplace(path, key);
+        if (fresh || at->second != key) ++state.visits[key];
+        at->second = key;
     }
 }
 
@@ -122,7 +150,23 @@ CommandResult Run(const Automation::Args& args, const CommandContext& ctx) {
         state.nextStep = 0;
         state.wait = 0;
         state.target = state.events + n;
-        state.watched.assign(args.begin() + 1, args.end());
+        state.watched.clear();
+        state.calm.clear();
+        bool calm = false;
+        for (auto a = args.begin() + 1; a != args.end(); ++a) {
+            if (*a == "calm") {
+                calm = true;
+                continue;
+            }
+            if (!calm) {
+                state.watched.push_back(*a);
+                continue;
+            }
+            const size_t eq = a->find('=');
+            if (eq == std::string::npos || eq == 0) return CommandResult::Fail(fmt::format("calm: \"{}\" is not PATH=VALUE", *a));
+            state.calm.emplace_back(a->substr(0, eq), a->substr(eq + 1));
+        }
+        if (calm && state.calm.empty()) return CommandResult::Fail("calm: expected PATH=VALUE after it");
     }
     Watch();
     if (state.wait > 0) {
@@ -153,7 +197,8 @@ void Monkey::Register() {
                               {"gestures", state.gestures},
                               {"buttonPresses", state.buttonPresses},
                               {"pressed", state.pressed},
-                              {"seen", state.seen}};
+                              {"seen", state.seen},
+                              {"visits", state.visits}};
     });
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "engine/core/Reflect.h"
+#include "engine/core/GameObject.h"
 #include "game/scene/Services.h"
 
 namespace game {
@@ -19,6 +21,10 @@ void AdPromotion::LateUpdate() {
     if (engine::Text* t = remaining.Get()) t->text = fmt::format("{}", static_cast<int>(std::ceil(ads.Remaining())));
     if (ButtonField* b = close.Get(); b && b->gameObject()->activeSelf() != ads.CloseButtonVisible())
         b->gameObject()->SetActive(ads.CloseButtonVisible());
+}
+
+void AdPromotion::Reflect(engine::Reflector& r) {
+    r.Field("showing", panel && panel->activeSelf());
 }
 
 }  // namespace game

@@ -17,6 +17,7 @@ class AdPromotion : public engine::ComponentT<AdPromotion> {
 
     void Start() override;
     void LateUpdate() override;
+    void Reflect(engine::Reflector& r) override;
 };
 
 }  // namespace game

@@ -252,6 +252,7 @@ void Menu::OpenOptionsMenu() {
     if (inWorldScreen) DoOptionsButtonOut();
     Clickable(closeOptionsBF, true);
     isMenuOpen = true;
+    ShadeSideButtons(true, true);
 }
 
 void Menu::CloseOptionsMenu(int) {
@@ -260,6 +261,7 @@ void Menu::CloseOptionsMenu(int) {
     if (inWorldScreen) DoOptionsButtonIn();
     Clickable(closeOptionsBF, false);
     isMenuOpen = false;
+    ShadeSideButtons(false, true);
 }
 
 void Menu::OpenCharactersMenu(int) {
@@ -267,6 +269,7 @@ void Menu::OpenCharactersMenu(int) {
     if (moveMenus) moveMenus(1);
     Clickable(closeBallsBF, true);
     isMenuOpen = true;
+    ShadeSideButtons(true, false);
 }
 
 void Menu::CloseCharactersMenu(int) {
@@ -274,6 +277,7 @@ void Menu::CloseCharactersMenu(int) {
     if (moveMenus) moveMenus(0);
     Clickable(closeBallsBF, false);
     isMenuOpen = false;
+    ShadeSideButtons(false, false);
 }
 
 void Menu::OpenBuyersMenu(int) {
@@ -281,6 +285,7 @@ void Menu::OpenBuyersMenu(int) {
     if (moveMenus) moveMenus(3);
     Clickable(closeBuyerBF, true);
     isMenuOpen = true;
+    ShadeSideButtons(true, false);
 }
 
 void Menu::CloseBuyersMenu(int i) {
@@ -475,6 +480,7 @@ void Menu::BasicRestart() {
     }
     if (engine::Animator* o = optionsButton.Get(); o && !o->gameObject()->activeSelf()) o->gameObject()->SetActive(true);
     if (AudioHandler::instance) AudioHandler::instance->PlayRestart();
+    if (isMenuOpen) ShadeSideButtons(false, true);
     isMenuOpen = false;
     isStarted = false;
     reviving = false;
@@ -512,6 +518,18 @@ void Menu::AnimPost(const std::string& trigger) {
     }
 }
 
+void Menu::ShadeSideButtons(bool on, bool balances) {
+    sideShaded = on;
+    for (const ObjRef& o : cornerShades) SetActive(o, on);
+    for (const ObjRef& o : balanceShades) SetActive(o, on && balances);
+    Clickable(ballsButton, !on);
+    if (!pluses.empty() && pluses[0])
+        if (auto* b = pluses[0]->gameObject()->GetComponentInChildren<ButtonField>(true)) b->canClick = !on;
+    // The options panel on the world screen also sends the options button out and back in
+    // (which sets it the same way); under a shop, or on the song screen, it stays and rests.
+    Clickable(optionsButtonBF, !on);
+}
+
 void Menu::SetPluses(bool on) {
     if (!pluses.empty())
         if (engine::Animator* p = pluses[0].Get()) p->gameObject()->SetActive(on);
@@ -531,6 +549,7 @@ void Menu::PrepareForTutorial() {
 }
 
 void Menu::UsualVariableReset() {
+    if (isMenuOpen) ShadeSideButtons(false, true);
     isMenuOpen = false;
     isStarted = false;
 }
@@ -719,6 +738,21 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Field("isStarted", isStarted);
     r.Field("isTouching", isTouching);
     r.Field("isMenuOpen", isMenuOpen);
+    r.Field("sideShaded", sideShaded);
+    auto shown = [](const std::vector<ObjRef>& shades) {
+        int n = 0;
+        for (const ObjRef& o : shades) n += o && o->activeInHierarchy() ? 1 : 0;
+        return n;
+    };
+    r.Field("cornerShadesShown", shown(cornerShades));
+    r.Field("balanceShadesShown", shown(balanceShades));
+    // How many of the corner buttons (options, ball skins, the coin "+") take no press.
+    int idle = 0;
+    for (const ButtonField* b : {optionsButtonBF.Get(), ballsButton.Get(),
+                                 pluses.empty() || !pluses[0] ? nullptr
+                                                              : pluses[0]->gameObject()->GetComponentInChildren<ButtonField>(true)})
+        idle += b && !b->canClick ? 1 : 0;
+    r.Field("idleCornerButtons", idle);
     r.Field("firstMapCheck", firstMapCheck);
     r.Field("buyButtonIn", buyButtonIn);
     r.Field("nextWorldAddition", nextWorldAddition);

@@ -55,6 +55,9 @@ class Menu : public engine::ComponentT<Menu> {
     engine::Handle<engine::PostProcessLayer> postProcessLayer;
     engine::Handle<engine::Component> tutorial;  // the tutorial handler
     std::vector<engine::Handle<engine::Component>> scriptsWithCoroutinesToStop;
+    // Shades laid over what a side panel leaves uncovered but idle: the corner buttons under
+    // every panel, the balances under the options panel (a shop keeps them bright: they pay).
+    std::vector<ObjRef> cornerShades, balanceShades;
 
     // Working state.
     std::vector<bool> mapBought;
@@ -67,6 +70,7 @@ class Menu : public engine::ComponentT<Menu> {
     int nextWorldAddition = 0;
     bool shouldDisableObjects = false;
     bool shouldGenerate = false;
+    bool sideShaded = false;  // the corner buttons rest under their shades
     bool reviving = false;  // from the ad's reward until the ball's revive move completes
     std::string transitionTrigger = "Left";
     int screenshottingFrame = -1;
@@ -131,6 +135,9 @@ class Menu : public engine::ComponentT<Menu> {
     void PostProcessingIn();
     void AnimPost(const std::string& trigger);
     void SetPluses(bool on);
+    // Shades the corner buttons (and, for the options panel, the balances) while a side panel
+    // is open, and makes those buttons take no press; they cannot act then.
+    void ShadeSideButtons(bool on, bool balances);
     void PrepareForTutorial();
     void UsualVariableReset();
     void AnimateAdText(const std::string& text, const std::string& trigger);

@@ -90,6 +90,7 @@ void OptionsMenu::Reflect(engine::Reflector& r) {
     r.Ref("soundSlider", soundSlider);
     r.Ref("musicSlider", musicSlider);
     r.Field("privacyPolicyUrl", privacyPolicyUrl);
+    r.Field("shown", gameObject() && gameObject()->activeSelf());  // the panel is open
 }
 
 }  // namespace game

@@ -79,6 +79,8 @@ void YouSure::Reflect(engine::Reflector& r) {
     const engine::Text* notice = notEnough ? notEnough->gameObject()->GetComponentInChildren<engine::Text>(true) : nullptr;
     r.Field("notEnough", notice && notEnough->gameObject()->activeSelf() ? notice->text : std::string());
     r.Field("shown", gameObject() && gameObject()->activeSelf());
+    // Waiting for an answer: shown and its buttons still take a tap.
+    r.Field("asking", gameObject() && gameObject()->activeSelf() && yes && yes->canClick);
 }
 
 }  // namespace game

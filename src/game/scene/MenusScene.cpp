@@ -1,5 +1,6 @@
 #include "game/scene/MenusScene.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -190,14 +192,36 @@ void BuildYouSure(Transform* canvas) {
     Animate(root->gameObject(), "popup.json");
 }
 
+// A shop panel: its top edge 760 above the screen's middle, tall enough for the ball grid on
+// the tallest phones (its lowest price tags reach about 690 below the middle there) and no
+// taller, so a common phone shows no empty band under the grid.
+constexpr glm::vec2 shopPanelSize{1000, 1520};
+constexpr float shopPanelTop = 760.0f;
+
+// On a screen too short for a panel (a tablet: the canvas keeps the width, so it is only
+// 1080 × a tall), the panel shrinks to fit between the corner buttons (400 from the top) and a
+// 40 margin at the bottom, its top kept under the buttons. `top` is where its top edge stands
+// above the screen's middle on a phone.
+void FitUnderCorners(RectTransform* panel, float height, float top) {
+    const float a = static_cast<float>(engine::Screen::height) / static_cast<float>(engine::Screen::width);
+    const float canvasHalf = 540.0f * a;
+    const float fitTop = std::min(top, canvasHalf - 400.0f);
+    const float s = std::clamp((fitTop + canvasHalf - 40.0f) / height, 0.3f, 1.0f);
+    panel->SetLocalScale(glm::vec3(s));
+    const glm::vec2 at = panel->anchoredPosition();
+    panel->SetAnchoredPosition({at.x, fitTop - height * 0.5f * s});
+}
+
 RectTransform* ShopPanel(const std::string& name, Transform* parent, float x, const std::string& title, BallsBuyersMover* mover,
                          engine::Handle<ButtonField>& close) {
-    RectTransform* rt = Panel(name, parent, {x, -60}, {1000, 1640}, 56.0f);
-    Txt(Rect("Title", rt, {0, 720}, {800, 110}), title, 80.0f, ink);
+    const float half = shopPanelSize.y * 0.5f;
+    RectTransform* rt = Panel(name, parent, {x, shopPanelTop - half}, shopPanelSize, 56.0f);
+    FitUnderCorners(rt, shopPanelSize.y, shopPanelTop);
+    Txt(Rect("Title", rt, {0, half - 100}, {800, 110}), title, 80.0f, ink);
     engine::Handle<BallsBuyersMover> m(mover);
     // The run screens bind the button to their own closing when they start, so they know the
     // panel is shut; without them it slides the panel home.
-    close = IconButton(name + "Close", rt, {410, 720}, engine::UiIcon::Close, ink);
+    close = IconButton(name + "Close", rt, {410, half - 100}, engine::UiIcon::Close, ink);
     close->StartMe([m](int) {
         if (ScreensLink::closeCharactersMenu) ScreensLink::closeCharactersMenu();
         else if (m) m->Move(0);
@@ -210,7 +234,9 @@ void BuildShops(Transform* canvas) {
     auto* mover = moverRt->gameObject()->AddComponent<BallsBuyersMover>();
 
     RectTransform* balls = ShopPanel("BallsMenu", moverRt, 800, "Balls", mover, MenusScene::closeButtons.balls);
-    RectTransform* scaler = Rect("BallScaler", balls, {0, 0}, {10, 10});
+    // The grid's scaler is placed from the point 820 under the panel's top, where it always was.
+    RectTransform* grid = Rect("BallGrid", balls, {0, shopPanelSize.y * 0.5f - 820.0f}, {10, 10});
+    RectTransform* scaler = Rect("BallScaler", grid, {0, 0}, {10, 10});
     // The shop places the selector at a fixed offset below the chosen cell (BallsMenu); its
     // ring sits that much higher, round the ball's preview (10 above the cell's centre).
     RectTransform* selector = Rect("Selector", scaler, {0, 0}, {210, 210});
@@ -244,7 +270,8 @@ void BuildShops(Transform* canvas) {
     RectTransform* coins = ShopPanel("BuyersMenu", moverRt, -800, "Coins", mover, MenusScene::closeButtons.buyers);
     auto* buyers = coins->gameObject()->AddComponent<BuyersMenu>();
     for (int i = 0; i < 5; ++i) {
-        RectTransform* row = Rect(fmt::format("Pack.{}", i), coins, {0, 470.0f - 230.0f * static_cast<float>(i)}, {840, 190});
+        // The five rows sit midway between the title and the panel's bottom edge.
+        RectTransform* row = Rect(fmt::format("Pack.{}", i), coins, {0, 385.0f - 230.0f * static_cast<float>(i)}, {840, 190});
         Img(row, engine::UiSprite::Panel(48.0f), soft, true);
         Img(Rect("Coin", row, {-330, 0}, {110, 110}), engine::UiSprite::Of(engine::UiIcon::Coin), glm::vec4(1.0f, 0.78f, 0.18f, 1.0f));
         buyers->amountTexts.emplace_back(Txt(Rect("Amount", row, {-90, 0}, {340, 100}), "", 70.0f, ink, engine::HorizontalAlign::Left));
@@ -261,8 +288,9 @@ void BuildShops(Transform* canvas) {
 
 void BuildOptions(Transform* canvas) {
     RectTransform* root = Stretch("OptionsMenu", canvas);
-    Img(Stretch("Dim", root), engine::UiSprite::Panel(0.0f), glm::vec4(0.05f, 0.07f, 0.15f, 0.35f), true);
+    Img(Stretch("Dim", root), engine::UiSprite::Panel(0.0f), UiBuild::dim, true);
     RectTransform* panel = Panel("Panel", root, {0, 0}, {900, 1150}, 56.0f);
+    FitUnderCorners(panel, 1150.0f, 575.0f);
     auto* options = root->gameObject()->AddComponent<OptionsMenu>();
     options->privacyPolicyUrl = MenusScene::privacyPolicyUrl;
     Txt(Rect("Title", panel, {0, 465}, {700, 110}), "Options", 80.0f, ink);

@@ -29,6 +29,7 @@
 #include "game/scene/GameplayScene.h"
 #include "game/scene/PurchaseAudit.h"
 #include "game/scene/TrackScene.h"
+#include "game/ui/CollectibleCounter.h"
 #include "game/ui/Destroyer.h"
 #include "game/ui/Disabler.h"
 #include "game/ui/IntroLineArrowHandler.h"
@@ -218,6 +219,14 @@ Menu* ScreensScene::BuildObjects() {
     menu->optionsButton = Anim(options->gameObject());
     menu->ballsButton = Button("BallsButton", root, {1, 1}, {-110, -290}, {150, 150}, ink, UiIcon::Star);
     menu->plusButtons = {menu->ballsButton->gameObject(), nullptr};
+    // While a side panel is open these rest under a shade (the balances too under the options).
+    auto shadeOf = [](ButtonField* b) { return UiBuild::Shade(static_cast<RectTransform*>(b->transform()), 75.0f); };
+    menu->cornerShades = {shadeOf(options), shadeOf(menu->ballsButton.Get())};
+    if (engine::Scene* scene = engine::SceneManager::CreationTarget())
+        for (const auto& o : scene->Objects())
+            if (o->GetComponent<CollectibleCounter>())
+                if (auto* pill = dynamic_cast<RectTransform*>(o->transform()))
+                    menu->balanceShades.emplace_back(UiBuild::Shade(pill, pill->sizeDelta().y * 0.5f));
 
     // The "+" beside the coin counter opens the coin pack shop; it stands on the coin pill's
     // middle line, a short gap right of the pill (which ends 330 in).
@@ -227,6 +236,7 @@ Menu* ScreensScene::BuildObjects() {
     Txt(Fill("Label", plus), "+", 80.0f, white);
     plus->gameObject()->AddComponent<ButtonField>();
     menu->pluses = {Anim(plus->gameObject())};
+    menu->cornerShades.emplace_back(UiBuild::Shade(plus, 48.0f));
 
     // Tap to start, letter by letter, on the tap band's canvas: under the menus, so a shop or
     // options panel opened on the world screen covers it whole.

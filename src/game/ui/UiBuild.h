@@ -18,6 +18,8 @@ inline constexpr glm::vec4 accent{1.0f, 0.42f, 0.36f, 1.0f};
 inline constexpr glm::vec4 soft{0.93f, 0.95f, 0.99f, 1.0f};
 inline constexpr glm::vec4 sky{0.45f, 0.68f, 0.96f, 1.0f};
 inline constexpr glm::vec4 green{0.3f, 0.78f, 0.45f, 1.0f};
+// The options panel's backdrop; a shade in it over a button says the button rests.
+inline constexpr glm::vec4 dim{0.05f, 0.07f, 0.15f, 0.35f};
 
 // A rect with its anchors, anchored position, size and pivot.
 inline engine::RectTransform* Rect(const std::string& name, engine::Transform* parent, glm::vec2 anchorMin,
@@ -53,6 +55,16 @@ inline engine::Text* Txt(engine::RectTransform* rt, const std::string& s, float 
     t->color = color;
     t->horizontal = h;
     return t;
+}
+
+// A hidden shade over the whole of `rt`, in the backdrop's tint and the given corner radius,
+// drawn over its other children; it takes no press.
+inline engine::GameObject* Shade(engine::RectTransform* rt, float radius) {
+    engine::RectTransform* shade = Stretch("Shade", rt);
+    Img(shade, engine::UiSprite::Panel(radius), dim);
+    shade->SetAsLastSibling();
+    shade->gameObject()->SetActive(false);
+    return shade->gameObject();
 }
 
 }  // namespace game::UiBuild
