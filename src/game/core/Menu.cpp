@@ -522,6 +522,7 @@ void Menu::ShadeSideButtons(bool on, bool balances) {
     sideShaded = on;
     for (const ObjRef& o : cornerShades) SetActive(o, on);
     for (const ObjRef& o : balanceShades) SetActive(o, on && balances);
+    for (const ObjRef& o : worldShades) SetActive(o, on);
     Clickable(ballsButton, !on);
     if (!pluses.empty() && pluses[0])
         if (auto* b = pluses[0]->gameObject()->GetComponentInChildren<ButtonField>(true)) b->canClick = !on;
@@ -746,6 +747,7 @@ void Menu::Reflect(engine::Reflector& r) {
     };
     r.Field("cornerShadesShown", shown(cornerShades));
     r.Field("balanceShadesShown", shown(balanceShades));
+    r.Field("worldShadesShown", shown(worldShades));
     // How many of the corner buttons (options, ball skins, the coin "+") take no press.
     int idle = 0;
     for (const ButtonField* b : {optionsButtonBF.Get(), ballsButton.Get(),

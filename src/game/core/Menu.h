@@ -56,8 +56,9 @@ class Menu : public engine::ComponentT<Menu> {
     engine::Handle<engine::Component> tutorial;  // the tutorial handler
     std::vector<engine::Handle<engine::Component>> scriptsWithCoroutinesToStop;
     // Shades laid over what a side panel leaves uncovered but idle: the corner buttons under
-    // every panel, the balances under the options panel (a shop keeps them bright: they pay).
-    std::vector<ObjRef> cornerShades, balanceShades;
+    // every panel, the balances under the options panel (a shop keeps them bright: they pay),
+    // the world screen's bottom bar and highscore under every panel.
+    std::vector<ObjRef> cornerShades, balanceShades, worldShades;
 
     // Working state.
     std::vector<bool> mapBought;

@@ -278,6 +278,9 @@ Menu* ScreensScene::BuildObjects() {
     menu->worldCostAd = adPrice->gameObject();
     Anim(buy->gameObject());
     buy->gameObject()->SetActive(false);
+    // Under a side panel the world screen's bar and highscore rest too; the bar's shade takes
+    // the presses meant for its arrows and price.
+    menu->worldShades = {UiBuild::Shade(bar, 48.0f, true), UiBuild::Shade(best, 48.0f)};
     bar->gameObject()->SetActive(false);  // shown with the world screen, not over the song screen
 
     // Centre panels: pause, end buttons, revive offer, reviving, winning.

@@ -58,10 +58,11 @@ inline engine::Text* Txt(engine::RectTransform* rt, const std::string& s, float 
 }
 
 // A hidden shade over the whole of `rt`, in the backdrop's tint and the given corner radius,
-// drawn over its other children; it takes no press.
-inline engine::GameObject* Shade(engine::RectTransform* rt, float radius) {
+// drawn over its other children. With `blocks` it takes the presses meant for those children
+// (their buttons are its siblings, so none reaches them); otherwise presses pass to `rt`.
+inline engine::GameObject* Shade(engine::RectTransform* rt, float radius, bool blocks = false) {
     engine::RectTransform* shade = Stretch("Shade", rt);
-    Img(shade, engine::UiSprite::Panel(radius), dim);
+    Img(shade, engine::UiSprite::Panel(radius), dim, blocks);
     shade->SetAsLastSibling();
     shade->gameObject()->SetActive(false);
     return shade->gameObject();
