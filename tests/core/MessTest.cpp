@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/GameFixture.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
@@ -130,6 +132,26 @@ TEST_F(Manager, MapPurchaseAsksOnlyForAWorldNotBought) {
     M().currMap = 1;
     M().RequestMapPurchase(0);
     EXPECT_EQ(asked, (std::vector<std::string>{"300/1 Unlock Map?"}));
+}
+
+// The dialog's yes (or the ad's reward) can come after the player moved to another world:
+// the world asked about is the one that becomes owned, and the shown one stays current.
+TEST_F(Manager, MapPurchaseOwnsTheWorldAskedAbout) {
+    StartWithWorlds(3);
+    M().maps[1].cost = 20;
+    M().maps[1].currency = 2;
+    std::vector<int> owned;
+    M().mapBought = [&](int w) { return w == 0 || std::find(owned.begin(), owned.end(), w) != owned.end(); };
+    M().mapPurchased = [&] { owned.push_back(M().currMap); };
+    std::function<void()> pending;
+    M().purchaseDialog = [&](int, int, std::function<void()> apply, std::string) { pending = std::move(apply); };
+    M().currMap = 1;
+    M().RequestMapPurchase(0);
+    ASSERT_TRUE(pending);
+    M().ChangeWorld(1);
+    pending();
+    EXPECT_EQ(owned, std::vector<int>{1});
+    EXPECT_EQ(M().currMap, 2);
 }
 
 TEST(ManagerMaths, RightRightIsTheHorizontalRight) {

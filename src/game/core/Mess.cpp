@@ -213,7 +213,17 @@ void Mess::RequestMapPurchase(int /*i*/) {
     if (currMap < 0 || currMap >= static_cast<int>(maps.size())) return;
     if (mapBought && mapBought(currMap)) return;
     const Data& w = maps[static_cast<size_t>(currMap)];
-    if (purchaseDialog) purchaseDialog(w.cost, w.currency, mapPurchased, "Unlock Map?");
+    // The world paid for is the one asked about, even when the player has moved on to another
+    // while the dialog waited or the ad played.
+    const int world = currMap;
+    auto bought = [this, world] {
+        if (!mapPurchased) return;
+        const int shown = currMap;
+        currMap = world;
+        mapPurchased();
+        currMap = shown;
+    };
+    if (purchaseDialog) purchaseDialog(w.cost, w.currency, std::move(bought), "Unlock Map?");
 }
 
 // ---- Progress ---------------------------------------------------------------------------
