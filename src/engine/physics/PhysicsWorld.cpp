@@ -290,8 +290,7 @@ void PhysicsWorld::AddBody(RigidBody* b) {
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
-        for (const auto& comp : t->gameObject()->Components())
-            if (auto* c = dynamic_cast<Collider*>(comp.get())) Wake(c);
+        WakeCollidersOf(*t->gameObject());
         for (Transform* child : t->Children()) stack.push_back(child);
     }
 }
@@ -336,9 +335,12 @@ void PhysicsWorld::OnTransformMoved(Transform* t) {
     // unlinks thousands of resting plants).
     GameObject* go = t->gameObject();
     if (!go || !go->activeInHierarchy()) return;
-    PhysicsWorld& w = Get();
-    for (const auto& comp : go->Components())
-        if (auto* c = dynamic_cast<Collider*>(comp.get())) w.Wake(c);
+    Get().WakeCollidersOf(*go);
+}
+
+void PhysicsWorld::WakeCollidersOf(const GameObject& go) {
+    for (const auto& comp : go.Components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get())) Wake(c);
 }
 
 void PhysicsWorld::RemoveCollider(Collider* c) {

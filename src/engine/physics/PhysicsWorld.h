@@ -22,6 +22,7 @@
 
 namespace engine {
 class Collider;
+class GameObject;
 class RigidBody;
 class Transform;
 }  // namespace engine
@@ -119,6 +120,7 @@ private:
     void SyncCollider(Collider* c);
     void SyncActiveColliders();
     static void OnTransformMoved(Transform* t);
+    void WakeCollidersOf(const GameObject& go);
     void Detach(Collider* c);
     void Attach(Collider* c, RigidBody* body);
     void ApplyBodySettings(RigidBody* b);
