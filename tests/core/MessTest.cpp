@@ -142,7 +142,7 @@ TEST_F(Manager, MapPurchaseOwnsTheWorldAskedAbout) {
     M().maps[1].currency = 2;
     std::vector<int> owned;
     M().mapBought = [&](int w) { return w == 0 || std::find(owned.begin(), owned.end(), w) != owned.end(); };
-    M().mapPurchased = [&](int w) { owned.push_back(w); };
+    M().mapPurchased = [&] { owned.push_back(M().currMap); };
     std::function<void()> pending;
     M().purchaseDialog = [&](int, int, std::function<void()> apply, std::string) { pending = std::move(apply); };
     M().currMap = 1;

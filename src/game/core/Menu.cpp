@@ -83,7 +83,7 @@ void Menu::StartMe() {
         for (size_t w = 0; w < mess->maps.size(); ++w)
             mapBought.push_back(store.GetInt(fmt::format("map{}Bought", w), 0) == 1 || mess->maps[w].cost == 0);
         mess->mapBought = [this](int w) { return w >= 0 && w < static_cast<int>(mapBought.size()) && mapBought[static_cast<size_t>(w)]; };
-        mess->mapPurchased = [this](int w) { PurchasedWorld(w); };
+        mess->mapPurchased = [this] { PurchasedMap(); };
         mess->extraSaves.push_back([this] { Save(); });
     }
     if (worldCost)
@@ -663,17 +663,6 @@ void Menu::PurchasedMap() {
         if (auto* text = w->gameObject()->GetComponentInChildren<engine::Text>(true))
             text->text = mess->maps[static_cast<size_t>(mess->currMap)].displayedName;
     buyButtonIn = false;
-}
-
-void Menu::PurchasedWorld(int world) {
-    Mess* mess = Mess::instance;
-    if (!mess || world < 0 || world >= static_cast<int>(mapBought.size())) return;
-    if (world == mess->currMap) {
-        PurchasedMap();
-        return;
-    }
-    // Paid for while another world is shown: it is owned, and the shown world's screen stays.
-    mapBought[static_cast<size_t>(world)] = true;
 }
 
 void Menu::ChangeWorld(int i) {

@@ -147,8 +147,6 @@ class Menu : public engine::ComponentT<Menu> {
     void OpenWorldScreen(const std::string& songName);
     void CheckMapBought();
     void PurchasedMap();
-    // A purchase's success for `world`: PurchasedMap when it is the shown one, else only owned.
-    void PurchasedWorld(int world);
     void ChangeWorld(int i);
     void ApplyWorld();
     void RequestEmulationScreenshot();

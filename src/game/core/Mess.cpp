@@ -217,7 +217,11 @@ void Mess::RequestMapPurchase(int /*i*/) {
     // while the dialog waited or the ad played.
     const int world = currMap;
     auto bought = [this, world] {
-        if (mapPurchased) mapPurchased(world);
+        if (!mapPurchased) return;
+        const int shown = currMap;
+        currMap = world;
+        mapPurchased();
+        currMap = shown;
     };
     if (purchaseDialog) purchaseDialog(w.cost, w.currency, std::move(bought), "Unlock Map?");
 }

@@ -50,7 +50,7 @@ class Mess : public engine::ComponentT<Mess> {
     std::function<void(std::function<void()>)> rewardedAd;
     std::function<bool(int)> mapBought;
     std::function<void(int, int, std::function<void()>, std::string)> purchaseDialog;
-    std::function<void(int)> mapPurchased;  // the world paid for
+    std::function<void()> mapPurchased;
     std::vector<std::function<void()>> extraSaves;
     // Repaint the road and the obstacles in the colours of the world that becomes current.
     std::vector<std::function<void(const TextureData&)>> worldPainters;
