@@ -2,6 +2,8 @@
 # Beatroll's one entry point: installs what is missing, builds, then plays, tests or benchmarks.
 #   ./run.sh play [game flags...]   build (Release) and start the game
 #   ./run.sh test                   build and run every test (under xvfb-run)
+#   ./run.sh test-asan | test-tsan  the suite under ASan+UBSan; the threaded tests under TSan
+#   ./run.sh flaky                  the unit and e2e suites five times over under load
 #   ./run.sh bench                  build and run the benchmarks and the full reliability harness
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -47,6 +49,15 @@ reliability_full() { # the full reliability harness: store kills, monkey, soak u
   in_display tests/reliability/run_full.sh build build-asan
 }
 
+# The test executables whose cases start threads: the mixer and streaming, the heap trim,
+# vegetation workers, soundtrack rendering, the analytics writer and the store's writers.
+TSAN_TARGETS="audio_tests engine_tests world_tests music_tests services_tests"
+
+flaky_check() { # every unit and e2e test five times in a row, at twice the cores, stops at a failure
+  in_display ctest --test-dir build --output-on-failure -j $((2 * JOBS)) --repeat until-fail:5 \
+    -LE 'reliability|window|harness'
+}
+
 cmd=${1:-play}
 shift || true
 case "$cmd" in
@@ -72,10 +83,24 @@ case "$cmd" in
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/app/lsan.supp" \
       in_display ctest --test-dir build-asan --output-on-failure -j "$JOBS" "$@"
     ;;
+  test-tsan)
+    install_missing
+    # Only the executables whose cases start threads (label "threads") are built and run.
+    cmake --preset tsan -DBEATROLL_WERROR=$WERROR >/dev/null
+    cmake --build --preset tsan -j "$JOBS" --target $TSAN_TARGETS
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+      in_display ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L threads "$@"
+    ;;
+  flaky)
+    install_missing
+    build release
+    flaky_check
+    ;;
   bench)
     install_missing
     build release
     in_display bench/run_all.sh build
+    flaky_check
     reliability_full
     # The whole game: start-up, songs, endless loops and beat alignment in build/bench/game.json.
     python3 bench/game/harness.py build/beatroll build/bench/game.json
@@ -83,7 +108,7 @@ case "$cmd" in
     python3 bench/game/song_sweep.py build/beatroll build/bench/songs.json
     ;;
   *)
-    echo "usage: ./run.sh play|test|bench [args...]" >&2
+    echo "usage: ./run.sh play|test|test-asan|test-tsan|flaky|bench [args...]" >&2
     exit 2
     ;;
 esac

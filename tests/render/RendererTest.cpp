@@ -1,6 +1,6 @@
 // The renderer on a real GL context (hidden window; under xvfb-run in CI): fog, lighting,
 // instancing, culling, render targets, UI shapes and the blur/dim effect, checked by pixels.
-// Pictures are written to /tmp/render_*.png for a look.
+// Pictures are written to render_*.png in the test's working folder (its build folder) for a look.
 #include <gtest/gtest.h>
 
 #include "RenderScene.h"
@@ -52,7 +52,7 @@ protected:
         Renderer::Get().Render();
         Bitmap image;
         EXPECT_TRUE(Renderer::Get().ReadScreen(image));
-        if (png) image.WritePng(std::string("/tmp/render_") + png + ".png");
+        if (png) image.WritePng(std::string("render_") + png + ".png");
         return image;
     }
 };
@@ -205,7 +205,7 @@ TEST_F(RendererGl, RenderTextureIsReadBackInOnPostRender) {
     FrameLoop::Frame(1.0f / 60.0f);
     FrameLoop::Remove(&Renderer::Get());
     ASSERT_TRUE(reader->read);
-    reader->picture.WritePng("/tmp/render_target.png");
+    reader->picture.WritePng("render_target.png");
     EXPECT_EQ(reader->picture.width, kW);
     EXPECT_TRUE(Near(reader->picture.GetPixel(2, 2), {0.2f, 0.4f, 0.6f}));
     EXPECT_TRUE(Near(reader->picture.GetPixel(kW / 2, kH / 2), {1, 0.5f, 0}));

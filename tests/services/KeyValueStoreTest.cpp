@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cmath>
 #include <fcntl.h>
+#include <latch>
 #include <limits>
+#include <memory>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -288,17 +290,27 @@ TEST(Store, ConcurrentWritersNeverMixTheirSaves) {
         ASSERT_TRUE(initial.Save());
     }
 
+    // Both writers load the same saved state before either saves, so each of their saves is
+    // exactly one content; a writer built after the other's first save would load that save
+    // and write the union of the two. They start saving together.
     constexpr int savesEach = 30;
+    std::vector<std::unique_ptr<FileKeyValueStore>> stores;
+    for (int c = 0; c < 2; ++c) {
+        stores.push_back(std::make_unique<FileKeyValueStore>(dir));
+        fill(*stores.back(), c);
+        ASSERT_EQ(stores.back()->Snapshot(), expected[c]);
+    }
     std::atomic<int> writersLeft{2}, failedSaves{0};
+    std::latch go(3);
     std::vector<std::thread> writers;
     for (int c = 0; c < 2; ++c)
         writers.emplace_back([&, c] {
-            FileKeyValueStore store(dir);
-            fill(store, c);
+            go.arrive_and_wait();
             for (int i = 0; i < savesEach; ++i)
-                if (!store.Save()) ++failedSaves;
+                if (!stores[c]->Save()) ++failedSaves;
             --writersLeft;
         });
+    go.arrive_and_wait();
     int launches = 0, damagedLaunches = 0, strangeLaunches = 0;
     while (writersLeft > 0) {
         FileKeyValueStore launch(dir);
