@@ -89,7 +89,7 @@ case "$cmd" in
     cmake --preset tsan -DBEATROLL_WERROR=$WERROR >/dev/null
     cmake --build --preset tsan -j "$JOBS" --target $TSAN_TARGETS
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
-      in_display ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L threads "$@"
+      in_display ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$JOBS" -L threads "$@"
     ;;
   flaky)
     install_missing

@@ -7,11 +7,11 @@ function(beatroll_module name)
   target_link_libraries(beatroll_${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# beatroll_test(NAME LABEL LABELS... SOURCES... [LINKS ...]): a GoogleTest executable whose cases
-# are registered with CTest under its labels, so `ctest -L LABEL` runs one area. The label
-# "threads" marks the executables whose cases start threads (ThreadSanitizer runs those).
+# beatroll_test(NAME LABEL SOURCES... [LINKS ...]): a GoogleTest executable whose cases are
+# registered with CTest under LABEL, so `ctest -L LABEL` runs one area. A test folder whose
+# executables start threads adds the label "threads" to its folder (ThreadSanitizer runs those).
 function(beatroll_test name)
-  cmake_parse_arguments(ARG "" "" "LABEL;SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -19,5 +19,5 @@ function(beatroll_test name)
     BEATROLL_SOURCE_ASSETS="${PROJECT_SOURCE_DIR}/assets"
     BEATROLL_TEST_DIR="${PROJECT_SOURCE_DIR}/tests"
     BEATROLL_BINARY="$<TARGET_FILE:beatroll>")
-  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABEL}" DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
 endfunction()

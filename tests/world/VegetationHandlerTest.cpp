@@ -158,6 +158,21 @@ TEST_F(PlacementTest, NoRuleLogsOncePerPointAndPlacesNothing) {
     EXPECT_EQ(lines, int(handler->GeneratedPointsOf(ChunkKey{0, 0})->points.size()));
 }
 
+// A chunk removed after its sampling finished, before the main thread took the result, gets
+// no plants either (the worker may well finish before the chunk goes).
+TEST_F(PlacementTest, ThreadedResultOfAChunkRemovedBeforeDeliveryIsDropped) {
+    Ground({0.0f, -0.5f, 0.0f}, {400.0f, 1.0f, 400.0f});
+    handler->useThreading = true;
+    std::vector<engine::Handle<engine::GameObject>> holders;
+    handler->RequestVegetation(1.0f, glm::vec2(40.0f), glm::vec2(0.0f),
+                               [&holders](engine::GameObject* h) { holders.push_back(h); });
+    handler->JoinWorkers();
+    ASSERT_TRUE(handler->HasGeneratedPoints(ChunkKey{0, 0}));
+    handler->RemoveGeneratedPoints(ChunkKey{0, 0});
+    Steps(20);
+    EXPECT_TRUE(holders.empty());
+}
+
 TEST_F(PlacementTest, ThreadedSamplingDeliversOnTheMainThreadAndDropsRemovedChunks) {
     Ground({0.0f, -0.5f, 0.0f}, {400.0f, 1.0f, 400.0f});
     handler->useThreading = true;

@@ -11,10 +11,11 @@
 
 namespace engine {
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers bring allocators of their own, which glibc's heap figures know nothing of.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define BEATROLL_OWN_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
 #define BEATROLL_OWN_ALLOCATOR 1
 #endif
 #endif

@@ -61,6 +61,8 @@ bool inFrame = false;
 bool sampleNextFrame = false;  // a section began between frames
 std::vector<Perf::Frame> frames;
 std::vector<CounterInfo> counters;
+// Open scopes per counter: a scope inside another of its counter adds to the count, not the time.
+std::array<uint16_t, Perf::maxCounters> openScopes{};
 std::vector<SectionInfo> sections;
 std::vector<EventInfo> events;
 std::array<double, Perf::phaseCount> phaseStart{};
@@ -216,12 +218,17 @@ void Perf::Add(int counter, int n) {
 }
 
 Perf::Scope::Scope(int counter) : id(counter) {
-    if (enabled && id >= 0) start = ThreadSeconds();
+    if (!enabled || id < 0 || id >= static_cast<int>(maxCounters)) return;
+    opened = true;
+    outermost = openScopes[static_cast<size_t>(id)]++ == 0;
+    if (outermost) start = ThreadSeconds();
 }
 
 Perf::Scope::~Scope() {
-    if (!enabled || !inFrame || id < 0 || id >= static_cast<int>(counters.size())) return;
-    current.counterMs[static_cast<size_t>(id)] += static_cast<float>((ThreadSeconds() - start) * 1e3);
+    if (!opened) return;
+    --openScopes[static_cast<size_t>(id)];
+    if (!enabled || !inFrame || id >= static_cast<int>(counters.size())) return;
+    if (outermost) current.counterMs[static_cast<size_t>(id)] += static_cast<float>((ThreadSeconds() - start) * 1e3);
     Add(id, 1);
 }
 

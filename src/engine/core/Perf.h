@@ -60,6 +60,8 @@ public:
     private:
         int id;
         double start = 0.0;
+        bool opened = false;     // counted among its counter's open scopes
+        bool outermost = false;  // only the outermost scope of a counter adds its time
     };
     // A timeline event (e.g. a moment in game time); kept in a buffer sized on Enable.
     static void Event(int counter, double value);

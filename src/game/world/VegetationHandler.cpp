@@ -129,11 +129,12 @@ void VegetationHandler::PlaceVegetation(float scale, glm::vec2 size, glm::vec2 c
         // The chunk went (or the run was reset) while this request was sampled: drop it.
         if (pending == pendingTokens.end() || pending->second != token) return;
         pendingTokens.erase(pending);
-        allGeneratedPoints[key] = std::move(generated);
+        allGeneratedPoints[key] = generated;
     }
     if (threaded) {
         std::lock_guard<std::mutex> lock(queueLock);
-        vegetationThreadInfoQueue.push_back(VegetationThreadInfo{std::move(points), std::move(callback)});
+        vegetationThreadInfoQueue.push_back(
+            VegetationThreadInfo{std::move(points), std::move(callback), key, std::move(generated)});
         return;
     }
     StartRoutine(AdaptToMesh(std::move(points), std::move(callback)));
@@ -147,7 +148,11 @@ void VegetationHandler::Update() {
             vegetationThreadInfoQueue.pop_front();
         }
     }
-    for (VegetationThreadInfo& info : delivering) StartRoutine(AdaptToMesh(std::move(info.points), std::move(info.callback)));
+    for (VegetationThreadInfo& info : delivering) {
+        // A chunk removed (or a run reset) after its sampling finished gets no plants.
+        if (GeneratedPointsOf(info.key) != info.generated) continue;
+        StartRoutine(AdaptToMesh(std::move(info.points), std::move(info.callback)));
+    }
     delivering.clear();
     if (!workers.empty()) ReapFinishedWorkers();
 }

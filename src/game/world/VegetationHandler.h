@@ -26,6 +26,8 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     struct VegetationThreadInfo {
         std::vector<glm::vec3> points;
         Callback callback;
+        ChunkKey key;
+        PointsPtr generated;  // what the sampling stored for key; delivery checks it is still there
     };
 
     static constexpr int kSamplesBeforeRejection = 10;
