@@ -11,13 +11,16 @@ bool quiet = false;
 std::vector<std::string> captured;
 }  // namespace
 
-void Log::Line(std::string_view text) {
+void Log::Write(Level level, std::string_view text) {
+    const std::string_view prefix = level == Level::warning ? "warning: " : level == Level::error ? "error: " : "";
     std::lock_guard lock(logMutex);
     if (capturing) {
-        captured.emplace_back(text);
+        captured.emplace_back(std::string(prefix) + std::string(text));
         return;
     }
-    if (!quiet) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    if (!quiet)
+        std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(prefix.size()), prefix.data(), static_cast<int>(text.size()),
+                     text.data());
 }
 
 void Log::BeginCapture() {

@@ -10,10 +10,22 @@ namespace engine {
 
 class Log {
 public:
-    static void Line(std::string_view text);
+    // info: progress; warning: refused or clamped data (name the file, record and field);
+    // error: what stops a feature. Warnings and errors carry their level at the line's start.
+    enum class Level { info, warning, error };
+    static void Line(std::string_view text) { Write(Level::info, text); }
+    static void Write(Level level, std::string_view text);
     template <class... Args>
     static void Info(fmt::format_string<Args...> f, Args&&... args) {
-        Line(fmt::format(f, std::forward<Args>(args)...));
+        Write(Level::info, fmt::format(f, std::forward<Args>(args)...));
+    }
+    template <class... Args>
+    static void Warning(fmt::format_string<Args...> f, Args&&... args) {
+        Write(Level::warning, fmt::format(f, std::forward<Args>(args)...));
+    }
+    template <class... Args>
+    static void Error(fmt::format_string<Args...> f, Args&&... args) {
+        Write(Level::error, fmt::format(f, std::forward<Args>(args)...));
     }
     // While capturing, lines are kept in memory instead of going to stderr.
     static void BeginCapture();
