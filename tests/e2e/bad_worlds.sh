@@ -4,15 +4,15 @@
 #   bad_worlds.sh BEATROLL ASSETS_DIR
 set -uo pipefail
 bin=$1 assets=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$assets" "$work/assets"
-python3 - "$work/assets/worlds.json" <<'PY'
+here=$(cd "$(dirname "$0")" && pwd)
+# The e2e work folder: the test songs, and the rendered soundtrack when the cache is there.
+source "$here/e2e_work.sh"
+rm "$work/assets/worlds.json"
+python3 - "$assets/worlds.json" "$work/assets/worlds.json" <<'PY'
 import json, sys
-path = sys.argv[1]
-data = json.load(open(path))
+data = json.load(open(sys.argv[1]))
 data["worlds"][2]["noiseData"]["octaves"] = 0
-json.dump(data, open(path, "w"))
+json.dump(data, open(sys.argv[2], "w"))
 PY
 "$bin" --headless --assets "$work/assets" --data-dir "$work/data" --frames 5 2> "$work/err"
 code=$?
