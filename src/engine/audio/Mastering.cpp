@@ -1,0 +1,192 @@
+#include "engine/audio/Mastering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <ebur128.h>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr double kSilenceLufs = -70.0;
+constexpr size_t kMeasureChunkFrames = 1 << 14;
+
+double DbToGain(double db) { return std::pow(10.0, db / 20.0); }
+double GainToDb(double gain) { return gain > 0.0 ? 20.0 * std::log10(gain) : -200.0; }
+
+// Integrated loudness, and the true peak when asked (it costs an oversampling pass).
+Loudness MeasureWith(const AudioData& audio, bool truePeak) {
+    Loudness result;
+    if (audio.channels <= 0 || audio.frequency <= 0 || audio.interleaved.empty()) return result;
+    const int mode = EBUR128_MODE_I | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0);
+    ebur128_state* state = ebur128_init(static_cast<unsigned>(audio.channels), static_cast<unsigned long>(audio.frequency), mode);
+    if (!state) return result;
+    const size_t frames = static_cast<size_t>(audio.Frames());
+    for (size_t at = 0; at < frames; at += kMeasureChunkFrames) {
+        const size_t n = std::min(kMeasureChunkFrames, frames - at);
+        ebur128_add_frames_float(state, audio.interleaved.data() + at * static_cast<size_t>(audio.channels), n);
+    }
+    double lufs = kSilenceLufs;
+    if (ebur128_loudness_global(state, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))
+        result.integratedLufs = std::max(lufs, kSilenceLufs);
+    if (truePeak) {
+        double peak = 0.0;
+        for (int c = 0; c < audio.channels; ++c) {
+            double p = 0.0;
+            if (ebur128_true_peak(state, static_cast<unsigned>(c), &p) == EBUR128_SUCCESS) peak = std::max(peak, p);
+        }
+        result.truePeakDbtp = GainToDb(peak);
+    }
+    ebur128_destroy(&state);
+    return result;
+}
+
+float FramePeak(const float* frame, int channels) {
+    float peak = 0.0f;
+    for (int c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(frame[c]));
+    return peak;
+}
+
+double SamplePeakDb(const AudioData& audio) {
+    float peak = 0.0f;
+    for (float s : audio.interleaved) peak = std::max(peak, std::fabs(s));
+    return GainToDb(peak);
+}
+
+void ApplyGain(AudioData& audio, double db) {
+    const float g = static_cast<float>(DbToGain(db));
+    for (float& s : audio.interleaved) s *= g;
+}
+
+// Stereo-linked feed-forward compressor on the peak envelope, its threshold set above the
+// song's own loudness, so that it takes the transients down against the body of the mix.
+void Compress(AudioData& audio, double thresholdDb, const MasteringSettings& s) {
+    const int ch = audio.channels;
+    const float attack = static_cast<float>(std::exp(-1.0 / (s.compressAttackMs * 1e-3 * audio.frequency)));
+    const float release = static_cast<float>(std::exp(-1.0 / (s.compressReleaseMs * 1e-3 * audio.frequency)));
+    const float slope = 1.0f - 1.0f / std::max(1.0f, s.compressRatio);
+    const float threshold = static_cast<float>(DbToGain(thresholdDb));
+    float envelope = 0.0f;
+    const long long frames = audio.Frames();
+    for (long long f = 0; f < frames; ++f) {
+        float* frame = audio.interleaved.data() + f * ch;
+        const float level = FramePeak(frame, ch);
+        const float coef = level > envelope ? attack : release;
+        envelope = coef * envelope + (1.0f - coef) * level;
+        if (envelope <= threshold) continue;
+        // (envelope / threshold) ^ -slope: the decibels over the threshold times the slope, off.
+        const float g = std::exp(-slope * std::log(envelope / threshold));
+        for (int c = 0; c < ch; ++c) frame[c] *= g;
+    }
+}
+
+// Look-ahead limiter, in place with memory of the look-ahead only. The gain for frame p is the
+// trailing mean of a release-smoothed gain that, over the look-ahead window, never exceeds what
+// any frame in that window needs, so no frame ends above the ceiling. Each frame's gain is
+// multiplied into `total`, so passes add up to what was really taken off each frame.
+void Limit(AudioData& audio, double ceilingDb, const MasteringSettings& s, std::vector<float>& total) {
+    const int ch = audio.channels;
+    const long long frames = audio.Frames();
+    const long long w = std::max<long long>(1, std::llround(s.limiterLookAheadMs * 1e-3 * audio.frequency));
+    const double release = 1.0 - std::exp(-1.0 / (s.limiterReleaseMs * 1e-3 * audio.frequency));
+    const float ceiling = static_cast<float>(DbToGain(ceilingDb));
+    auto needed = [&](long long f) -> double {
+        if (f >= frames) return 1.0;
+        const float peak = FramePeak(audio.interleaved.data() + f * ch, ch);
+        return peak > ceiling ? ceiling / peak : 1.0;
+    };
+    std::deque<std::pair<long long, double>> window;  // increasing gains: the window's minimum first
+    // Before the first frame the gain stands at what the first window needs, so the frames at
+    // the very start are held too.
+    double first = 1.0;
+    for (long long f = 0; f <= w; ++f) first = std::min(first, needed(f));
+    std::vector<double> trail(static_cast<size_t>(w + 1), first);
+    double trailSum = first * static_cast<double>(w + 1);
+    double smoothed = first;
+    for (long long i = 0; i < frames + w; ++i) {
+        const double g = needed(i);
+        while (!window.empty() && window.back().second >= g) window.pop_back();
+        window.emplace_back(i, g);
+        const long long p = i - w;  // the frame whose window [p, p + w] is complete now
+        while (window.front().first < p) window.pop_front();
+        if (p < 0) continue;
+        smoothed = std::min(window.front().second, smoothed + (1.0 - smoothed) * release);
+        const size_t slot = static_cast<size_t>(p % (w + 1));
+        trailSum += smoothed - trail[slot];
+        trail[slot] = smoothed;
+        // The mean of the last w + 1 smoothed values, none above what frame p needs.
+        const double gain = std::min(1.0, trailSum / static_cast<double>(w + 1));
+        if (gain < 1.0) {
+            float* frame = audio.interleaved.data() + p * ch;
+            for (int c = 0; c < ch; ++c) frame[c] *= static_cast<float>(gain);
+            total[static_cast<size_t>(p)] *= static_cast<float>(gain);
+        }
+    }
+}
+
+double MostTakenDb(const std::vector<float>& total) {
+    float least = 1.0f;
+    for (float g : total) least = std::min(least, g);
+    return -GainToDb(least);
+}
+
+}  // namespace
+
+Loudness Mastering::Measure(const AudioData& audio) { return MeasureWith(audio, true); }
+
+MasteringResult Mastering::Master(AudioData& audio, const MasteringSettings& s) {
+    MasteringResult r;
+    r.before = MeasureWith(audio, false);
+    r.before.truePeakDbtp = SamplePeakDb(audio);  // the sample peak: close, and cheap
+    if (r.before.integratedLufs <= kSilenceLufs) return r;
+    if (s.compress) Compress(audio, r.before.integratedLufs + s.compressThresholdDb, s);
+
+    // The limiter works on sample peaks, under the ceiling by as much as this song's peaks
+    // between samples stand above its sample peaks (at least kInterSampleRoom); a last pass
+    // lowers it by what the true peak may still overshoot.
+    constexpr double kInterSampleRoom = 0.3;
+    const Loudness unlimited = Measure(audio);
+    const double compressed = unlimited.integratedLufs;
+    if (compressed <= kSilenceLufs) return r;
+    const double samplePeak = SamplePeakDb(audio);
+    double sampleCeiling = s.ceilingDbtp - std::max(kInterSampleRoom, unlimited.truePeakDbtp - samplePeak);
+    double gain = s.targetLufs - compressed;
+    const double limitingNeeded = samplePeak + gain - sampleCeiling;
+    if (limitingNeeded > s.maxLimitingDb) gain -= limitingNeeded - s.maxLimitingDb;
+    ApplyGain(audio, gain);
+    r.gainDb = gain;
+    std::vector<float> taken(static_cast<size_t>(audio.Frames()), 1.0f);
+    Limit(audio, sampleCeiling, s, taken);
+    r.limitingDb = MostTakenDb(taken);
+
+    // Limiting takes a little loudness away: give back what fits under the cap, once.
+    double lufs = MeasureWith(audio, false).integratedLufs;
+    const double room = s.maxLimitingDb - r.limitingDb - kInterSampleRoom;
+    const double makeUp = std::min(s.targetLufs - lufs, room);
+    if (makeUp > 0.05) {
+        ApplyGain(audio, makeUp);
+        r.gainDb += makeUp;
+        Limit(audio, sampleCeiling, s, taken);
+    }
+    r.after = Measure(audio);
+    // Peaks between samples still over the ceiling: limit them further while the cap allows,
+    // else the whole song comes down by the overshoot.
+    for (int pass = 0; pass < 3 && r.after.truePeakDbtp > s.ceilingDbtp; ++pass) {
+        const double excess = r.after.truePeakDbtp - s.ceilingDbtp + 0.05;
+        if (MostTakenDb(taken) + excess <= s.maxLimitingDb) {
+            sampleCeiling -= excess;
+            Limit(audio, sampleCeiling, s, taken);
+        } else {
+            ApplyGain(audio, -excess);
+            r.gainDb -= excess;
+        }
+        r.after = Measure(audio);
+    }
+    r.limitingDb = MostTakenDb(taken);
+    r.shortfallLu = std::max(0.0, s.targetLufs - r.after.integratedLufs);
+    r.ok = true;
+    return r;
+}
+
+}  // namespace engine
