@@ -92,6 +92,16 @@ TEST(Mastering, ASongThatWouldNeedMoreLimitingStaysQuieterAndSaysSo) {
     EXPECT_LE(Mastering::Measure(song).truePeakDbtp, settings.ceilingDbtp + 0.01);
 }
 
+TEST(Mastering, AShortEffectIsMeasuredByItsLoudestMoment) {
+    // 100 ms of the -20 dBFS reference tone in 2 s of silence: its window holds a quarter of
+    // the tone's energy (-6 dB); a long tone reads its own loudness.
+    AudioData blip = Stereo(2.0, [](double t) { return t < 0.1 ? 0.1 * std::sin(2 * kPi * 1000 * t) : 0.0; });
+    EXPECT_NEAR(Mastering::MaxMomentaryLufs(blip), -26.0, 0.3);
+    AudioData tone = Stereo(3.0, [](double t) { return 0.1 * std::sin(2 * kPi * 1000 * t); });
+    EXPECT_NEAR(Mastering::MaxMomentaryLufs(tone), -20.0, 0.1);
+    EXPECT_LE(Mastering::MaxMomentaryLufs(AudioData{}), -69.0);
+}
+
 TEST(Mastering, SilenceIsLeftAlone) {
     AudioData silence = Stereo(5.0, [](double) { return 0.0; });
     const auto r = Mastering::Master(silence);

@@ -135,6 +135,30 @@ double MostTakenDb(const std::vector<float>& total) {
 
 Loudness Mastering::Measure(const AudioData& audio) { return MeasureWith(audio, true); }
 
+double Mastering::MaxMomentaryLufs(const AudioData& audio) {
+    if (audio.channels <= 0 || audio.frequency <= 0 || audio.interleaved.empty()) return kSilenceLufs;
+    ebur128_state* state = ebur128_init(static_cast<unsigned>(audio.channels), static_cast<unsigned long>(audio.frequency),
+                                        EBUR128_MODE_M);
+    if (!state) return kSilenceLufs;
+    const size_t hop = static_cast<size_t>(audio.frequency / 10);
+    const size_t frames = static_cast<size_t>(audio.Frames());
+    // Silence after the clip lets its last part fill whole windows.
+    const size_t total = frames + 4 * hop;
+    const std::vector<float> quiet(hop * static_cast<size_t>(audio.channels), 0.0f);
+    double loudest = kSilenceLufs;
+    for (size_t at = 0; at < total; at += hop) {
+        const size_t n = std::min(hop, total - at);
+        const float* src = at < frames ? audio.interleaved.data() + at * static_cast<size_t>(audio.channels) : quiet.data();
+        const size_t real = at < frames ? std::min(n, frames - at) : 0;
+        if (real > 0) ebur128_add_frames_float(state, src, real);
+        if (n > real) ebur128_add_frames_float(state, quiet.data(), n - real);
+        double m = kSilenceLufs;
+        if (ebur128_loudness_momentary(state, &m) == EBUR128_SUCCESS && std::isfinite(m)) loudest = std::max(loudest, m);
+    }
+    ebur128_destroy(&state);
+    return loudest;
+}
+
 MasteringResult Mastering::Master(AudioData& audio, const MasteringSettings& s) {
     MasteringResult r;
     r.before = MeasureWith(audio, false);

@@ -37,6 +37,9 @@ class Mastering {
 public:
     // EBU R128 integrated loudness and true peak of the whole clip.
     static Loudness Measure(const AudioData& audio);
+    // The loudest 400 ms window (momentary loudness, read every 100 ms), for short effects;
+    // -70 for silence. A clip shorter than a window is measured padded with silence.
+    static double MaxMomentaryLufs(const AudioData& audio);
     // Compressor (when asked), gain to the target, then a look-ahead limiter to the ceiling.
     // A song that would need more than maxLimitingDb of limiting stays that much quieter.
     static MasteringResult Master(AudioData& audio, const MasteringSettings& settings = {});
