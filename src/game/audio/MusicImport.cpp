@@ -131,8 +131,10 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(const engine::AudioDat
     if (std::fabs(a.measuredBpm - a.bpm) > wholeTolerance) {
         a.stretch = a.bpm / a.measuredBpm;
         engine::AudioData s = engine::TimeStretcher::Stretch(audio, a.stretch);
-        // The stretched audio's grid is found again on the exact whole beat.
-        engine::BeatGrid g2 = engine::BeatTracker::AnalyzeWithPeriod(s.Mono(), s.frequency, 60.0 / a.bpm);
+        // The stretched audio's grid is found again on the exact whole beat, near where the
+        // stretch moved the first beat.
+        engine::BeatGrid g2 =
+            engine::BeatTracker::AnalyzeWithPeriod(s.Mono(), s.frequency, 60.0 / a.bpm, g.firstBeat / a.stretch);
         a.firstBeat = g2.found ? g2.firstBeat : std::fmod(g.firstBeat / a.stretch, 60.0 / a.bpm);
         a.seconds = s.Seconds();
         if (stretched) *stretched = std::move(s);
