@@ -10,6 +10,7 @@
 #include "engine/audio/AudioFile.h"
 #include "engine/audio/TimeStretcher.h"
 #include "game/audio/MusicAnalyzer.h"
+#include "game/audio/MusicImport.h"
 #include "music/MusicTestUtil.h"
 
 TEST(BeatTracker, ClickTrackAt120RecoversTempoAndOffset) {
@@ -155,4 +156,38 @@ TEST(MusicAnalyzer, BeatsFileHoldsTheGamesBeatsInFileSeconds) {
     EXPECT_LT(worst, 0.010);
     EXPECT_NEAR(beats.front(), first, 0.010);
     std::filesystem::remove_all(dir);
+}
+
+// A song whose tempo ramps by ±4 % is warped onto its whole tempo's grid: what plays has every
+// beat on the grid, and the beats the game places fall on the song's own beats in the file.
+TEST(MusicImport, DriftingSongIsWarpedOntoAStraightGrid) {
+    const double seconds = 90.0;
+    const std::vector<double> truth = musictest::RampBeats(118.0, 0.3, seconds, 0.04);
+    engine::AudioData song = musictest::DrumLoopOn(musictest::Drums::Rock, truth, seconds);
+    std::string error;
+    engine::AudioData played;
+    auto a = game::MusicImport::Analyze(song, error, &played);
+    ASSERT_TRUE(a) << error;
+    ASSERT_FALSE(a->warp.empty());
+    ASSERT_GT(played.Frames(), 0);
+    EXPECT_NEAR(a->seconds, played.Seconds(), 0.01);
+
+    // Re-tracked, the warped audio's beats lie on the song's grid to its end.
+    engine::BeatTrack t = engine::BeatTracker::Track(played.Mono(), played.frequency);
+    const double spb = 60.0 / a->bpm, first = -a->beatOffset * spb;
+    ASSERT_GT(t.beats.size(), 100u);
+    double worst = 0.0;
+    for (double b : t.beats) worst = std::max(worst, std::fabs(std::remainder(b - first, spb)));
+    EXPECT_LT(worst, 0.020);
+
+    // Mapped back, every placed beat is one of the file's beats.
+    std::vector<double> placed = game::MusicAnalyzer::BeatTimes(*a);
+    EXPECT_NEAR(static_cast<double>(placed.size()), static_cast<double>(truth.size()), 2.0);
+    double far = 0.0;
+    for (double p : placed) {
+        double best = 1e9;
+        for (double b : truth) best = std::min(best, std::fabs(p - b));
+        far = std::max(far, best);
+    }
+    EXPECT_LT(far, 0.020);
 }

@@ -69,9 +69,19 @@ enum class Drums {
     Rock,     // kick on 1 and 3, snare on 2 and 4, hats on eighths
 };
 
+// Beat times whose tempo ramps evenly from bpm·(1 − drift) to bpm·(1 + drift) over `seconds`.
+inline std::vector<double> RampBeats(double bpm, double firstBeat, double seconds, double drift) {
+    std::vector<double> beats;
+    for (double t = firstBeat; t < seconds;) {
+        beats.push_back(t);
+        t += 60.0 / (bpm * (1.0 + drift * (2.0 * t / seconds - 1.0)));
+    }
+    return beats;
+}
+
 // A drum loop synthesised from a kick (falling sine), snare (noise and tone) and hats
-// (differenced noise), mono, beats at firstBeat + k·60/bpm.
-inline engine::AudioData DrumLoop(Drums style, double bpm, double firstBeat, double seconds, int frequency = 44100) {
+// (differenced noise), mono, on the given beats.
+inline engine::AudioData DrumLoopOn(Drums style, const std::vector<double>& beats, double seconds, int frequency = 44100) {
     engine::AudioData d;
     d.frequency = frequency;
     d.channels = 1;
@@ -100,10 +110,11 @@ inline engine::AudioData DrumLoop(Drums style, double bpm, double firstBeat, dou
             d.interleaved[static_cast<size_t>(start + i)] += gain * static_cast<float>(v);
         }
     };
-    const double period = 60.0 / bpm;
-    for (int k = 0; firstBeat + k * period < seconds; ++k) {
-        const double b = firstBeat + k * period, half = b + period / 2;
-        const int bar = k % 4;
+    for (size_t k = 0; k < beats.size(); ++k) {
+        const double b = beats[k];
+        const double period = k + 1 < beats.size() ? beats[k + 1] - b : k > 0 ? b - beats[k - 1] : 0.5;
+        const double half = b + period / 2;
+        const int bar = static_cast<int>(k % 4);
         switch (style) {
         case Drums::Metal:
             add(b, 0, 0.8f);
@@ -127,6 +138,13 @@ inline engine::AudioData DrumLoop(Drums style, double bpm, double firstBeat, dou
     }
     for (float& v : d.interleaved) v *= 0.5f;
     return d;
+}
+
+// The same with beats at firstBeat + k·60/bpm.
+inline engine::AudioData DrumLoop(Drums style, double bpm, double firstBeat, double seconds, int frequency = 44100) {
+    std::vector<double> beats;
+    for (int k = 0; firstBeat + k * 60.0 / bpm < seconds; ++k) beats.push_back(firstBeat + k * 60.0 / bpm);
+    return DrumLoopOn(style, beats, seconds, frequency);
 }
 
 }  // namespace musictest

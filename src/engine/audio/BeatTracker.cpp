@@ -259,6 +259,83 @@ BeatGrid BeatTracker::AnalyzeWithPeriod(const std::vector<float>& mono, int freq
     return g;
 }
 
+std::vector<std::pair<double, double>> BeatTracker::WarpKeys(const BeatTrack& track, double period, double tolerance) {
+    std::vector<std::pair<double, double>> keys;
+    const std::vector<double>& b = track.beats;
+    if (b.size() < 32 || !track.grid.found || period <= 0.0) return keys;
+    // Grid numbers of the beats (a skipped beat of the tracker keeps its number free).
+    std::vector<double> k(b.size(), 0.0);
+    for (size_t i = 1; i < b.size(); ++i)
+        k[i] = k[i - 1] + std::max(1.0, std::round((b[i] - b[i - 1]) / track.grid.period));
+    // Least-squares line through the kept beats among [lo, hi), taken at number `at`.
+    std::vector<bool> kept(b.size(), false);
+    auto lineAt = [&](size_t lo, size_t hi, double at, double& value) {
+        double sk = 0, st = 0, skk = 0, skt = 0, n = 0;
+        for (size_t j = lo; j < hi; ++j) {
+            if (!kept[j]) continue;
+            sk += k[j];
+            st += b[j];
+            skk += k[j] * k[j];
+            skt += k[j] * b[j];
+            n += 1;
+        }
+        const double den = n * skk - sk * sk;
+        if (n < 4 || den <= 1e-9) return false;
+        const double slope = (n * skt - sk * st) / den;
+        value = (st - slope * sk) / n + slope * at;
+        return true;
+    };
+    // Follow the beats in order, each judged against the line through the sixteen kept before
+    // it: a drift bends that line slowly, while a stretch the tracker spent on a syncopation
+    // (a sixteenth or an off-beat away, at the same tempo) stays off it and is left out.
+    constexpr double follow = 0.035;
+    BeatGrid start = FitBeats(std::vector<double>(b.begin(), b.begin() + 16), track.grid.period, false);
+    if (!start.found) return keys;
+    for (size_t i = 0; i < 16; ++i)
+        kept[i] = std::fabs(std::remainder(b[i] - start.firstBeat, start.period)) < follow;
+    size_t recent = 0;  // first of the last sixteen kept
+    for (size_t i = 16; i < b.size(); ++i) {
+        while (recent < i) {
+            size_t n = 0;
+            for (size_t j = recent; j < i; ++j) n += kept[j];
+            if (n <= 16) break;
+            ++recent;
+        }
+        double expected = 0.0;
+        kept[i] = lineAt(recent, i, k[i], expected) && std::fabs(b[i] - expected) < follow;
+    }
+    // The course of the beat: a line through the kept beats within eight numbers of each one.
+    std::vector<double> course(b.size(), std::numeric_limits<double>::quiet_NaN());
+    size_t lo = 0, hi = 0, off = 0, valid = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        while (k[lo] < k[i] - 8.0) ++lo;
+        while (hi < b.size() && k[hi] <= k[i] + 8.0) ++hi;
+        double v = 0.0;
+        if (!lineAt(lo, hi, k[i], v)) continue;
+        course[i] = v;
+        ++valid;
+        const double line = track.grid.firstBeat +
+                            std::round((v - track.grid.firstBeat) / track.grid.period) * track.grid.period;
+        if (std::fabs(v - line) > tolerance) ++off;
+    }
+    // A drift moves a good part of the song off the straight grid; a few stray beats do not.
+    if (valid * 10 < b.size() * 8 || off * 10 < b.size()) return keys;
+    double first = std::numeric_limits<double>::quiet_NaN(), firstK = 0.0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (!std::isfinite(course[i])) continue;
+        if (!std::isfinite(first)) {
+            first = course[i];
+            firstK = k[i];
+        }
+        const double target = first + (k[i] - firstK) * period;
+        const bool every4 = static_cast<long>(k[i] - firstK) % 4 == 0;
+        if ((every4 || i + 1 == b.size()) && course[i] > 0.0 && target > 0.0 &&
+            (keys.empty() || (course[i] > keys.back().first && target > keys.back().second)))
+            keys.emplace_back(course[i], target);
+    }
+    return keys;
+}
+
 BeatGrid BeatTracker::FitGrid(const std::vector<double>& events, double period, bool fixedPeriod, double seedFirstBeat) {
     BeatGrid g;
     if (events.size() < 4 || period <= 0.0) return g;

@@ -5,6 +5,7 @@
 // fitted to them.
 #pragma once
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -39,6 +40,13 @@ public:
     // `nearFirstBeat` hint (seconds) the phase stays within a quarter beat of it.
     static BeatGrid AnalyzeWithPeriod(const std::vector<float>& mono, int frequency, double period,
                                       double nearFirstBeat = std::numeric_limits<double>::quiet_NaN());
+
+    // Key points (source seconds, target seconds) that move a track's beats onto a straight grid
+    // of `period` from its first beat, one every few beats along the beats' smoothed course.
+    // Empty when the beats already stay within `tolerance` of one straight grid, or when they
+    // wander too much to be a drifting beat rather than a loose one.
+    static std::vector<std::pair<double, double>> WarpKeys(const BeatTrack& track, double period,
+                                                           double tolerance = 0.025);
 
     // Least-squares straight grid through event times near a grid of about `period` seconds.
     // Events far from every grid line (off-beats, fills) are left out; a few passes tighten it.

@@ -31,7 +31,21 @@ std::vector<double> MusicAnalyzer::BeatTimes(const MusicImport::Analysis& a) {
     for (long k = 0;; ++k) {
         double t = first + static_cast<double>(k) * spb;
         if (t >= a.seconds) break;
-        if (t >= 0.0) times.push_back(t * a.stretch);
+        if (t < 0.0) continue;
+        if (a.warp.empty()) {
+            times.push_back(t * a.stretch);
+            continue;
+        }
+        // Back through the warp: linear between key points, the file's own rate outside them.
+        auto next = std::lower_bound(a.warp.begin(), a.warp.end(), t,
+                                     [](const std::pair<double, double>& key, double v) { return key.second < v; });
+        if (next == a.warp.end()) {
+            times.push_back(a.warp.back().first + (t - a.warp.back().second));
+        } else {
+            const std::pair<double, double> prev = next == a.warp.begin() ? std::pair<double, double>{0.0, 0.0} : *(next - 1);
+            const double u = next->second > prev.second ? (t - prev.second) / (next->second - prev.second) : 0.0;
+            times.push_back(prev.first + u * (next->first - prev.first));
+        }
     }
     return times;
 }
