@@ -33,7 +33,7 @@ AudioData TimeWarper::Warp(const AudioData& in, const std::vector<std::pair<doub
 
     using RB = RubberBand::RubberBandStretcher;
     RB rb(static_cast<size_t>(in.frequency), static_cast<size_t>(ch),
-          RB::OptionProcessOffline | RB::OptionEngineFiner | RB::OptionPitchHighQuality, ratio);
+          RB::OptionProcessOffline | RB::OptionEngineFaster | RB::OptionTransientsCrisp, ratio);
     rb.setExpectedInputDuration(frames);
     constexpr size_t block = 4096;
     std::vector<std::vector<float>> planar(static_cast<size_t>(ch), std::vector<float>(block));

@@ -1,5 +1,6 @@
-// Offline time warp of decoded audio along key points (Rubber Band, pitch kept): each source
-// time of the map lands on its target time, the audio in between is stretched evenly.
+// Offline time warp of decoded audio along key points (Rubber Band's faster engine with crisp
+// transients, pitch kept): each source time of the map lands on its target time, the audio in
+// between is stretched evenly.
 #pragma once
 #include <utility>
 #include <vector>
