@@ -191,3 +191,16 @@ TEST(MusicImport, DriftingSongIsWarpedOntoAStraightGrid) {
     }
     EXPECT_LT(far, 0.020);
 }
+
+// Forty seconds at 125 bpm, then twenty at 94: the grid is the longer section's, on its beats,
+// not a line through both.
+TEST(BeatTracker, SectionAtAnotherTempoStaysOutOfTheGrid) {
+    std::vector<double> beats;
+    for (double t = 0.2; t < 40.0; t += 60.0 / 125.0) beats.push_back(t);
+    for (double t = beats.back() + 60.0 / 94.0; t < 60.0; t += 60.0 / 94.0) beats.push_back(t);
+    engine::AudioData d = musictest::DrumLoopOn(musictest::Drums::Rock, beats, 60.0);
+    engine::BeatGrid g = engine::BeatTracker::Analyze(d.Mono(), d.frequency);
+    ASSERT_TRUE(g.found);
+    EXPECT_NEAR(g.Bpm(), 125.0, 0.05);
+    EXPECT_LT(GridError(g, 60.0 / 125.0, 0.2, 40.0), 0.010);
+}

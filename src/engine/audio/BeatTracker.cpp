@@ -94,42 +94,87 @@ std::vector<double> Double(const std::vector<double>& beats) {
     return out;
 }
 
-// Straight least-squares line through beats numbered by their spacing; beats far from it
-// (a skipped or doubled beat of the tracker) are left out of a second pass.
+// Straight least-squares grid through the beats. It starts on the longest run of beats at one
+// steady spacing (a song may change its tempo for a section, or the tracker its level), then
+// widens its span until it holds the whole song, taking in the beats near the grid with a
+// tightening tolerance: beats of another tempo or a stray phase stay out.
 BeatGrid FitBeats(const std::vector<double>& beats, double period, bool fixedPeriod) {
     BeatGrid g;
-    if (beats.size() < 4) return g;
-    std::vector<double> k(beats.size(), 0.0);
-    for (size_t i = 1; i < beats.size(); ++i)
-        k[i] = k[i - 1] + std::max(1.0, std::round((beats[i] - beats[i - 1]) / period));
-    double t0 = beats[0], p = period;
-    double tol = 1e9;
-    for (int pass = 0; pass < 3; ++pass) {
-        double sk = 0, st = 0, skk = 0, skt = 0;
-        int n = 0;
-        for (size_t i = 0; i < beats.size(); ++i) {
-            if (std::fabs(beats[i] - (t0 + k[i] * p)) > tol) continue;
-            sk += k[i];
-            st += beats[i];
-            skk += k[i] * k[i];
-            skt += k[i] * beats[i];
-            ++n;
+    const size_t n = beats.size();
+    if (n < 4 || period <= 0.0) return g;
+    std::vector<double> gaps(n - 1);
+    for (size_t i = 0; i + 1 < n; ++i) gaps[i] = beats[i + 1] - beats[i];
+    std::vector<double> local(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t lo = i >= 8 ? i - 8 : 0, hi = std::min(n - 1, i + 8);
+        local[i] = Median(std::vector<double>(gaps.begin() + static_cast<long>(lo), gaps.begin() + static_cast<long>(hi)));
+    }
+    const double spacing = Median(local);
+    size_t runStart = 0, runEnd = n, best = 0;
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        while (j < n && std::fabs(local[j] - spacing) < 0.03 * spacing) ++j;
+        if (j - i > best) {
+            best = j - i;
+            runStart = i;
+            runEnd = j;
         }
-        if (n < 4) return g;
-        double den = n * skk - sk * sk;
-        if (!fixedPeriod && den > 1e-9) p = (n * skt - sk * st) / den;
-        t0 = (st - p * sk) / n;
+        i = j + 1;
+    }
+    if (best < 8) {
+        runStart = 0;
+        runEnd = n;
+    }
+    // The run's own fit, its beats numbered by their spacing.
+    double sk = 0, st = 0, skk = 0, skt = 0, k = 0;
+    for (size_t i = runStart; i < runEnd; ++i) {
+        if (i > runStart) k += std::max(1.0, std::round(gaps[i - 1] / period));
+        sk += k;
+        st += beats[i];
+        skk += k * k;
+        skt += k * beats[i];
+    }
+    double m = static_cast<double>(runEnd - runStart);
+    double den = m * skk - sk * sk;
+    double p = !fixedPeriod && den > 1e-9 ? (m * skt - sk * st) / den : period;
+    if (p <= 0.0) return g;
+    double t0 = (st - p * sk) / m;
+    double from = beats[runStart], to = beats[runEnd - 1];
+    double tol = 0.1 * p;
+    for (int finalPasses = 3; finalPasses > 0;) {
+        const double width = std::max(to - from, 8.0 * p);
+        from -= width / 2.0;
+        to += width / 2.0;
+        const bool whole = from <= beats.front() && to >= beats.back();
+        sk = st = skk = skt = 0;
+        int used = 0;
+        for (double b : beats) {
+            if (b < from || b > to) continue;
+            const double kk = std::round((b - t0) / p);
+            if (std::fabs(b - (t0 + kk * p)) > tol) continue;
+            sk += kk;
+            st += b;
+            skk += kk * kk;
+            skt += kk * b;
+            ++used;
+        }
+        if (used < 4) return g;
+        den = used * skk - sk * sk;
+        if (!fixedPeriod && den > 1e-9) p = (used * skt - sk * st) / den;
+        t0 = (st - p * sk) / used;
         double ss = 0;
-        int m = 0;
-        for (size_t i = 0; i < beats.size(); ++i) {
-            double r = beats[i] - (t0 + k[i] * p);
-            if (std::fabs(r) > std::max(tol, 0.15 * period) && pass > 0) continue;
+        int kept = 0;
+        for (double b : beats) {
+            if (b < from || b > to) continue;
+            const double r = b - (t0 + std::round((b - t0) / p) * p);
+            if (std::fabs(r) > tol) continue;
             ss += r * r;
-            ++m;
+            ++kept;
         }
-        g.eventsUsed = n;
-        g.rmsError = m > 0 ? std::sqrt(ss / m) : 0.0;
-        tol = std::max(0.15 * period, 0.0);
+        g.eventsUsed = kept;
+        g.rmsError = kept > 0 ? std::sqrt(ss / kept) : 0.0;
+        tol = std::clamp(3.0 * g.rmsError, 0.015, 0.1 * p);
+        if (whole) --finalPasses;
     }
     g.found = p > 0.0;
     g.period = p;
