@@ -130,9 +130,20 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(const engine::AudioDat
     a.bpm = static_cast<int>(std::lround(a.measuredBpm));
     a.firstBeat = g.firstBeat;
     a.eventsUsed = g.eventsUsed;
-    const double spb = 60.0 / a.bpm;
-    // A drifting beat is warped onto the whole tempo's grid, so every beat stays on the grid.
+    double spb = 60.0 / a.bpm;
+    // A drifting beat is warped onto the whole tempo's grid, so every beat stays on the grid;
+    // the song then plays at its mean tempo, rounded.
     auto keys = engine::BeatTracker::WarpKeys(track, spb);
+    if (!keys.empty()) {
+        const double beats = (keys.back().second - keys.front().second) / spb;
+        const double mean = (keys.back().first - keys.front().first) / beats;
+        if (beats > 0.0 && mean > 0.0 && std::lround(60.0 / mean) != a.bpm) {
+            a.measuredBpm = 60.0 / mean;
+            a.bpm = static_cast<int>(std::lround(a.measuredBpm));
+            spb = 60.0 / a.bpm;
+            keys = engine::BeatTracker::WarpKeys(track, spb);
+        }
+    }
     if (!keys.empty()) {
         const double played = keys.back().second + (a.seconds - keys.back().first);
         engine::AudioData w = engine::TimeWarper::Warp(audio, keys, played);
