@@ -31,9 +31,11 @@ AudioData TimeWarper::Warp(const AudioData& in, const std::vector<std::pair<doub
         lastT = t;
     }
 
+    // One thread: imports are prepared on the game's own workers.
     using RB = RubberBand::RubberBandStretcher;
     RB rb(static_cast<size_t>(in.frequency), static_cast<size_t>(ch),
-          RB::OptionProcessOffline | RB::OptionEngineFaster | RB::OptionTransientsCrisp, ratio);
+          RB::OptionProcessOffline | RB::OptionEngineFaster | RB::OptionTransientsCrisp | RB::OptionThreadingNever,
+          ratio);
     rb.setExpectedInputDuration(frames);
     constexpr size_t block = 4096;
     std::vector<std::vector<float>> planar(static_cast<size_t>(ch), std::vector<float>(block));
