@@ -102,6 +102,7 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     cli.add_option("--scene", options.scene, "start in this scene (e.g. ui-gallery)");
     cli.add_flag("--analytics-report", options.analyticsReport, "print the analytics funnel per song and exit");
     cli.add_option("--analyze-music", options.analyzeMusic, "print tempo and beat offset of a music file and exit");
+    cli.add_option("--beats", options.beatsOut, "with --analyze-music: write the beat times (seconds) to FILE");
     cli.add_option("--audio-offset", audioOffset, "audio offset in milliseconds (-300 … 300)");
     cli.add_flag("--demo", options.demo, "play one song with the autoplay bot, printing progress");
     cli.add_option("--perf", options.perf, "write frame timings, marks and memory as JSON to FILE at exit");

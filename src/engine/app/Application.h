@@ -23,6 +23,7 @@ struct AppOptions {
     std::string scene;
     bool analyticsReport = false;
     std::string analyzeMusic;
+    std::string beatsOut;  // with analyzeMusic: the beat times the game places, one per line
     std::optional<float> audioOffsetMs;
     bool demo = false;
     std::string perf;  // write frame timings, marks and memory as JSON here at exit

@@ -1,6 +1,7 @@
 #include "engine/audio/BeatTracker.h"
 
-#include <aubio/aubio.h>
+#include <dsp/onsets/DetectionFunction.h>
+#include <dsp/tempotracking/TempoTrackV2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,72 +15,404 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double Fold(double bpm, double lo, double hi) {
-    if (bpm <= 0.0) return bpm;
-    while (bpm < lo) bpm *= 2.0;
-    while (bpm >= hi) bpm /= 2.0;
-    return bpm;
+// The onset strength of the tracker (one value per step) and the rise of the bass bins, which
+// tells the beat from the off-beat (kick drums and bass notes fall on the beat).
+struct OnsetStrength {
+    std::vector<double> df;
+    std::vector<double> low;
+    int step = 512;
+    double frequency = 44100.0;
+
+    // Seconds of frame i: the centre of its two-step window.
+    double Time(double i) const { return (i + 1.0) * step / frequency; }
+    double Frame(double t) const { return t * frequency / step - 1.0; }
+    // Strongest value of `v` within a frame of time t.
+    double Near(const std::vector<double>& v, double t) const {
+        long i = std::lround(Frame(t));
+        double m = 0.0;
+        for (long j = i - 1; j <= i + 1; ++j)
+            if (j >= 0 && j < static_cast<long>(v.size())) m = std::max(m, v[static_cast<size_t>(j)]);
+        return m;
+    }
+};
+
+OnsetStrength Strength(const std::vector<float>& mono, int frequency) {
+    OnsetStrength s;
+    s.frequency = frequency;
+    // The tracker's tuning expects about 86 values a second (512 samples at 44.1 kHz); a power
+    // of two near that keeps the transform fast at any rate.
+    int step = 64;
+    while (step * 2 <= frequency * 0.01161 * 1.414) step *= 2;
+    s.step = step;
+    DFConfig cfg{};
+    cfg.stepSize = static_cast<unsigned>(step);
+    cfg.frameLength = static_cast<unsigned>(2 * step);
+    cfg.DFType = DF_COMPLEXSD;
+    cfg.dbRise = 3.0;
+    cfg.adaptiveWhitening = false;
+    cfg.whiteningRelaxCoeff = -1.0;
+    cfg.whiteningFloor = -1.0;
+    DetectionFunction det(cfg);
+    const size_t len = static_cast<size_t>(2 * step);
+    const double binHz = static_cast<double>(frequency) / static_cast<double>(len);
+    const size_t lowBins = std::clamp<size_t>(static_cast<size_t>(250.0 / binHz), 1, len / 2);
+    std::vector<double> frame(len), prev(lowBins + 1, 0.0);
+    s.df.reserve(mono.size() / static_cast<size_t>(step) + 1);
+    s.low.reserve(s.df.capacity());
+    for (size_t pos = 0; pos < mono.size(); pos += static_cast<size_t>(step)) {
+        for (size_t i = 0; i < len; ++i) frame[i] = pos + i < mono.size() ? mono[pos + i] : 0.0;
+        s.df.push_back(det.processTimeDomain(frame.data()));
+        const double* mag = det.getSpectrumMagnitude();
+        double rise = 0.0;
+        for (size_t k = 1; k <= lowBins; ++k) {
+            rise += std::max(0.0, mag[k] - prev[k]);
+            prev[k] = mag[k];
+        }
+        s.low.push_back(rise);
+    }
+    // The first values compare against an empty history.
+    for (size_t i = 0; i < std::min<size_t>(2, s.df.size()); ++i) s.df[i] = 0.0;
+    return s;
+}
+
+// Every other beat, on the parity whose beats carry more bass onsets (then more onsets at all).
+std::vector<double> Halve(const std::vector<double>& beats, const OnsetStrength& s, double meanLow, double meanDf) {
+    double score[2] = {0.0, 0.0};
+    for (size_t i = 0; i < beats.size(); ++i)
+        score[i % 2] += s.Near(s.low, beats[i]) / meanLow + 0.25 * s.Near(s.df, beats[i]) / meanDf;
+    std::vector<double> out;
+    for (size_t i = score[1] > score[0] ? 1 : 0; i < beats.size(); i += 2) out.push_back(beats[i]);
+    return out;
+}
+
+std::vector<double> Double(const std::vector<double>& beats) {
+    std::vector<double> out;
+    for (size_t i = 0; i < beats.size(); ++i) {
+        out.push_back(beats[i]);
+        if (i + 1 < beats.size()) out.push_back(0.5 * (beats[i] + beats[i + 1]));
+    }
+    return out;
+}
+
+// Straight least-squares grid through the beats. It starts on the longest run of beats at one
+// steady spacing (a song may change its tempo for a section, or the tracker its level), then
+// widens its span until it holds the whole song, taking in the beats near the grid with a
+// tightening tolerance: beats of another tempo or a stray phase stay out.
+BeatGrid FitBeats(const std::vector<double>& beats, double period, bool fixedPeriod) {
+    BeatGrid g;
+    const size_t n = beats.size();
+    if (n < 4 || period <= 0.0) return g;
+    std::vector<double> gaps(n - 1);
+    for (size_t i = 0; i + 1 < n; ++i) gaps[i] = beats[i + 1] - beats[i];
+    std::vector<double> local(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t lo = i >= 8 ? i - 8 : 0, hi = std::min(n - 1, i + 8);
+        local[i] = Median(std::vector<double>(gaps.begin() + static_cast<long>(lo), gaps.begin() + static_cast<long>(hi)));
+    }
+    const double spacing = Median(local);
+    size_t runStart = 0, runEnd = n, best = 0;
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        while (j < n && std::fabs(local[j] - spacing) < 0.03 * spacing) ++j;
+        if (j - i > best) {
+            best = j - i;
+            runStart = i;
+            runEnd = j;
+        }
+        i = j + 1;
+    }
+    if (best < 8) {
+        runStart = 0;
+        runEnd = n;
+    }
+    // The run's own fit, its beats numbered by their spacing.
+    double sk = 0, st = 0, skk = 0, skt = 0, k = 0;
+    for (size_t i = runStart; i < runEnd; ++i) {
+        if (i > runStart) k += std::max(1.0, std::round(gaps[i - 1] / period));
+        sk += k;
+        st += beats[i];
+        skk += k * k;
+        skt += k * beats[i];
+    }
+    double m = static_cast<double>(runEnd - runStart);
+    double den = m * skk - sk * sk;
+    double p = !fixedPeriod && den > 1e-9 ? (m * skt - sk * st) / den : period;
+    if (p <= 0.0) return g;
+    double t0 = (st - p * sk) / m;
+    double from = beats[runStart], to = beats[runEnd - 1];
+    double tol = 0.1 * p;
+    for (int finalPasses = 3; finalPasses > 0;) {
+        const double width = std::max(to - from, 8.0 * p);
+        from -= width / 2.0;
+        to += width / 2.0;
+        const bool whole = from <= beats.front() && to >= beats.back();
+        sk = st = skk = skt = 0;
+        int used = 0;
+        for (double b : beats) {
+            if (b < from || b > to) continue;
+            const double kk = std::round((b - t0) / p);
+            if (std::fabs(b - (t0 + kk * p)) > tol) continue;
+            sk += kk;
+            st += b;
+            skk += kk * kk;
+            skt += kk * b;
+            ++used;
+        }
+        if (used < 4) return g;
+        den = used * skk - sk * sk;
+        if (!fixedPeriod && den > 1e-9) p = (used * skt - sk * st) / den;
+        t0 = (st - p * sk) / used;
+        double ss = 0;
+        int kept = 0;
+        for (double b : beats) {
+            if (b < from || b > to) continue;
+            const double r = b - (t0 + std::round((b - t0) / p) * p);
+            if (std::fabs(r) > tol) continue;
+            ss += r * r;
+            ++kept;
+        }
+        g.eventsUsed = kept;
+        g.rmsError = kept > 0 ? std::sqrt(ss / kept) : 0.0;
+        tol = std::clamp(3.0 * g.rmsError, 0.015, 0.1 * p);
+        if (whole) --finalPasses;
+    }
+    g.found = p > 0.0;
+    g.period = p;
+    g.firstBeat = std::fmod(std::fmod(t0, p) + p, p);
+    return g;
+}
+
+// Each tracked beat moved onto the sharpest energy rise near it. The tracker's beats lie on its
+// 11.6 ms frames and some milliseconds late; the attack itself is found on 1.5 ms steps (the
+// energy of a 6 ms window against the one just before it). Beats with no rise near them keep
+// the typical shift of the others.
+std::vector<double> Refine(const std::vector<float>& mono, int frequency, const std::vector<double>& beats) {
+    const long hop = std::max(16, frequency / 690), win = 4 * hop;
+    const long total = static_cast<long>(mono.size());
+    auto energy = [&](long start) {
+        double e = 0.0;
+        for (long i = std::max(0L, start); i < std::min(total, start + win); ++i)
+            e += static_cast<double>(mono[static_cast<size_t>(i)]) * mono[static_cast<size_t>(i)];
+        return e;
+    };
+    std::vector<double> out(beats.size(), 0.0), shifts;
+    std::vector<bool> found(beats.size(), false);
+    for (size_t b = 0; b < beats.size(); ++b) {
+        const long from = std::lround((beats[b] - 0.045) * frequency / hop);
+        const long to = std::lround((beats[b] + 0.025) * frequency / hop);
+        double best = 0.0;
+        long bestJ = 0;
+        for (long j = from; j <= to; ++j) {
+            double d = energy(j * hop) - energy(j * hop - win);
+            if (d > best) {
+                best = d;
+                bestJ = j;
+            }
+        }
+        if (best > 0.0) {
+            out[b] = static_cast<double>(bestJ * hop) / frequency;
+            found[b] = true;
+            shifts.push_back(out[b] - beats[b]);
+        }
+    }
+    const double typical = Median(shifts);
+    for (size_t b = 0; b < beats.size(); ++b)
+        if (!found[b]) out[b] = beats[b] + typical;
+    return out;
 }
 
 }  // namespace
 
-BeatTracker::Detection BeatTracker::Detect(const std::vector<float>& mono, int frequency) {
-    Detection d;
-    const uint_t win = 1024;
-    aubio_tempo_t* tempo = new_aubio_tempo("default", win, hop, static_cast<uint_t>(frequency));
-    aubio_onset_t* onset = new_aubio_onset("default", win, hop, static_cast<uint_t>(frequency));
-    fvec_t* in = new_fvec(hop);
-    fvec_t* outT = new_fvec(2);
-    fvec_t* outO = new_fvec(2);
-    if (tempo && onset && in && outT && outO) {
-        aubio_onset_set_minioi_ms(onset, 40.0f);
-        for (size_t pos = 0; pos < mono.size(); pos += hop) {
-            for (uint_t i = 0; i < hop; ++i)
-                in->data[i] = pos + i < mono.size() ? mono[pos + i] : 0.0f;
-            aubio_tempo_do(tempo, in, outT);
-            if (outT->data[0] != 0.0f) d.beats.push_back(aubio_tempo_get_last_s(tempo));
-            aubio_onset_do(onset, in, outO);
-            if (outO->data[0] != 0.0f) d.onsets.push_back(aubio_onset_get_last_s(onset));
-        }
-        d.trackerBpm = aubio_tempo_get_bpm(tempo);
+BeatTrack BeatTracker::Track(const std::vector<float>& mono, int frequency, double lo, double hi) {
+    BeatTrack result;
+    if (frequency <= 0 || hi < lo * 2.0 * 0.999) return result;
+    OnsetStrength s = Strength(mono, frequency);
+    size_t used = s.df.size();
+    while (used > 0 && s.df[used - 1] <= 0.0) --used;  // trailing silence
+    if (used < 128) return result;
+    std::vector<double> df(s.df.begin(), s.df.begin() + static_cast<long>(used));
+    double meanDf = 0.0, meanLow = 0.0;
+    for (size_t i = 0; i < used; ++i) {
+        meanDf += df[i];
+        meanLow += s.low[i];
     }
-    if (outO) del_fvec(outO);
-    if (outT) del_fvec(outT);
-    if (in) del_fvec(in);
-    if (onset) del_aubio_onset(onset);
-    if (tempo) del_aubio_tempo(tempo);
-    return d;
+    meanDf /= static_cast<double>(used);
+    meanLow /= static_cast<double>(used);
+    if (meanDf <= 1e-9) return result;
+    meanLow = std::max(meanLow, 1e-12);
+
+    TempoTrackV2 tt(static_cast<float>(frequency), static_cast<size_t>(s.step));
+    std::vector<double> beatPeriod(df.size(), 0.0), tempi, frames;
+    tt.calculateBeatPeriod(df, beatPeriod, tempi, 120.0, false);
+    tt.calculateBeats(df, beatPeriod, frames);
+    std::vector<double> beats;
+    for (double f : frames) beats.push_back(s.Time(f));
+    if (beats.size() < 8) return result;
+
+    // The metrical level: the tracker's, brought into the range by factors of two.
+    std::vector<double> gaps;
+    for (size_t i = 1; i < beats.size(); ++i) gaps.push_back(beats[i] - beats[i - 1]);
+    double bpm = 60.0 / Median(gaps);
+    while (bpm >= hi && beats.size() >= 16) {
+        beats = Halve(beats, s, meanLow, meanDf);
+        bpm /= 2.0;
+    }
+    while (bpm < lo) {
+        beats = Double(beats);
+        bpm *= 2.0;
+    }
+    // Beats whose half-way points carry clearly more bass are off-beats: move half a beat.
+    double on = 0.0, off = 0.0;
+    for (size_t i = 0; i + 1 < beats.size(); ++i) {
+        on += s.Near(s.low, beats[i]);
+        off += s.Near(s.low, 0.5 * (beats[i] + beats[i + 1]));
+    }
+    if (off > 1.5 * on && off > 0.5 * meanLow * static_cast<double>(beats.size())) {
+        std::vector<double> moved;
+        for (size_t i = 0; i + 1 < beats.size(); ++i) moved.push_back(0.5 * (beats[i] + beats[i + 1]));
+        beats = std::move(moved);
+    }
+
+    beats = Refine(mono, frequency, beats);
+    result.grid = FitBeats(beats, 60.0 / bpm, false);
+    if (!result.grid.found) return result;
+    result.beats = std::move(beats);
+    return result;
 }
 
-BeatGrid BeatTracker::FitGrid(const std::vector<double>& events, double period, bool fixedPeriod) {
+BeatGrid BeatTracker::Analyze(const std::vector<float>& mono, int frequency, double lo, double hi) {
+    return Track(mono, frequency, lo, hi).grid;
+}
+
+BeatGrid BeatTracker::AnalyzeWithPeriod(const std::vector<float>& mono, int frequency, double period,
+                                        double nearFirstBeat) {
+    const double bpm = 60.0 / period;
+    BeatTrack t = Track(mono, frequency, bpm / 1.5, bpm / 1.5 * 2.0);
+    if (t.beats.empty()) return {};
+    // Tracked beats at another level than the period's still lie on its grid.
+    BeatGrid g = FitBeats(t.beats, period, true);
+    if (!g.found) return g;
+    if (std::isfinite(nearFirstBeat) && std::fabs(std::remainder(g.firstBeat - nearFirstBeat, period)) > period / 4.0) {
+        // Half a beat from where it must be: keep the hint, fitted to the beats near it.
+        std::vector<double> near;
+        for (double b : t.beats)
+            if (std::fabs(std::remainder(b - nearFirstBeat, period)) < period / 4.0) near.push_back(b);
+        BeatGrid h = FitBeats(near, period, true);
+        if (h.found && std::fabs(std::remainder(h.firstBeat - nearFirstBeat, period)) <= period / 4.0) return h;
+        g.firstBeat = std::fmod(std::fmod(nearFirstBeat, period) + period, period);
+    }
+    return g;
+}
+
+std::vector<std::pair<double, double>> BeatTracker::WarpKeys(const BeatTrack& track, double period, double tolerance) {
+    std::vector<std::pair<double, double>> keys;
+    const std::vector<double>& b = track.beats;
+    if (b.size() < 32 || !track.grid.found || period <= 0.0) return keys;
+    // Grid numbers of the beats (a skipped beat of the tracker keeps its number free).
+    std::vector<double> k(b.size(), 0.0);
+    for (size_t i = 1; i < b.size(); ++i)
+        k[i] = k[i - 1] + std::max(1.0, std::round((b[i] - b[i - 1]) / track.grid.period));
+    // Least-squares line through the kept beats among [lo, hi), taken at number `at`.
+    std::vector<bool> kept(b.size(), false);
+    auto lineAt = [&](size_t lo, size_t hi, double at, double& value) {
+        double sk = 0, st = 0, skk = 0, skt = 0, n = 0;
+        for (size_t j = lo; j < hi; ++j) {
+            if (!kept[j]) continue;
+            sk += k[j];
+            st += b[j];
+            skk += k[j] * k[j];
+            skt += k[j] * b[j];
+            n += 1;
+        }
+        const double den = n * skk - sk * sk;
+        if (n < 4 || den <= 1e-9) return false;
+        const double slope = (n * skt - sk * st) / den;
+        value = (st - slope * sk) / n + slope * at;
+        return true;
+    };
+    // Follow the beats in order, each judged against the line through the sixteen kept before
+    // it: a drift bends that line slowly, while a stretch the tracker spent on a syncopation
+    // (a sixteenth or an off-beat away, at the same tempo) stays off it and is left out.
+    constexpr double follow = 0.035;
+    BeatGrid start = FitBeats(std::vector<double>(b.begin(), b.begin() + 16), track.grid.period, false);
+    if (!start.found) return keys;
+    for (size_t i = 0; i < 16; ++i)
+        kept[i] = std::fabs(std::remainder(b[i] - start.firstBeat, start.period)) < follow;
+    size_t recent = 0;  // first of the last sixteen kept
+    for (size_t i = 16; i < b.size(); ++i) {
+        while (recent < i) {
+            size_t n = 0;
+            for (size_t j = recent; j < i; ++j) n += kept[j];
+            if (n <= 16) break;
+            ++recent;
+        }
+        double expected = 0.0;
+        kept[i] = lineAt(recent, i, k[i], expected) && std::fabs(b[i] - expected) < follow;
+    }
+    // The course of the beat: a line through the kept beats within eight numbers of each one.
+    std::vector<double> course(b.size(), std::numeric_limits<double>::quiet_NaN());
+    size_t lo = 0, hi = 0, off = 0, valid = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        while (k[lo] < k[i] - 8.0) ++lo;
+        while (hi < b.size() && k[hi] <= k[i] + 8.0) ++hi;
+        double v = 0.0;
+        if (!lineAt(lo, hi, k[i], v)) continue;
+        course[i] = v;
+        ++valid;
+        const double line = track.grid.firstBeat +
+                            std::round((v - track.grid.firstBeat) / track.grid.period) * track.grid.period;
+        if (std::fabs(v - line) > tolerance) ++off;
+    }
+    // A drift moves a good part of the song off the straight grid; a few stray beats do not.
+    if (valid * 10 < b.size() * 8 || off * 10 < b.size()) return keys;
+    double first = std::numeric_limits<double>::quiet_NaN(), firstK = 0.0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (!std::isfinite(course[i])) continue;
+        if (!std::isfinite(first)) {
+            first = course[i];
+            firstK = k[i];
+        }
+        const double target = first + (k[i] - firstK) * period;
+        const bool every4 = static_cast<long>(k[i] - firstK) % 4 == 0;
+        if ((every4 || i + 1 == b.size()) && course[i] > 0.0 && target > 0.0 &&
+            (keys.empty() || (course[i] > keys.back().first && target > keys.back().second)))
+            keys.emplace_back(course[i], target);
+    }
+    return keys;
+}
+
+BeatGrid BeatTracker::FitGrid(const std::vector<double>& events, double period, bool fixedPeriod, double seedFirstBeat) {
     BeatGrid g;
     if (events.size() < 4 || period <= 0.0) return g;
     std::vector<double> sorted = events;
     std::sort(sorted.begin(), sorted.end());
 
-    // Start from the phase that most early events agree with (a histogram over one beat), then
-    // fit on a window that doubles until it holds the whole song: a rough period drifts off the
-    // grid over hundreds of beats, a fitted one over the first seconds does not.
+    // Start from the seed, or the phase that most early events agree with (a histogram over one
+    // beat), then fit on a window that doubles until it holds the whole song: a rough period
+    // drifts off the grid over hundreds of beats, a fitted one over the first seconds does not.
     const double start = sorted.front();
     const double end = sorted.back();
     constexpr double firstWindow = 8.0;
-    constexpr int bins = 64;
-    std::vector<int> hist(bins, 0);
-    for (double t : sorted) {
-        if (t > start + firstWindow) break;
-        double ph = std::fmod(t, period) / period;
-        hist[static_cast<size_t>(std::min(bins - 1, static_cast<int>(ph * bins)))] += 1;
-    }
-    int best = 0, bestCount = -1;
-    for (int b = 0; b < bins; ++b) {
-        int c = hist[static_cast<size_t>(b)] + hist[static_cast<size_t>((b + 1) % bins)] +
-                hist[static_cast<size_t>((b + bins - 1) % bins)];
-        if (c > bestCount) {
-            bestCount = c;
-            best = b;
+    double t0 = seedFirstBeat;
+    if (!std::isfinite(t0)) {
+        constexpr int bins = 64;
+        std::vector<int> hist(bins, 0);
+        for (double t : sorted) {
+            if (t > start + firstWindow) break;
+            double ph = std::fmod(t, period) / period;
+            hist[static_cast<size_t>(std::min(bins - 1, static_cast<int>(ph * bins)))] += 1;
         }
+        int best = 0, bestCount = -1;
+        for (int b = 0; b < bins; ++b) {
+            int c = hist[static_cast<size_t>(b)] + hist[static_cast<size_t>((b + 1) % bins)] +
+                    hist[static_cast<size_t>((b + bins - 1) % bins)];
+            if (c > bestCount) {
+                bestCount = c;
+                best = b;
+            }
+        }
+        t0 = (best + 0.5) / bins * period;
     }
-    double t0 = (best + 0.5) / bins * period;
     double p = period;
     double tol = period * 0.12;
     double window = firstWindow;
@@ -99,7 +432,11 @@ BeatGrid BeatTracker::FitGrid(const std::vector<double>& events, double period, 
             skt += k * t;
             ++n;
         }
-        if (n < 4) return g;
+        if (n < 4) {
+            if (limit >= end) return g;
+            window *= 2.0;
+            continue;
+        }
         double den = n * skk - sk * sk;
         if (!fixedPeriod && den > 1e-9) {
             p = (n * skt - sk * st) / den;
@@ -128,36 +465,6 @@ BeatGrid BeatTracker::FitGrid(const std::vector<double>& events, double period, 
     g.period = p;
     g.firstBeat = std::fmod(std::fmod(t0, p) + p, p);
     return g;
-}
-
-BeatGrid BeatTracker::Analyze(const std::vector<float>& mono, int frequency, double minBpm, double maxBpm) {
-    Detection d = Detect(mono, frequency);
-    // Beat times come on a hop grid (6 ms); spans of four beats give a rough tempo four times
-    // finer than single intervals, close enough for the first fitting window.
-    std::vector<double> intervals;
-    for (size_t i = 4; i < d.beats.size(); ++i) {
-        double iv = (d.beats[i] - d.beats[i - 4]) / 4.0;
-        if (iv > 0.2 && iv < 2.0) intervals.push_back(iv);
-    }
-    if (intervals.size() < 8) return {};
-    double bpm = Fold(60.0 / Median(intervals), minBpm, maxBpm);
-    std::vector<double> events = d.beats;
-    events.insert(events.end(), d.onsets.begin(), d.onsets.end());
-    BeatGrid g = FitGrid(events, 60.0 / bpm);
-    if (!g.found) return g;
-    double folded = Fold(g.Bpm(), minBpm, maxBpm);
-    if (std::fabs(folded - g.Bpm()) > 1e-9) {
-        g.period = 60.0 / folded;
-        g.firstBeat = std::fmod(g.firstBeat, g.period);
-    }
-    return g;
-}
-
-BeatGrid BeatTracker::AnalyzeWithPeriod(const std::vector<float>& mono, int frequency, double period) {
-    Detection d = Detect(mono, frequency);
-    std::vector<double> events = d.beats;
-    events.insert(events.end(), d.onsets.begin(), d.onsets.end());
-    return FitGrid(events, period, true);
 }
 
 }  // namespace engine

@@ -1,7 +1,11 @@
-// Tempo and first-beat offset of recorded music: aubio's beat tracker and onset detector,
-// then one straight beat grid fitted to every detected beat and onset of the whole song
-// (the tracker's own tempo drifts by a fraction of a bpm).
+// Tempo and beats of recorded music. The onset strength (complex spectral difference) feeds the
+// QM tempo tracker (comb-filter tempo with a Viterbi path, beats by dynamic programming); the
+// tracked beats are folded to the playable tempo range by halving or doubling only, kept off
+// the off-beat by the bass onsets, moved onto the attacks near them, and a straight grid is
+// fitted to them.
 #pragma once
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -16,27 +20,39 @@ struct BeatGrid {
     double Bpm() const { return 60.0 / period; }
 };
 
+// The beats of a whole song at the chosen metrical level and the straight grid through them.
+struct BeatTrack {
+    std::vector<double> beats;  // seconds from the start, ascending
+    BeatGrid grid;
+};
+
 class BeatTracker {
 public:
-    static constexpr int hop = 256;
+    // The tempo range the metrical level is folded into (by factors of two only).
+    static constexpr double minBpm = 78.0;
+    static constexpr double maxBpm = 156.0;
 
-    // Tempo and offset of mono samples. Tempos are folded into [minBpm, maxBpm).
-    static BeatGrid Analyze(const std::vector<float>& mono, int frequency, double minBpm = 78.0,
-                            double maxBpm = 156.0);
-    // The grid's offset for a known beat length (music already on a whole-number tempo).
-    static BeatGrid AnalyzeWithPeriod(const std::vector<float>& mono, int frequency, double period);
+    // Tracked beats and grid of mono samples; tempos are folded into [lo, hi).
+    static BeatTrack Track(const std::vector<float>& mono, int frequency, double lo = minBpm, double hi = maxBpm);
+    // The straight grid of Track.
+    static BeatGrid Analyze(const std::vector<float>& mono, int frequency, double lo = minBpm, double hi = maxBpm);
+    // The grid's offset for a known beat length (music already on a whole-number tempo). With a
+    // `nearFirstBeat` hint (seconds) the phase stays within a quarter beat of it.
+    static BeatGrid AnalyzeWithPeriod(const std::vector<float>& mono, int frequency, double period,
+                                      double nearFirstBeat = std::numeric_limits<double>::quiet_NaN());
+
+    // Key points (source seconds, target seconds) that move a track's beats onto a straight grid
+    // of `period` from its first beat, one every few beats along the beats' smoothed course.
+    // Empty when the beats already stay within `tolerance` of one straight grid, or when they
+    // wander too much to be a drifting beat rather than a loose one.
+    static std::vector<std::pair<double, double>> WarpKeys(const BeatTrack& track, double period,
+                                                           double tolerance = 0.025);
 
     // Least-squares straight grid through event times near a grid of about `period` seconds.
     // Events far from every grid line (off-beats, fills) are left out; a few passes tighten it.
-    static BeatGrid FitGrid(const std::vector<double>& events, double period, bool fixedPeriod = false);
-
-    // Detected beat and onset times in seconds.
-    struct Detection {
-        std::vector<double> beats;
-        std::vector<double> onsets;
-        double trackerBpm = 0.0;
-    };
-    static Detection Detect(const std::vector<float>& mono, int frequency);
+    // Without `seedFirstBeat` the start phase is the one most early events agree with.
+    static BeatGrid FitGrid(const std::vector<double>& events, double period, bool fixedPeriod = false,
+                            double seedFirstBeat = std::numeric_limits<double>::quiet_NaN());
 };
 
 }  // namespace engine

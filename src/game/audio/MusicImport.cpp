@@ -10,6 +10,7 @@
 
 #include "engine/audio/BeatTracker.h"
 #include "engine/audio/TimeStretcher.h"
+#include "engine/audio/TimeWarper.h"
 #include "engine/core/Log.h"
 #include "game/audio/ContentHash.h"
 
@@ -119,7 +120,8 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(const engine::AudioDat
         return std::nullopt;
     }
     std::vector<float> mono = audio.Mono();
-    engine::BeatGrid g = engine::BeatTracker::Analyze(mono, audio.frequency);
+    engine::BeatTrack track = engine::BeatTracker::Track(mono, audio.frequency);
+    const engine::BeatGrid& g = track.grid;
     if (!g.found) {
         error = "no steady beat found";
         return std::nullopt;
@@ -128,12 +130,42 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(const engine::AudioDat
     a.bpm = static_cast<int>(std::lround(a.measuredBpm));
     a.firstBeat = g.firstBeat;
     a.eventsUsed = g.eventsUsed;
-    if (std::fabs(a.measuredBpm - a.bpm) > wholeTolerance) {
+    double spb = 60.0 / a.bpm;
+    // A drifting beat is warped onto the whole tempo's grid, so every beat stays on the grid;
+    // the song then plays at its mean tempo, rounded.
+    auto keys = engine::BeatTracker::WarpKeys(track, spb);
+    if (!keys.empty()) {
+        const double beats = (keys.back().second - keys.front().second) / spb;
+        const double mean = (keys.back().first - keys.front().first) / beats;
+        if (beats > 0.0 && mean > 0.0 && std::lround(60.0 / mean) != a.bpm) {
+            a.measuredBpm = 60.0 / mean;
+            a.bpm = static_cast<int>(std::lround(a.measuredBpm));
+            spb = 60.0 / a.bpm;
+            keys = engine::BeatTracker::WarpKeys(track, spb);
+        }
+    }
+    if (!keys.empty()) {
+        const double played = keys.back().second + (a.seconds - keys.back().first);
+        engine::AudioData w = engine::TimeWarper::Warp(audio, keys, played);
+        if (w.Frames() > 0) {
+            engine::BeatGrid g2 =
+                engine::BeatTracker::AnalyzeWithPeriod(w.Mono(), w.frequency, spb, keys.front().second);
+            a.firstBeat = g2.found ? g2.firstBeat : std::fmod(keys.front().second, spb);
+            // The stretch stays unequal to 1: the warped copy is what plays.
+            a.stretch = a.seconds / w.Seconds();
+            if (a.stretch == 1.0) a.stretch = std::nextafter(1.0, 2.0);
+            a.seconds = w.Seconds();
+            a.warp = std::move(keys);
+            if (stretched) *stretched = std::move(w);
+        }
+    }
+    if (a.warp.empty() && std::fabs(a.measuredBpm - a.bpm) > wholeTolerance) {
         a.stretch = a.bpm / a.measuredBpm;
         engine::AudioData s = engine::TimeStretcher::Stretch(audio, a.stretch);
-        // The stretched audio's grid is found again on the exact whole beat.
-        engine::BeatGrid g2 = engine::BeatTracker::AnalyzeWithPeriod(s.Mono(), s.frequency, 60.0 / a.bpm);
-        a.firstBeat = g2.found ? g2.firstBeat : std::fmod(g.firstBeat / a.stretch, 60.0 / a.bpm);
+        // The stretched audio's grid is found again on the exact whole beat, near where the
+        // stretch moved the first beat.
+        engine::BeatGrid g2 = engine::BeatTracker::AnalyzeWithPeriod(s.Mono(), s.frequency, spb, g.firstBeat / a.stretch);
+        a.firstBeat = g2.found ? g2.firstBeat : std::fmod(g.firstBeat / a.stretch, spb);
         a.seconds = s.Seconds();
         if (stretched) *stretched = std::move(s);
     }

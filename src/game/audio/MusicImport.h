@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioFile.h"
@@ -31,6 +32,9 @@ public:
         PossibleTypes category = PossibleTypes::Pop;
         double seconds = 0.0;
         int eventsUsed = 0;
+        // For a drifting song warped onto its grid: (seconds in the file, seconds played) key
+        // points; between them time maps linearly, after the last at the same rate as the file.
+        std::vector<std::pair<double, double>> warp;
     };
 
     // One file of the music folder.
