@@ -265,6 +265,9 @@ TEST(MusicImport, FileStillBeingWrittenWaits) {
     EXPECT_NE(lines[0].find("copying.ogg: still changing"), std::string::npos) << lines[0];
     musictest::Settle(song);
     EXPECT_EQ(game::MusicImport::Scan(data.string(), (data / "cache").string(), {}).size(), 1u);
+    // Dated a day ahead (another machine's clock): not being written here, so it is taken.
+    fs::last_write_time(song, fs::file_time_type::clock::now() + std::chrono::hours(24));
+    EXPECT_EQ(game::MusicImport::Scan(data.string(), (data / "cache").string(), {}).size(), 1u);
     fs::remove_all(data);
 }
 

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include <chrono>
+#include <cstdlib>
+#include <limits>
 #include <sys/stat.h>
 
 #include "engine/audio/AudioDecoder.h"
@@ -277,12 +279,11 @@ std::vector<MusicImport::Entry> MusicImport::Scan(const std::string& dataDir, co
     for (const auto& d : fs::directory_iterator(dir, ec))
         if (d.is_regular_file(ec) && IsAudioFile(d.path().string())) files.push_back(d.path());
     std::sort(files.begin(), files.end());
-    bool legacy = false;
-    if (!index.found) {
-        const fs::path imports = ImportsDir(cacheDir);
-        for (const auto& d : fs::directory_iterator(imports, ec))
-            if (IsLegacyRecordName(d.path().filename().string())) legacy = true;
-    }
+    // Records of the old naming: a file older than the newest of them may have been imported then.
+    long long newestLegacy = std::numeric_limits<long long>::min();
+    for (const auto& d : fs::directory_iterator(ImportsDir(cacheDir), ec))
+        if (IsLegacyRecordName(d.path().filename().string()))
+            if (auto facts = FactsOf(d.path())) newestLegacy = std::max(newestLegacy, facts->mtimeNs);
     const long long now = NowNs();
     for (const fs::path& f : files) {
         auto facts = FactsOf(f);
@@ -290,8 +291,9 @@ std::vector<MusicImport::Entry> MusicImport::Scan(const std::string& dataDir, co
             engine::Log::Info("music import: {}: cannot be read; skipped", f.filename().string());
             continue;
         }
-        // A file still being written (or copied) waits for a later launch.
-        if (now - facts->mtimeNs < static_cast<long long>(settledSeconds * 1e9)) {
+        // A file still being written (or copied) waits for a later launch. Writing dates a file
+        // now, so one dated well ahead (another machine's clock) is not being written.
+        if (std::llabs(now - facts->mtimeNs) < static_cast<long long>(settledSeconds * 1e9)) {
             engine::Log::Info("music import: {}: still changing; left for the next launch", f.filename().string());
             continue;
         }
@@ -300,7 +302,7 @@ std::vector<MusicImport::Entry> MusicImport::Scan(const std::string& dataDir, co
         e.title = TitleOf(f);
         e.size = facts->size;
         e.mtimeNs = facts->mtimeNs;
-        e.legacyRecords = legacy;
+        e.legacyRecords = facts->mtimeNs <= newestLegacy;
         if (auto it = index.files.find(f.filename().string());
             it != index.files.end() && it->second.size == e.size && it->second.mtimeNs == e.mtimeNs)
             e.identity = it->second.identity;

@@ -65,7 +65,7 @@ public:
         // What the save id comes from: the identity, or for a song imported before identities
         // existed the hash of its whole file, so its progress stays where it was.
         std::optional<uint64_t> saveHash;
-        bool legacyRecords = false;  // the cache holds records of the old naming
+        bool legacyRecords = false;  // the cache holds records of the old naming newer than the file
         int saveID = 0;
         std::string sidecar;    // the sidecar's text ("" when none)
         // Sidecar overrides (<stem>.json next to the file: "bpm", "beatOffset", "category", "name").
