@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioFile.h"
 #include "engine/audio/MusicRenderer.h"
 #include "engine/audio/TimeStretcher.h"
@@ -13,6 +14,7 @@
 #include "game/audio/ContentHash.h"
 #include "game/audio/MusicAnalyzer.h"
 #include "game/audio/SongPattern.h"
+#include "game/core/NoticeBoard.h"
 #include "music/MusicTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -303,5 +305,48 @@ TEST(MusicImport, SongImportedBeforeIdentitiesKeepsItsSaveID) {
     EXPECT_EQ(entries[1].source, song.string());
     EXPECT_EQ(entries[1].saveID, game::MusicImport::firstSaveID + static_cast<int>(oldHash % game::MusicImport::saveIDRange));
     EXPECT_EQ(*entries[0].saveHash, *entries[0].identity);
+    fs::remove_all(data);
+}
+
+// The stretched copy of an import is a cache file like the rendered songs: cut short, it is
+// found out and made again; when it cannot be written at all the song plays it from memory
+// and the player is told once.
+TEST(MusicImport, StretchedCopyIsCheckedAndFallsBackToMemory) {
+    fs::path data = musictest::FreshDir("stretched");
+    WriteWav(data / "music" / "off.ogg", musictest::ClickTrack(100.5, 0.1, 32.0));
+    musictest::Settle(data / "music" / "off.ogg");
+    const std::string cache = (data / "cache").string();
+    auto entries = game::MusicImport::Scan(data.string(), cache, {});
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(game::MusicImport::Prepare(entries[0], cache, {}));
+    ASSERT_NE(entries[0].analysis.stretch, 1.0);
+    const fs::path copy = entries[0].audio;
+    ASSERT_EQ(copy.parent_path(), fs::path(game::MusicImport::ImportsDir(cache)));
+    const auto size = fs::file_size(copy);
+    fs::resize_file(copy, size / 3);
+
+    auto again = game::MusicImport::Scan(data.string(), cache, {});
+    engine::Log::BeginCapture();
+    ASSERT_TRUE(game::MusicImport::Prepare(again[0], cache, {}));
+    auto lines = engine::Log::EndCapture();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("off.ogg: the cached stretched copy is damaged"), std::string::npos) << lines[0];
+    EXPECT_EQ(fs::file_size(copy), size);
+    EXPECT_EQ(again[0].analysis.bpm, entries[0].analysis.bpm);
+
+    // No cache at all: a file stands where the folder should be.
+    game::NoticeBoard::Reset();
+    fs::path blocked = data / "blocked";
+    musictest::Write(blocked, "not a folder");
+    auto third = game::MusicImport::Scan(data.string(), blocked.string(), {});
+    ASSERT_TRUE(game::MusicImport::Prepare(third[0], blocked.string(), {}));
+    ASSERT_TRUE(third[0].audioBytes);
+    auto clip = engine::AudioClip::FromEncoded("off", third[0].audioBytes);
+    ASSERT_TRUE(clip);
+    EXPECT_NEAR(clip->length(), third[0].analysis.seconds, 0.05);
+    auto posted = game::NoticeBoard::Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], "Songs cannot be cached: not a directory");
+    game::NoticeBoard::Reset();
     fs::remove_all(data);
 }
