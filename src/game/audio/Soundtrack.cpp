@@ -60,7 +60,7 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
     const std::string soundFont = engine::MusicRenderer::DefaultSoundFont();
     const std::string identity = RenderIdentity(soundFont);
     engine::DurableFile::Failure failure;
-    if (!engine::DurableFile::CreateFolders(MusicImport::ImportsDir(cache), &failure)) {
+    if (!engine::DurableFile::CreateFolders(cache, &failure)) {
         engine::Log::Info("music: the cache cannot be used ({}); songs play from memory", failure.line);
         PostCacheFailure(failure.error);
         st->cacheUsable = false;
@@ -89,7 +89,7 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
         job.file = (fs::path(cache) / (id + "-" + hash + ".ogg")).string();
         job.pattern = std::move(pattern);
         // Only a file whose side record matches is taken as it is; the rest is checked or made.
-        switch (st->cacheUsable ? engine::CachedFile::Quick(job.file) : engine::CachedFile::State::Missing) {
+        switch (engine::CachedFile::Quick(job.file)) {
             case engine::CachedFile::State::Good: job.ok = true; break;
             case engine::CachedFile::State::Verify: job.work = Work::Verify; break;
             case engine::CachedFile::State::Missing: job.work = Work::Render; break;
