@@ -122,6 +122,40 @@ TEST_F(AudioClipFiles, AudioClipStreamingSoundsTheSameAsWholeDecoding) {
     EXPECT_GT(peak, 0.3f);  // not two silences
 }
 
+// Music that could not be cached plays from its encoded bytes in memory, streamed or decoded
+// whole, exactly as from its file.
+TEST_F(AudioClipFiles, AudioClipFromMemorySoundsTheSameAsFromItsFile) {
+    constexpr int frequency = 22050;
+    WriteWav(dir / "song.wav", frequency, 2, Sweep(frequency, 12.0f));
+    std::ifstream in(dir / "song.wav", std::ios::binary);
+    auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto play = [this](const std::shared_ptr<AudioClip>& clip) {
+        engine::FrameLoop::Reset();
+        AudioSource* s = Source(clip);
+        Audio::BeginCapture();
+        s->Play();
+        Frames(60);
+        s->SetTime(9.5f);
+        Frames(40);
+        return Audio::EndCapture();
+    };
+    for (AudioLoadMode mode : {AudioLoadMode::DecodeWhole, AudioLoadMode::Stream}) {
+        auto fromFile = AudioClip::Load((dir / "song.wav").string(), {.mode = mode});
+        auto fromMemory = AudioClip::FromEncoded("song", bytes, {.mode = mode});
+        ASSERT_TRUE(fromFile && fromMemory);
+        EXPECT_EQ(fromMemory->streamed(), mode == AudioLoadMode::Stream);
+        EXPECT_EQ(fromMemory->samples(), fromFile->samples());
+        EXPECT_EQ(fromMemory->name(), "song");
+        auto a = play(fromFile);
+        auto b = play(fromMemory);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a, b);
+    }
+    engine::Log::BeginCapture();
+    EXPECT_FALSE(AudioClip::FromEncoded("junk", std::make_shared<const std::string>("not audio")));
+    EXPECT_EQ(engine::Log::EndCapture().size(), 1u);
+}
+
 TEST_F(AudioClipFiles, AudioClipStreamWhoseFileWentAwayPlaysSilence) {
     WriteWav(dir / "song.wav", 8000, 1, std::vector<float>(8000 * 12, 0.5f));
     auto clip = AudioClip::Load((dir / "song.wav").string());

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (ASan + UBSan) and fuzzes each one for SECONDS,
 # starting from its seed corpus tests/fuzz/<target>/ (new inputs stay in the build folder).
 #   tests/fuzz/run_fuzz.sh BUILD_DIR SECONDS [target...]
-# Targets: store worlds songs animator script. A crash, leak or UB report fails the run and
+# Targets: store worlds songs import animator script. A crash, leak or UB report fails the run and
 # leaves the input as BUILD_DIR/fuzz/crash-<target>-*.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +10,7 @@ root=$(cd "$here/../.." && pwd)
 dir=$1 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(store worlds songs animator script)
+[ ${#targets[@]} -gt 0 ] || targets=(store worlds songs import animator script)
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBEATROLL_FUZZ=ON -DBEATROLL_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null

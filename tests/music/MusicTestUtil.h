@@ -1,5 +1,6 @@
 // Helpers of the music tests: a fresh temporary folder, file writing, click tracks and drum loops.
 #pragma once
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,11 @@ inline std::filesystem::path FreshDir(const std::string& name) {
 inline void Write(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
+}
+
+// Dates a file an hour back: a file the import takes as finished.
+inline void Settle(const std::filesystem::path& p) {
+    std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 // Short decaying clicks on every beat (accented each bar) over quiet noise, mono.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "engine/core/CachedFile.h"
+#include "game/core/NoticeBoard.h"
 #include "music/MusicTestUtil.h"
 #include "platform/MemoryKeyValueStore.h"
 
@@ -44,12 +48,13 @@ TEST(Soundtrack, CacheFollowsEachPatternsContent) {
     auto changed = game::Soundtrack::Load(assets.string(), data.string(), store, error);
     ASSERT_TRUE(changed) << error;
     EXPECT_EQ(changed->rendered, 1);
-    size_t files = 0;
+    size_t files = 0, records = 0;
     for (const auto& f : std::filesystem::directory_iterator(game::Soundtrack::CacheDir(data.string()))) {
-        (void)f;
-        ++files;
+        files += f.path().extension() == ".ogg";
+        records += f.path().extension() == engine::CachedFile::suffix;
     }
-    EXPECT_EQ(files, 2u);  // the old rendering of "two" is gone
+    EXPECT_EQ(files, 2u);  // the old rendering of "two" is gone, and its side record with it
+    EXPECT_EQ(records, 2u);
     std::filesystem::remove_all(assets);
     std::filesystem::remove_all(data);
 }
@@ -62,4 +67,105 @@ TEST(Soundtrack, BadPatternStopsWithItsFileNamed) {
     EXPECT_FALSE(game::Soundtrack::Begin(assets.string(), assets.string(), error));
     EXPECT_NE(error.find("catalogue.json: song 1"), std::string::npos) << error;
     std::filesystem::remove_all(assets);
+}
+
+namespace {
+
+struct TwoSongs {
+    std::filesystem::path assets = musictest::FreshDir("assets2");
+    std::filesystem::path data = musictest::FreshDir("data2");
+    platform::MemoryKeyValueStore store;
+    TwoSongs() {
+        musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "two.json"]})");
+        musictest::Write(assets / "music" / "one.json", TinySong("One", 1, "C"));
+        musictest::Write(assets / "music" / "two.json", TinySong("Two", 2, "G"));
+        game::NoticeBoard::Reset();
+    }
+    ~TwoSongs() {
+        std::filesystem::remove_all(assets);
+        std::filesystem::remove_all(data);
+        game::NoticeBoard::Reset();
+    }
+    std::optional<game::Soundtrack::Result> Load() {
+        std::string error;
+        auto r = game::Soundtrack::Load(assets.string(), data.string(), store, error);
+        EXPECT_TRUE(r) << error;
+        return r;
+    }
+    std::filesystem::path CachedOne() const {
+        for (const auto& f : std::filesystem::directory_iterator(game::Soundtrack::CacheDir(data.string())))
+            if (f.path().filename().string().rfind("one-", 0) == 0 && f.path().extension() == ".ogg") return f.path();
+        return {};
+    }
+};
+
+std::string Bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+}  // namespace
+
+// A cached song that is empty, cut short or overwritten (with or without its side record) is
+// found out at the next launch and rendered again, so the song plays whole; a good file whose
+// side record is missing (a cache from before side records) is checked and kept.
+TEST(Soundtrack, DamagedCachedSongIsRenderedAgain) {
+    struct Case {
+        const char* name;
+        bool keepRecord;
+        int rendered;  // work done at the second launch: checks and renderings
+        std::string (*damage)(const std::string&);
+    } cases[] = {
+        {"empty", true, 1, [](const std::string&) { return std::string(); }},
+        {"cut short", true, 1, [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+        {"cut short, no record", false, 1, [](const std::string& b) { return b.substr(0, b.size() / 2); }},
+        {"garbage", true, 1, [](const std::string& b) { return std::string(b.size() + 10, 'x'); }},
+        {"garbage, no record", false, 1, [](const std::string& b) { return std::string(b.size(), 'x'); }},
+        {"good, no record", false, 1, [](const std::string& b) { return b; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoSongs t;
+        auto first = t.Load();
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->songs.size(), 2u);
+        const float length = first->songs[0].song->length();
+        const auto file = t.CachedOne();
+        ASSERT_FALSE(file.empty());
+        const std::string good = Bytes(file);
+        musictest::Write(file, c.damage(good));
+        if (!c.keepRecord) std::filesystem::remove(file.string() + engine::CachedFile::suffix);
+
+        auto second = t.Load();
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->rendered, c.rendered);
+        ASSERT_EQ(second->songs.size(), 2u);
+        ASSERT_TRUE(second->songs[0].song);
+        EXPECT_FLOAT_EQ(second->songs[0].song->length(), length);
+        EXPECT_EQ(std::filesystem::file_size(file), good.size());  // whole again (the stream serial differs)
+        // The third launch finds everything sealed.
+        auto third = t.Load();
+        ASSERT_TRUE(third);
+        EXPECT_EQ(third->rendered, 0);
+    }
+}
+
+// A cache folder that cannot be made (a file stands where it should be) costs no song: every
+// song plays from memory, and the player is told once why nothing is cached.
+TEST(Soundtrack, UnusableCacheFolderPlaysSongsFromMemory) {
+    TwoSongs t;
+    musictest::Write(t.data / "cache", "a file where the cache folder goes");
+    auto r = t.Load();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->songs.size(), 2u);
+    EXPECT_EQ(r->inMemory, 2);
+    for (const auto& s : r->songs) {
+        ASSERT_TRUE(s.song) << s.name;
+        EXPECT_NEAR(s.song->length(), 2.1, 0.01) << s.name;
+    }
+    EXPECT_EQ(r->songs[0].song->name(), std::filesystem::path(r->songs[0].audio).stem().string());
+    auto posted = game::NoticeBoard::Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], "Songs cannot be cached: not a directory");
+    EXPECT_EQ(t.store.GetInt("musicCount"), 2);
 }

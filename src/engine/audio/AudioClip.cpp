@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/audio/AudioDecoder.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -91,6 +92,42 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int frequenc
         clip->decoded.resize(static_cast<size_t>(clip->frames) * 2);
         KeepFirstTwoChannels(interleaved.data(), channels, clip->frames, clip->decoded.data());
     }
+    for (float& s : clip->decoded)
+        if (!std::isfinite(s)) s = 0.0f;
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromEncoded(std::string name, std::shared_ptr<const std::string> bytes,
+                                                  const AudioClipLoad& load) {
+    std::string error;
+    auto decoder = AudioDecoder::OpenMemory(bytes, error);
+    if (!decoder) {
+        Log::Info("audio: cannot use \"{}\" from memory: {}", name, error);
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->clipName = std::move(name);
+    clip->frequencyHz = decoder->frequency();
+    clip->channelCount = decoder->channels();
+    clip->stored = std::min(decoder->channels(), 2);
+    clip->frames = decoder->frames();
+    const double seconds = static_cast<double>(clip->frames) / clip->frequencyHz;
+    bool stream = load.mode == AudioLoadMode::Stream ||
+                  (load.mode == AudioLoadMode::Auto && seconds > load.streamLongerThanSeconds);
+    if (stream && decoder->seekable()) {
+        clip->isStreamed = true;
+        clip->encodedBytes = std::move(bytes);
+        return clip;
+    }
+    std::vector<float> raw(static_cast<size_t>(clip->frames) * static_cast<size_t>(clip->channelCount));
+    const int64_t got = decoder->Read(raw.data(), clip->frames);
+    if (got <= 0) {
+        Log::Info("audio: cannot decode \"{}\" from memory", clip->clipName);
+        return nullptr;
+    }
+    clip->frames = got;
+    clip->decoded.resize(static_cast<size_t>(got) * static_cast<size_t>(clip->stored));
+    KeepFirstTwoChannels(raw.data(), clip->channelCount, got, clip->decoded.data());
     for (float& s : clip->decoded)
         if (!std::isfinite(s)) s = 0.0f;
     return clip;

@@ -24,6 +24,10 @@ public:
     // Interleaved float samples in [-1, 1]; null (and one log line) for bad arguments.
     static std::shared_ptr<AudioClip> FromSamples(std::string name, int frequency, int channels,
                                                   std::vector<float> interleaved);
+    // An encoded file held in memory (music that could not be cached on disk): long clips
+    // stream from the bytes as they would from a file. Null (and one log line) when undecodable.
+    static std::shared_ptr<AudioClip> FromEncoded(std::string name, std::shared_ptr<const std::string> bytes,
+                                                  const AudioClipLoad& load = {});
 
     const std::string& name() const { return clipName; }
     float length() const { return static_cast<float>(static_cast<double>(frames) / frequencyHz); }
@@ -36,6 +40,8 @@ public:
     const std::vector<float>& data() const { return decoded; }
     int storedChannels() const { return stored; }
     const std::string& path() const { return filePath; }
+    // The encoded bytes a memory clip streams from (null for file clips).
+    const std::shared_ptr<const std::string>& encoded() const { return encodedBytes; }
 
     AudioClip() = default;
 
@@ -48,6 +54,7 @@ private:
     int64_t frames = 0;
     bool isStreamed = false;
     std::vector<float> decoded;
+    std::shared_ptr<const std::string> encodedBytes;
 };
 
 // Keeps the first two channels of interleaved frames (mono stays mono); used by loading and streaming.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/DurableFile.h"
+
 namespace engine {
 
 std::vector<float> AudioData::Mono() const {
@@ -47,20 +49,54 @@ std::optional<AudioData> AudioFile::Read(const std::string& path, std::string& e
     return d;
 }
 
-bool AudioFile::WriteOgg(const std::string& path, const AudioData& data, const std::string& comment,
-                         std::string& error) {
-    std::error_code ec;
-    std::filesystem::path target(path);
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    const std::string temp = path + ".part";
+namespace {
+
+// A growing byte buffer behind libsndfile's virtual I/O, for encoding into memory.
+struct ByteSink {
+    std::string bytes;
+    sf_count_t position = 0;
+
+    static sf_count_t Length(void* self) { return static_cast<sf_count_t>(static_cast<ByteSink*>(self)->bytes.size()); }
+    static sf_count_t SeekTo(sf_count_t offset, int whence, void* self) {
+        auto* b = static_cast<ByteSink*>(self);
+        const sf_count_t size = static_cast<sf_count_t>(b->bytes.size());
+        const sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? b->position + offset : size + offset;
+        if (to < 0) return -1;
+        return b->position = to;
+    }
+    static sf_count_t ReadInto(void* out, sf_count_t count, void* self) {
+        auto* b = static_cast<ByteSink*>(self);
+        const sf_count_t size = static_cast<sf_count_t>(b->bytes.size());
+        const sf_count_t n = std::clamp<sf_count_t>(size - b->position, 0, std::max<sf_count_t>(count, 0));
+        if (n > 0) std::copy_n(b->bytes.data() + b->position, n, static_cast<char*>(out));
+        b->position += n;
+        return n;
+    }
+    static sf_count_t WriteFrom(const void* in, sf_count_t count, void* self) {
+        auto* b = static_cast<ByteSink*>(self);
+        if (count <= 0) return 0;
+        const size_t end = static_cast<size_t>(b->position + count);
+        if (end > b->bytes.size()) b->bytes.resize(end);
+        std::copy_n(static_cast<const char*>(in), count, b->bytes.data() + b->position);
+        b->position += count;
+        return count;
+    }
+    static sf_count_t Tell(void* self) { return static_cast<ByteSink*>(self)->position; }
+};
+
+}  // namespace
+
+std::optional<std::string> AudioFile::EncodeOgg(const AudioData& data, const std::string& comment, std::string& error) {
+    ByteSink sink;
+    SF_VIRTUAL_IO io{ByteSink::Length, ByteSink::SeekTo, ByteSink::ReadInto, ByteSink::WriteFrom, ByteSink::Tell};
     SF_INFO info{};
     info.samplerate = data.frequency;
     info.channels = data.channels;
     info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    SNDFILE* f = sf_open(temp.c_str(), SFM_WRITE, &info);
+    SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
     if (!f) {
-        error = std::string("cannot write ") + temp + " (" + sf_strerror(nullptr) + ")";
-        return false;
+        error = std::string("cannot encode OGG (") + sf_strerror(nullptr) + ")";
+        return std::nullopt;
     }
     double quality = 0.5;
     sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
@@ -75,16 +111,22 @@ bool AudioFile::WriteOgg(const std::string& path, const AudioData& data, const s
         put += w;
         pos += n;
     }
-    int closed = sf_close(f);
-    if (put != frames || closed != 0) {
-        std::filesystem::remove(temp, ec);
-        error = "cannot write " + path;
-        return false;
+    const int closed = sf_close(f);
+    if (put != frames || closed != 0 || sink.bytes.empty()) {
+        error = "cannot encode OGG";
+        return std::nullopt;
     }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        error = "cannot write " + path;
+    return std::move(sink.bytes);
+}
+
+bool AudioFile::WriteOgg(const std::string& path, const AudioData& data, const std::string& comment,
+                         std::string& error, int* errnoOut) {
+    auto bytes = EncodeOgg(data, comment, error);
+    if (!bytes) return false;
+    DurableFile::Failure failure;
+    if (!DurableFile::Write(path, *bytes, &failure)) {
+        error = "cannot write " + failure.line;
+        if (errnoOut) *errnoOut = failure.error;
         return false;
     }
     return true;

@@ -22,9 +22,13 @@ class AudioFile {
 public:
     // Decodes the whole file; nullopt with `error` set to one line when it cannot be read.
     static std::optional<AudioData> Read(const std::string& path, std::string& error);
-    // Writes OGG Vorbis with `comment` as its comment tag; a reader never sees a half-written file.
+    // Writes OGG Vorbis with `comment` as its comment tag; a reader never sees a half-written
+    // file, and the file is on disk when this returns (synced, as is its folder). `errnoOut`
+    // receives the system's reason when the file system refused it.
     static bool WriteOgg(const std::string& path, const AudioData& data, const std::string& comment,
-                         std::string& error);
+                         std::string& error, int* errnoOut = nullptr);
+    // The same OGG Vorbis bytes, in memory; nullopt with `error` when they cannot be encoded.
+    static std::optional<std::string> EncodeOgg(const AudioData& data, const std::string& comment, std::string& error);
     // The file's comment tag ("" when none or unreadable).
     static std::string ReadComment(const std::string& path);
 };

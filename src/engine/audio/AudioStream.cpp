@@ -1,13 +1,12 @@
 #include "engine/audio/AudioStream.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioDecoder.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -19,22 +18,19 @@ AudioStream::AudioStream(const AudioClip& clip) {
     blockFrames = clip.frequency();
     totalFrames = clip.samples();
     blockCount = (totalFrames + blockFrames - 1) / blockFrames;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(clip.path().c_str(), SFM_READ, &info);
-    if (!f) {
-        Log::Info("audio: cannot stream \"{}\": {}", clip.path(), sf_strerror(nullptr));
+    std::string error;
+    file = clip.encoded() ? AudioDecoder::OpenMemory(clip.encoded(), error) : AudioDecoder::Open(clip.path(), error);
+    if (!file) {
+        Log::Info("audio: cannot stream \"{}\": {}", clip.encoded() ? clip.name() : clip.path(), error);
         return;
     }
-    file = f;
-    fileChannels = info.channels;
+    fileChannels = file->channels();
     for (Slot& s : slots) s.data.assign(static_cast<size_t>(blockFrames) * channels, 0.0f);
     spare.data.assign(static_cast<size_t>(blockFrames) * channels, 0.0f);
     scratch.assign(static_cast<size_t>(blockFrames) * fileChannels, 0.0f);
 }
 
-AudioStream::~AudioStream() {
-    if (file) sf_close(static_cast<SNDFILE*>(file));
-}
+AudioStream::~AudioStream() = default;
 
 bool AudioStream::IsWanted(int64_t block, int64_t firstWanted) const {
     return block == 0 || (block >= firstWanted && block < firstWanted + blocksAhead);
@@ -94,12 +90,10 @@ bool AudioStream::FillOne() {
     if (missing < 0) return false;
 
     // Decode outside the lock; only the swap below is done holding it.
-    auto* f = static_cast<SNDFILE*>(file);
-    sf_count_t got = 0;
-    if (sf_seek(f, missing * blockFrames, SEEK_SET) >= 0) got = sf_readf_float(f, scratch.data(), blockFrames);
-    if (got < 0) got = 0;
+    int64_t got = 0;
+    if (file->Seek(missing * blockFrames)) got = file->Read(scratch.data(), blockFrames);
     KeepFirstTwoChannels(scratch.data(), fileChannels, got, spare.data.data());
-    for (sf_count_t i = 0; i < got * channels; ++i)
+    for (int64_t i = 0; i < got * channels; ++i)
         if (!std::isfinite(spare.data[static_cast<size_t>(i)])) spare.data[static_cast<size_t>(i)] = 0.0f;
     spare.frames = static_cast<int>(got);
     spare.block = missing;

@@ -13,13 +13,15 @@
 namespace engine {
 
 class AudioClip;
+class AudioDecoder;
 
 class AudioStream {
 public:
     static constexpr int slotCount = 6;
     static constexpr int blocksAhead = 4;  // wanted: the block being read, three after it, and block 0
 
-    // Opens its own handle on the clip's file; on failure logs one line and reads silence.
+    // Opens its own handle on the clip's file (or its bytes in memory); on failure logs one
+    // line and reads silence.
     explicit AudioStream(const AudioClip& clip);
     ~AudioStream();
     AudioStream(const AudioStream&) = delete;
@@ -57,7 +59,7 @@ private:
     const Slot* last = nullptr;
     std::atomic<int64_t> wantFrame{0};
     std::atomic<int64_t> underruns{0};
-    void* file = nullptr;  // SNDFILE*, worker only after construction
+    std::unique_ptr<AudioDecoder> file;  // worker only after construction
     int fileChannels = 1;
     int channels = 1;
     int blockFrames = 48000;

@@ -8,11 +8,20 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <sys/stat.h>
+
+#include "engine/audio/AudioDecoder.h"
 #include "engine/audio/BeatTracker.h"
 #include "engine/audio/TimeStretcher.h"
 #include "engine/audio/TimeWarper.h"
+#include "engine/core/CachedFile.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "game/audio/ContentHash.h"
+#include "game/core/NoticeBoard.h"
 
 namespace game {
 namespace fs = std::filesystem;
@@ -69,7 +78,200 @@ bool MusicImport::IsAudioFile(const std::string& path) {
     return ext == ".ogg" || ext == ".oga" || ext == ".flac" || ext == ".wav" || ext == ".mp3" || ext == ".opus";
 }
 
-std::vector<MusicImport::Entry> MusicImport::Scan(const std::string& dataDir, const std::set<int>& takenIDs) {
+namespace {
+
+struct FileFacts {
+    long long size = 0;
+    long long mtimeNs = 0;
+};
+
+std::optional<FileFacts> FactsOf(const fs::path& p) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileFacts{static_cast<long long>(st.st_size),
+                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec};
+}
+
+long long NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<uint64_t> ParseHex(const json& j) {
+    if (!j.is_string()) return std::nullopt;
+    const std::string& t = j.get_ref<const std::string&>();
+    if (t.size() != 16 || !std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isxdigit(c); }))
+        return std::nullopt;
+    return std::stoull(t, nullptr, 16);
+}
+
+std::string Hex(uint64_t v) { return fmt::format("{:016x}", v); }
+
+// Records named before identities existed: 16 hex digits and ".json".
+bool IsLegacyRecordName(const std::string& n) {
+    return n.size() == 21 && n.compare(16, 5, ".json") == 0 &&
+           std::all_of(n.begin(), n.begin() + 16, [](unsigned char c) { return std::isxdigit(c); });
+}
+
+// The whole-file hash and key the cache used for a file before identities existed.
+std::optional<uint64_t> LegacyHash(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    ContentHash h;
+    std::vector<char> buffer(1 << 20);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        h.Add(std::string_view(buffer.data(), static_cast<size_t>(in.gcount())));
+    }
+    return h.value;
+}
+
+void PostCacheFailure(int error) { NoticeBoard::Post("Songs cannot be cached: " + engine::DurableFile::Reason(error)); }
+
+// Checks one number of a record: a whole number or a finite one within [lo, hi].
+bool InRange(const json& j, const char* field, double lo, double hi, bool whole, const std::string& where,
+             double& out, std::string& warning) {
+    auto it = j.find(field);
+    if (it == j.end() || !it->is_number() || (whole && !it->is_number_integer())) {
+        warning = where + ": field \"" + field + "\": expected " + (whole ? "a whole number" : "a number");
+        return false;
+    }
+    const double v = it->get<double>();
+    if (!std::isfinite(v) || v < lo || v > hi) {
+        warning = where + ": field \"" + field + "\": " + it->dump() + " is out of range (" + fmt::format("{:g}", lo) +
+                  " … " + fmt::format("{:g}", hi) + ")";
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+std::string MusicImport::ImportsDir(const std::string& cacheDir) { return (fs::path(cacheDir) / "imports").string(); }
+
+std::optional<uint64_t> MusicImport::AudioIdentity(const std::string& path, std::string& error) {
+    auto decoder = engine::AudioDecoder::Open(path, error);
+    if (!decoder) return std::nullopt;
+    if (decoder->frames() > static_cast<int64_t>(decoder->frequency()) * static_cast<int64_t>(maxSeconds)) {
+        error = fmt::format("too long (more than {:.0f} minutes)", maxSeconds / 60.0);
+        return std::nullopt;
+    }
+    const uint32_t head[2] = {static_cast<uint32_t>(decoder->frequency()), static_cast<uint32_t>(decoder->channels())};
+    uint64_t h = engine::CachedFile::Checksum(std::string_view(reinterpret_cast<const char*>(head), sizeof head));
+    // Blocks of a multiple of four frames keep every block a whole number of 8-byte words.
+    constexpr int64_t blockFrames = 1 << 15;
+    std::vector<short> block(static_cast<size_t>(blockFrames) * static_cast<size_t>(decoder->channels()));
+    int64_t total = 0;
+    for (;;) {
+        const int64_t got = decoder->Read(block.data(), blockFrames);
+        if (got <= 0) break;
+        total += got;
+        h = engine::CachedFile::Checksum(
+            std::string_view(reinterpret_cast<const char*>(block.data()),
+                             static_cast<size_t>(got) * static_cast<size_t>(decoder->channels()) * sizeof(short)),
+            h);
+        if (got < blockFrames) break;
+    }
+    if (total == 0) {
+        error = "cannot be decoded (no frames)";
+        return std::nullopt;
+    }
+    return h;
+}
+
+MusicImport::Index MusicImport::ReadIndex(const std::string& cacheDir) {
+    Index index;
+    const fs::path file = fs::path(ImportsDir(cacheDir)) / indexFile;
+    auto text = ReadAll(file);
+    if (!text) return index;
+    json j = json::parse(*text, nullptr, false);
+    auto warn = [&](const std::string& what) { engine::Log::Info("music import: {}: {}; ignored", file.string(), what); };
+    if (!j.is_object() || !j.contains("version") || j["version"] != indexVersion || !j.contains("files") ||
+        !j["files"].is_object() || !j.contains("songs") || !j["songs"].is_object()) {
+        warn("top level: not an index of this version");
+        return index;
+    }
+    for (const auto& [name, f] : j["files"].items()) {
+        auto id = f.is_object() && f.contains("identity") ? ParseHex(f["identity"]) : std::nullopt;
+        const bool ok = id && f.contains("size") && f["size"].is_number_integer() && f["size"].get<long long>() >= 0 &&
+                        f.contains("mtime") && f["mtime"].is_number_integer() && !fs::path(name).has_parent_path();
+        if (!ok) {
+            warn("file \"" + name + "\": expected its size, mtime and identity");
+            continue;
+        }
+        index.files[name] = Index::File{f["size"].get<long long>(), f["mtime"].get<long long>(), *id};
+    }
+    for (const auto& [identity, saveHash] : j["songs"].items()) {
+        auto id = ParseHex(json(identity));
+        auto sh = ParseHex(saveHash);
+        if (!id || !sh) {
+            warn("song \"" + identity + "\": field \"saveHash\": expected 16 hex digits");
+            continue;
+        }
+        index.saveHashes[*id] = *sh;
+    }
+    index.found = true;
+    return index;
+}
+
+bool MusicImport::WriteIndex(const std::string& cacheDir, const Index& index) {
+    json files = json::object(), songs = json::object();
+    for (const auto& [name, f] : index.files)
+        files[name] = {{"size", f.size}, {"mtime", f.mtimeNs}, {"identity", Hex(f.identity)}};
+    for (const auto& [id, sh] : index.saveHashes) songs[Hex(id)] = Hex(sh);
+    json j{{"version", indexVersion}, {"files", files}, {"songs", songs}};
+    engine::DurableFile::Failure failure;
+    if (!engine::DurableFile::Write(fs::path(ImportsDir(cacheDir)) / indexFile,
+                                    j.dump(1, ' ', false, json::error_handler_t::replace), &failure)) {
+        engine::Log::Info("music import: {}", failure.line);
+        PostCacheFailure(failure.error);
+        return false;
+    }
+    return true;
+}
+
+bool MusicImport::ReadRecord(const std::string& text, const std::string& fileName, Analysis& a,
+                             std::optional<uint64_t>& saveHash, std::string& warning) {
+    json j = json::parse(text, nullptr, false);
+    if (!j.is_object()) {
+        warning = fileName + ": top level: not a JSON object";
+        return false;
+    }
+    auto v = j.find("version");
+    if (v == j.end() || !v->is_number_integer() || *v != version) {
+        warning = fileName + ": top level: field \"version\": expected " + std::to_string(version);
+        return false;
+    }
+    const std::string where = fileName + ": analysis";
+    Analysis r;
+    double bpm = 0, measured = 0, stretch = 1, firstBeat = 0, beatOffset = 0, seconds = 0;
+    if (!InRange(j, "bpm", SongCatalogue::minBpm, SongCatalogue::maxBpm, true, where, bpm, warning) ||
+        !InRange(j, "measuredBpm", 0.0, 1000.0, false, where, measured, warning) ||
+        !InRange(j, "stretch", 0.5, 2.0, false, where, stretch, warning) ||
+        !InRange(j, "firstBeat", 0.0, maxSeconds, false, where, firstBeat, warning) ||
+        !InRange(j, "beatOffset", -1000.0, 1000.0, false, where, beatOffset, warning) ||
+        !InRange(j, "seconds", minSeconds, maxSeconds * 2.0, false, where, seconds, warning))
+        return false;
+    r.bpm = static_cast<int>(bpm);
+    r.measuredBpm = measured;
+    r.stretch = stretch;
+    r.firstBeat = firstBeat;
+    r.beatOffset = static_cast<float>(beatOffset);
+    r.seconds = seconds;
+    r.category = CategoryOf(r.bpm);
+    auto sh = j.find("saveHash");
+    if (sh == j.end() || !ParseHex(*sh)) {
+        warning = where + ": field \"saveHash\": expected 16 hex digits";
+        return false;
+    }
+    saveHash = ParseHex(*sh);
+    a = r;
+    return true;
+}
+
+std::vector<MusicImport::Entry> MusicImport::Scan(const std::string& dataDir, const std::string& cacheDir,
+                                                  const Index& index) {
     std::vector<Entry> out;
     std::error_code ec;
     fs::path dir = fs::path(dataDir) / "music";
@@ -78,37 +280,53 @@ std::vector<MusicImport::Entry> MusicImport::Scan(const std::string& dataDir, co
     for (const auto& d : fs::directory_iterator(dir, ec))
         if (d.is_regular_file(ec) && IsAudioFile(d.path().string())) files.push_back(d.path());
     std::sort(files.begin(), files.end());
+    // Records of the old naming: a file older than the newest of them may have been imported then.
+    long long newestLegacy = std::numeric_limits<long long>::min();
+    for (const auto& d : fs::directory_iterator(ImportsDir(cacheDir), ec))
+        if (IsLegacyRecordName(d.path().filename().string()))
+            if (auto facts = FactsOf(d.path())) newestLegacy = std::max(newestLegacy, facts->mtimeNs);
+    const long long now = NowNs();
     for (const fs::path& f : files) {
-        auto bytes = ReadAll(f);
-        if (!bytes) {
+        auto facts = FactsOf(f);
+        if (!facts) {
             engine::Log::Info("music import: {}: cannot be read; skipped", f.filename().string());
+            continue;
+        }
+        // A file still being written (or copied) waits for a later launch. Writing dates a file
+        // now, so one dated well ahead (another machine's clock) is not being written.
+        if (std::llabs(now - facts->mtimeNs) < static_cast<long long>(settledSeconds * 1e9)) {
+            engine::Log::Info("music import: {}: still changing; left for the next launch", f.filename().string());
             continue;
         }
         Entry e;
         e.source = f.string();
         e.title = TitleOf(f);
-        e.contentHash = ContentHash().Add(*bytes).value;
-        std::string sidecar;
-        ReadSidecar(f, e, sidecar);
-        ContentHash key;
-        key.value = e.contentHash;
-        key.Add(sidecar).Add("v" + std::to_string(version));
-        e.key = key.Hex();
+        e.size = facts->size;
+        e.mtimeNs = facts->mtimeNs;
+        e.legacyRecords = facts->mtimeNs <= newestLegacy;
+        if (auto it = index.files.find(f.filename().string());
+            it != index.files.end() && it->second.size == e.size && it->second.mtimeNs == e.mtimeNs)
+            e.identity = it->second.identity;
+        ReadSidecar(f, e, e.sidecar);
         out.push_back(std::move(e));
     }
-    // Save ids from content; on a clash the later hash moves up. Files in hash order keep
-    // the outcome independent of names and of the order the folder lists them in.
+    return out;
+}
+
+void MusicImport::AssignSaveIDs(std::vector<Entry*>& entries, const std::set<int>& takenIDs) {
+    // Save ids from the save hash; on a clash the later hash moves up. Entries in hash order
+    // keep the outcome independent of names and of the order the folder lists them in.
     std::vector<Entry*> byHash;
-    for (Entry& e : out) byHash.push_back(&e);
-    std::stable_sort(byHash.begin(), byHash.end(), [](const Entry* a, const Entry* b) { return a->contentHash < b->contentHash; });
+    for (Entry* e : entries)
+        if (e->saveHash) byHash.push_back(e);
+    std::stable_sort(byHash.begin(), byHash.end(), [](const Entry* a, const Entry* b) { return *a->saveHash < *b->saveHash; });
     std::set<int> used = takenIDs;
     for (Entry* e : byHash) {
-        int id = firstSaveID + static_cast<int>(e->contentHash % saveIDRange);
+        int id = firstSaveID + static_cast<int>(*e->saveHash % saveIDRange);
         while (used.count(id)) id = firstSaveID + (id - firstSaveID + 1) % saveIDRange;
         used.insert(id);
         e->saveID = id;
     }
-    return out;
 }
 
 std::optional<MusicImport::Analysis> MusicImport::Analyze(const engine::AudioData& audio, std::string& error,
@@ -174,35 +392,65 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(const engine::AudioDat
     return a;
 }
 
-bool MusicImport::Prepare(Entry& e, const std::string& cacheDir) {
+bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& index) {
     const std::string name = fs::path(e.source).filename().string();
-    fs::path dir = fs::path(cacheDir) / "imports";
+    std::string error;
+    if (!e.identity) {
+        auto id = AudioIdentity(e.source, error);
+        if (!id) {
+            engine::Log::Info("music import: {}: {}; skipped", name, error);
+            return false;
+        }
+        // Changed while it was read: its identity is not the finished file's.
+        auto facts = FactsOf(e.source);
+        if (!facts || facts->size != e.size || facts->mtimeNs != e.mtimeNs) {
+            engine::Log::Info("music import: {}: still changing; left for the next launch", name);
+            return false;
+        }
+        e.identity = id;
+    }
+    if (auto sh = index.saveHashes.find(*e.identity); sh != index.saveHashes.end()) e.saveHash = sh->second;
+    ContentHash key;
+    key.value = *e.identity;
+    key.Add(e.sidecar).Add("v" + std::to_string(version));
+    e.key = key.Hex() + "-" + std::to_string(version);
+
+    fs::path dir = ImportsDir(cacheDir);
     fs::path record = dir / (e.key + ".json");
     fs::path stretchedFile = dir / (e.key + ".ogg");
-    std::error_code ec;
 
     bool cached = false;
     if (auto text = ReadAll(record)) {
-        json j = json::parse(*text, nullptr, false);
-        // A record with a field of the wrong kind (a damaged cache) is analysed again.
-        try {
-            if (j.is_object() && j.value("version", 0) == version && j.contains("bpm") && j["bpm"].is_number_integer()) {
-                e.analysis.bpm = j["bpm"];
-                e.analysis.measuredBpm = j.value("measuredBpm", 0.0);
-                e.analysis.stretch = j.value("stretch", 1.0);
-                e.analysis.firstBeat = j.value("firstBeat", 0.0);
-                e.analysis.beatOffset = j.value("beatOffset", 0.0f);
-                e.analysis.seconds = j.value("seconds", 0.0);
-                e.audio = e.analysis.stretch != 1.0 ? stretchedFile.string() : e.source;
-                cached = fs::exists(e.audio, ec);
+        std::string warning;
+        std::optional<uint64_t> recordHash;
+        if (ReadRecord(*text, record.filename().string(), e.analysis, recordHash, warning)) {
+            if (!e.saveHash) e.saveHash = recordHash;
+            e.audio = e.analysis.stretch != 1.0 ? stretchedFile.string() : e.source;
+            cached = e.analysis.stretch == 1.0;
+            if (!cached) {
+                // The stretched copy is checked like every cached file; a damaged one is made again.
+                const auto state = engine::CachedFile::Quick(stretchedFile);
+                cached = state == engine::CachedFile::State::Good ||
+                         (state == engine::CachedFile::State::Verify && engine::CachedFile::Full(stretchedFile));
+                if (!cached) engine::Log::Info("music import: {}: the cached stretched copy is damaged; made again", name);
             }
-        } catch (const json::exception&) {
-            e.analysis = {};
-            cached = false;
+        } else {
+            engine::Log::Info("music import: {}; analysed again", warning);
+        }
+        if (!cached) e.analysis = {};
+    }
+    if (!e.saveHash && e.legacyRecords) {
+        // Imported before identities existed: its progress is saved under the whole file's hash.
+        if (auto old = LegacyHash(e.source)) {
+            ContentHash oldKey;
+            oldKey.value = *old;
+            oldKey.Add(e.sidecar).Add("v1");
+            std::error_code ec;
+            if (fs::exists(dir / (oldKey.Hex() + ".json"), ec)) e.saveHash = *old;
         }
     }
+    if (!e.saveHash) e.saveHash = e.identity;
     if (!cached) {
-        std::string error;
         auto audio = engine::AudioFile::Read(e.source, error);
         if (!audio) {
             engine::Log::Info("music import: {}: {}; skipped", name, error);
@@ -214,6 +462,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir) {
                 return false;
             }
             e.analysis.bpm = *e.bpm;
+            e.analysis.measuredBpm = *e.bpm;
             e.analysis.seconds = audio->Seconds();
             e.audio = e.source;
         } else if (e.bpm) {  // a tempo from the sidecar: only the grid's offset is found
@@ -223,6 +472,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir) {
             }
             engine::BeatGrid g = engine::BeatTracker::AnalyzeWithPeriod(audio->Mono(), audio->frequency, 60.0 / *e.bpm);
             e.analysis.bpm = *e.bpm;
+            e.analysis.measuredBpm = *e.bpm;
             e.analysis.firstBeat = g.found ? g.firstBeat : 0.0;
             e.analysis.beatOffset = static_cast<float>(-e.analysis.firstBeat * *e.bpm / 60.0);
             e.analysis.seconds = audio->Seconds();
@@ -237,21 +487,31 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir) {
             e.analysis = *a;
             e.audio = e.source;
             if (a->stretch != 1.0) {
-                if (!engine::AudioFile::WriteOgg(stretchedFile.string(), stretched, "", error)) {
+                auto bytes = engine::AudioFile::EncodeOgg(stretched, "", error);
+                if (!bytes) {
                     engine::Log::Info("music import: {}: {}; skipped", name, error);
                     return false;
                 }
                 e.audio = stretchedFile.string();
+                engine::DurableFile::Failure failure;
+                if (!engine::DurableFile::Write(stretchedFile, *bytes, &failure) ||
+                    !engine::CachedFile::Seal(stretchedFile, *bytes, &failure)) {
+                    // Played from memory this launch; made again at the next.
+                    engine::Log::Info("music import: {}: {}; played from memory", name, failure.line);
+                    PostCacheFailure(failure.error);
+                    e.audioBytes = std::make_shared<const std::string>(std::move(*bytes));
+                }
             }
         }
-        fs::create_directories(dir, ec);
         json j{{"version", version}, {"bpm", e.analysis.bpm}, {"measuredBpm", e.analysis.measuredBpm},
                {"stretch", e.analysis.stretch}, {"firstBeat", e.analysis.firstBeat},
-               {"beatOffset", e.analysis.beatOffset}, {"seconds", e.analysis.seconds}};
-        std::ofstream out(record.string() + ".part", std::ios::binary);
-        out << j.dump(1);
-        out.close();
-        if (out) fs::rename(record.string() + ".part", record, ec);
+               {"beatOffset", e.analysis.beatOffset}, {"seconds", e.analysis.seconds},
+               {"saveHash", Hex(*e.saveHash)}};
+        engine::DurableFile::Failure failure;
+        if (!engine::DurableFile::Write(record, j.dump(1), &failure)) {
+            engine::Log::Info("music import: {}: {}", name, failure.line);
+            PostCacheFailure(failure.error);
+        }
     }
     // The sidecar wins over what analysis found.
     if (e.bpm) e.analysis.bpm = *e.bpm;

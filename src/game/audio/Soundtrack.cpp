@@ -8,11 +8,15 @@
 #include <set>
 #include <sstream>
 
+#include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioFile.h"
 #include "engine/audio/MusicRenderer.h"
+#include "engine/core/CachedFile.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "game/audio/ContentHash.h"
 #include "game/audio/ProgressKeyMove.h"
+#include "game/core/NoticeBoard.h"
 
 namespace game {
 namespace fs = std::filesystem;
@@ -27,6 +31,8 @@ std::string RenderIdentity(const std::string& soundFont) {
     return fmt::format("render v{} font {} {}", Soundtrack::renderVersion, fs::path(soundFont).filename().string(),
                        ec ? 0 : size);
 }
+
+void PostCacheFailure(int error) { NoticeBoard::Post("Songs cannot be cached: " + engine::DurableFile::Reason(error)); }
 
 bool SafeStem(const std::string& s) {
     if (s.empty() || s.size() > 64) return false;
@@ -53,6 +59,15 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
     const std::string cache = CacheDir(dataDir);
     const std::string soundFont = engine::MusicRenderer::DefaultSoundFont();
     const std::string identity = RenderIdentity(soundFont);
+    engine::DurableFile::Failure failure;
+    if (!engine::DurableFile::CreateFolders(cache, &failure)) {
+        engine::Log::Info("music: the cache cannot be used ({}); songs play from memory", failure.line);
+        PostCacheFailure(failure.error);
+        st->cacheUsable = false;
+    } else {
+        engine::DurableFile::RemoveStaleTemps(cache);
+        engine::DurableFile::RemoveStaleTemps(MusicImport::ImportsDir(cache));
+    }
 
     auto catText = ReadAll(fs::path(assetsDir) / catalogueFile);
     if (!catText) {
@@ -72,9 +87,13 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
         job.isEffect = isEffect;
         std::string hash = ContentHash().Add(text).Add(identity).Hex();
         job.file = (fs::path(cache) / (id + "-" + hash + ".ogg")).string();
-        std::error_code ec;
-        if (!fs::exists(job.file, ec)) job.pattern = std::move(pattern);
-        else job.ok = true;
+        job.pattern = std::move(pattern);
+        // Only a file whose side record matches is taken as it is; the rest is checked or made.
+        switch (engine::CachedFile::Quick(job.file)) {
+            case engine::CachedFile::State::Good: job.ok = true; break;
+            case engine::CachedFile::State::Verify: job.work = Work::Verify; break;
+            case engine::CachedFile::State::Missing: job.work = Work::Render; break;
+        }
         st->jobs.push_back(std::move(job));
     };
     for (size_t i = 0; i < cat["songs"].size(); ++i) {
@@ -125,20 +144,25 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
     }
 
     // The player's music.
-    for (MusicImport::Entry& e : MusicImport::Scan(dataDir, ids)) {
+    st->builtInIDs = ids;
+    st->importIndex = MusicImport::ReadIndex(cache);
+    for (MusicImport::Entry& e : MusicImport::Scan(dataDir, cache, st->importIndex)) {
         Job job;
-        job.id = e.key;
+        job.id = fs::path(e.source).filename().string();
         job.import = std::move(e);
+        job.work = Work::Render;
         st->jobs.push_back(std::move(job));
     }
 
     for (size_t i = 0; i < st->jobs.size(); ++i)
-        if (st->jobs[i].pattern || st->jobs[i].import) st->pending.push_back(i);
+        if (st->jobs[i].work != Work::None) st->pending.push_back(i);
     // Longest first, so the last worker is not left with a long song.
     std::stable_sort(st->pending.begin(), st->pending.end(), [&](size_t a, size_t b) {
         auto len = [&](size_t i) {
             const Job& j = st->jobs[i];
-            return j.pattern ? engine::MusicRenderer::LengthFrames(j.pattern->score) : (1ll << 40);
+            if (j.import) return 1ll << 40;
+            // A check reads a file; a rendering makes one.
+            return engine::MusicRenderer::LengthFrames(j.pattern->score) / (j.work == Work::Verify ? 64 : 1);
         };
         return len(a) > len(b);
     });
@@ -167,9 +191,43 @@ void Soundtrack::Work() {
 
 void Soundtrack::RunJob(Job& job) {
     if (job.import) {
-        job.ok = MusicImport::Prepare(*job.import, CacheDir(dataDir));
+        job.ok = MusicImport::Prepare(*job.import, CacheDir(dataDir), importIndex);
         return;
     }
+    if (job.work == Work::Verify && VerifyCached(job)) {
+        job.ok = true;
+        return;
+    }
+    Render(job);
+}
+
+// A cached file whose side record is out of date, or that has none (a cache from before side
+// records, or a kill between the file and its record): the checksum decides when there is a
+// record, else a full decode of the expected length. A file that fails is made again.
+bool Soundtrack::VerifyCached(Job& job) {
+    if (engine::CachedFile::HasRecord(job.file)) {
+        if (engine::CachedFile::Full(job.file)) return true;
+    } else {
+        std::string error;
+        auto decoder = engine::AudioDecoder::Open(job.file, error);
+        const int64_t expected = engine::MusicRenderer::LengthFrames(job.pattern->score);
+        int64_t frames = 0;
+        if (decoder && decoder->frames() == expected) {
+            std::vector<float> block(static_cast<size_t>(1 << 15) * static_cast<size_t>(decoder->channels()));
+            for (int64_t got; (got = decoder->Read(block.data(), 1 << 15)) > 0;) frames += got;
+        }
+        if (frames == expected) {
+            engine::DurableFile::Failure failure;
+            if (!engine::CachedFile::Seal(job.file, {}, &failure)) PostCacheFailure(failure.error);
+            return true;
+        }
+    }
+    engine::Log::Info("music: {}: the cached file is damaged; it is made again", fs::path(job.file).filename().string());
+    engine::CachedFile::Remove(job.file);
+    return false;
+}
+
+void Soundtrack::Render(Job& job) {
     engine::AudioData d;
     d.frequency = engine::MusicRenderer::frequency;
     d.channels = 2;
@@ -177,16 +235,34 @@ void Soundtrack::RunJob(Job& job) {
     if (d.interleaved.empty()) return;
     std::string error;
     std::string tag = job.isEffect ? std::string() : TruthTag(job.pattern->bpm, 0.0);
-    if (!engine::AudioFile::WriteOgg(job.file, d, tag, error)) {
+    auto bytes = engine::AudioFile::EncodeOgg(d, tag, error);
+    if (!bytes) {
         engine::Log::Info("music: {}: {}", job.id, error);
         return;
     }
-    // Older renderings of this song are of no more use.
+    engine::DurableFile::Failure failure;
+    if (!cacheUsable || !engine::DurableFile::Write(job.file, *bytes, &failure) ||
+        !engine::CachedFile::Seal(job.file, *bytes, &failure)) {
+        // Played from memory this launch; a later launch with room caches it.
+        if (cacheUsable) {
+            engine::Log::Info("music: {}: {}; played from memory", job.id, failure.line);
+            PostCacheFailure(failure.error);
+            engine::CachedFile::Remove(job.file);
+        }
+        job.memory = std::make_shared<const std::string>(std::move(*bytes));
+        job.ok = true;
+        return;
+    }
+    // Older renderings of this song (and their side records) are of no more use.
     std::error_code ec;
+    const size_t stemLength = job.id.size() + 1 + 16;
     for (const auto& f : fs::directory_iterator(fs::path(job.file).parent_path(), ec)) {
         std::string n = f.path().filename().string();
-        if (f.path() != fs::path(job.file) && n.rfind(job.id + "-", 0) == 0 && n.size() == job.id.size() + 21)
-            fs::remove(f.path(), ec);
+        if (n.rfind(fs::path(job.file).stem().string(), 0) == 0 || n.rfind(job.id + "-", 0) != 0 ||
+            n.size() < stemLength)
+            continue;
+        const std::string rest = n.substr(stemLength);
+        if (rest == ".ogg" || rest == std::string(".ogg") + engine::CachedFile::suffix) fs::remove(f.path(), ec);
     }
     job.ok = true;
 }
@@ -205,17 +281,36 @@ Soundtrack::Result Soundtrack::Finish() {
     Result r;
     r.rendered = static_cast<int>(pending.size());
     r.reused = static_cast<int>(jobs.size() - pending.size());
+    // Save ids of the imports, and what the cache remembers of them for the next launch.
+    std::vector<MusicImport::Entry*> imports;
+    MusicImport::Index index;
+    index.saveHashes = importIndex.saveHashes;
+    for (Job& job : jobs) {
+        if (!job.import || !job.import->identity) continue;
+        const MusicImport::Entry& e = *job.import;
+        index.files[fs::path(e.source).filename().string()] = {e.size, e.mtimeNs, *e.identity};
+        if (job.ok && e.saveHash) index.saveHashes[*e.identity] = *e.saveHash;
+        if (job.ok) imports.push_back(&*job.import);
+    }
+    MusicImport::AssignSaveIDs(imports, builtInIDs);
+    if (cacheUsable && !index.files.empty()) MusicImport::WriteIndex(CacheDir(dataDir), index);
+    auto clipOf = [&](const std::string& file, const std::shared_ptr<const std::string>& memory) {
+        if (!memory) return engine::AudioClip::Load(file);
+        ++r.inMemory;
+        // Named as the cached file would be, so the song reads the same everywhere.
+        return engine::AudioClip::FromEncoded(fs::path(file).stem().string(), memory);
+    };
     for (size_t i = 0; i < jobs.size(); ++i) {
         Job& job = jobs[i];
         if (job.import) {
             if (!job.ok) continue;
             Song s = MusicImport::ToSong(*job.import);
-            s.song = engine::AudioClip::Load(s.audio);
+            s.song = clipOf(s.audio, job.import->audioBytes);
             if (!s.song) continue;  // AudioClip logged why
             r.songs.push_back(std::move(s));
             continue;
         }
-        std::shared_ptr<engine::AudioClip> clip = job.ok ? engine::AudioClip::Load(job.file) : nullptr;
+        std::shared_ptr<engine::AudioClip> clip = job.ok ? clipOf(job.file, job.memory) : nullptr;
         if (job.isEffect) {
             if (clip) r.effects[job.id.substr(3)] = clip;
             continue;

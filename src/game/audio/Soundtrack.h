@@ -1,11 +1,14 @@
 // The built-in soundtrack and effect sounds: patterns from assets/music rendered once into
 // OGG files in the cache (named by a hash of their content, so a changed pattern re-renders
-// only its song) on worker threads, plus the player's own music from <data-dir>/music.
+// only its song) on worker threads, plus the player's own music from <data-dir>/music. Each
+// cached file has a side record that tells a damaged one, which is made again; music that
+// cannot be cached plays from memory, and the player is told once.
 #pragma once
 #include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +33,7 @@ public:
         std::map<std::string, std::shared_ptr<engine::AudioClip>> effects;
         int rendered = 0;  // files rendered or analysed now
         int reused = 0;    // files found in the cache
+        int inMemory = 0;  // songs and effects that could not be cached and play from memory
     };
 
     // Reads and checks the catalogue and the patterns, then renders what the cache lacks on
@@ -59,18 +63,23 @@ public:
     static bool ReadTruthTag(const std::string& tag, double& bpm, double& firstBeatSeconds);
 
 private:
+    enum class Work { None, Verify, Render };
     struct Job {
         std::string id;     // file stem
         std::string file;   // the OGG in the cache
         std::string soundFont;
-        std::optional<SongPattern> pattern;  // to render (null: cached or an import)
+        std::optional<SongPattern> pattern;  // what the file is rendered from (null: an import)
         std::optional<MusicImport::Entry> import;
+        Work work = Work::None;
+        std::shared_ptr<const std::string> memory;  // the rendering, when it could not be cached
         bool isEffect = false;
         bool ok = false;
     };
     Soundtrack() = default;
     void Work();
     void RunJob(Job& job);
+    void Render(Job& job);
+    bool VerifyCached(Job& job);
 
     std::vector<Job> jobs;
     std::vector<SongPattern> songPatterns;  // in catalogue order, jobs[i] for i < size
@@ -79,6 +88,9 @@ private:
     std::atomic<size_t> donePending{0};
     std::vector<std::thread> workers;
     std::string dataDir;
+    std::set<int> builtInIDs;
+    MusicImport::Index importIndex;
+    bool cacheUsable = true;  // the cache folder exists or could be made
     bool finished = false;
 };
 

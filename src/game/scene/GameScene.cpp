@@ -94,8 +94,8 @@ void GameScene::FinishSongs() {
     Pending().reset();
     for (Song& s : result.songs) Songs().push_back(std::move(s));
     Effects() = std::move(result.effects);
-    engine::Log::Info("soundtrack: {} rendered, {} from the cache, {} songs", result.rendered, result.reused,
-                      Songs().size());
+    engine::Log::Info("soundtrack: {} rendered or checked, {} from the cache, {} in memory, {} songs", result.rendered,
+                      result.reused, result.inMemory, Songs().size());
     // The per-song progress keys follow the song count; move them before anything reads them.
     ProgressKeyMove::Apply(Services::Store(), static_cast<int>(Songs().size()));
 }
