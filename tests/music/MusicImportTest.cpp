@@ -170,7 +170,8 @@ TEST(MusicImport, DamagedOrOutOfRangeCacheRecordIsAnalysedAgain) {
         ASSERT_TRUE(game::MusicImport::ReadRecord(good, "r.json", a, saveHash, warning)) << warning;
         EXPECT_EQ(a.bpm, 100);
     }
-    const std::string base = R"("version": 2, "measuredBpm": 100, "firstBeat": 0, "beatOffset": 0.5, "saveHash": "0123456789abcdef")";
+    const std::string version = "\"version\": " + std::to_string(game::MusicImport::version);
+    const std::string base = version + R"(, "measuredBpm": 100, "firstBeat": 0, "beatOffset": 0.5, "saveHash": "0123456789abcdef")";
     struct Case {
         std::string text;
         const char* field;
@@ -183,8 +184,8 @@ TEST(MusicImport, DamagedOrOutOfRangeCacheRecordIsAnalysedAgain) {
         {"{" + base + R"(, "bpm": 100, "stretch": 1e300, "seconds": 32})", "stretch"},
         {"{" + base + R"(, "bpm": 100, "stretch": 1, "seconds": -1})", "seconds"},
         {"{" + base + R"(, "bpm": 100, "stretch": 1})", "seconds"},
-        {R"({"version": 2, "bpm": 100, "measuredBpm": 100, "firstBeat": 0, "beatOffset": 1e9, "stretch": 1, "seconds": 32, "saveHash": "0123456789abcdef"})", "beatOffset"},
-        {R"({"version": 2, "bpm": 100, "measuredBpm": 100, "firstBeat": 0, "beatOffset": 0, "stretch": 1, "seconds": 32, "saveHash": 5})", "saveHash"},
+        {"{" + version + R"(, "bpm": 100, "measuredBpm": 100, "firstBeat": 0, "beatOffset": 1e9, "stretch": 1, "seconds": 32, "saveHash": "0123456789abcdef"})", "beatOffset"},
+        {"{" + version + R"(, "bpm": 100, "measuredBpm": 100, "firstBeat": 0, "beatOffset": 0, "stretch": 1, "seconds": 32, "saveHash": 5})", "saveHash"},
         {good.substr(0, good.size() / 2), ""},
     };
     for (const Case& c : cases) {
