@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "engine/audio/AudioFile.h"
+#include "engine/audio/Mastering.h"
 #include "engine/core/CachedFile.h"
 #include "game/core/NoticeBoard.h"
 #include "music/MusicTestUtil.h"
@@ -168,4 +170,29 @@ TEST(Soundtrack, UnusableCacheFolderPlaysSongsFromMemory) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0], "Songs cannot be cached: not a directory");
     EXPECT_EQ(t.store.GetInt("musicCount"), 2);
+}
+
+// A rendered song is mastered into its cached file: near the loudness of real masters, its true
+// peak under -1 dBTP after the encoder, however quiet the notes were written.
+TEST(Soundtrack, RenderedSongsAreMasteredToTheirLoudness) {
+    auto assets = musictest::FreshDir("assets");
+    auto data = musictest::FreshDir("data");
+    musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["loud.json"]})");
+    musictest::Write(assets / "music" / "loud.json", R"({"name": "Loud", "bpm": 120, "category": "Pop", "saveID": 1,
+  "tail": 0.1, "tracks": [{"name": "k", "program": 0}],
+  "patterns": {"c": {"track": "k", "bars": 1, "chords": "C", "rhythm": "x-x-x-x-"}},
+  "sections": [{"name": "a", "bars": 8, "play": ["c"]}]})");
+    platform::MemoryKeyValueStore store;
+    std::string error;
+    auto st = game::Soundtrack::Load(assets.string(), data.string(), store, error);
+    ASSERT_TRUE(st) << error;
+    ASSERT_EQ(st->songs.size(), 1u);
+    auto audio = engine::AudioFile::Read(st->songs[0].audio, error);
+    ASSERT_TRUE(audio) << error;
+    const auto l = engine::Mastering::Measure(*audio);
+    EXPECT_LE(l.truePeakDbtp, -1.0);
+    EXPECT_GE(l.integratedLufs, -13.0);
+    EXPECT_LE(l.integratedLufs, -8.5);
+    std::filesystem::remove_all(assets);
+    std::filesystem::remove_all(data);
 }

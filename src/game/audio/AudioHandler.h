@@ -29,6 +29,9 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
     static constexpr float maximumTimePerPause = 4.0f;
     static constexpr float pauseTimeAddition = 0.3f;
     static constexpr float maxMusicVolumeAdditionPercentage = 0.42f;
+    // The sliders' values on a fresh install.
+    static constexpr float defaultSoundVolume = 0.8f;
+    static constexpr float defaultMusicVolume = 0.6f;
     static constexpr float fireworkInterval = 0.2f;
 
     // Set in the scene.

@@ -10,10 +10,12 @@
 
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/AudioFile.h"
+#include "engine/audio/Mastering.h"
 #include "engine/audio/MusicRenderer.h"
 #include "engine/core/CachedFile.h"
 #include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
+#include "game/audio/AudioHandler.h"
 #include "game/audio/ContentHash.h"
 #include "game/audio/ProgressKeyMove.h"
 #include "game/core/NoticeBoard.h"
@@ -227,12 +229,46 @@ bool Soundtrack::VerifyCached(Job& job) {
     return false;
 }
 
+namespace {
+
+// Vorbis lifts true peaks by up to ~0.6 dB; the master leaves that much under the ceiling.
+constexpr double kEncoderPeakRoomDb = 0.7;
+// An effect may stand this far above the music as heard in a run at the default volumes.
+constexpr double kEffectOverMusicLu = 3.0;
+
+// Songs are mastered to the loudness of real masters; an effect that would stand far above the
+// music at the default volumes comes down (the firework and treasure play at full volume).
+void Master(const std::string& id, bool isEffect, engine::AudioData& d) {
+    const engine::MasteringSettings music{.ceilingDbtp = -1.0 - kEncoderPeakRoomDb};
+    if (!isEffect) {
+        const engine::MasteringResult r = engine::Mastering::Master(d, music);
+        if (!r.ok) return;
+        if (r.shortfallLu > 0.05)
+            engine::Log::Info("music: {}: {:.1f} LUFS, {:.1f} LU under the target to keep its limiting at {:.0f} dB", id,
+                              r.after.integratedLufs, r.shortfallLu, music.maxLimitingDb);
+        return;
+    }
+    const auto gainDb = [](float volume) { return 20.0 * std::log10(static_cast<double>(volume)); };
+    const double musicHeard = music.targetLufs + gainDb(AudioHandler::defaultMusicVolume *
+                                                        (1.0f - AudioHandler::maxMusicVolumeAdditionPercentage));
+    const bool fullVolume = id == "fx-firework" || id == "fx-treasure";
+    const double effectHeard =
+        engine::Mastering::MaxMomentaryLufs(d) + gainDb(fullVolume ? 1.0f : AudioHandler::defaultSoundVolume);
+    const double over = effectHeard - (musicHeard + kEffectOverMusicLu);
+    if (over <= 0.0) return;
+    const float g = static_cast<float>(std::pow(10.0, -over / 20.0));
+    for (float& sample : d.interleaved) sample *= g;
+}
+
+}  // namespace
+
 void Soundtrack::Render(Job& job) {
     engine::AudioData d;
     d.frequency = engine::MusicRenderer::frequency;
     d.channels = 2;
     d.interleaved = engine::MusicRenderer::Render(job.pattern->score, job.soundFont);
     if (d.interleaved.empty()) return;
+    Master(job.id, job.isEffect, d);
     std::string error;
     std::string tag = job.isEffect ? std::string() : TruthTag(job.pattern->bpm, 0.0);
     auto bytes = engine::AudioFile::EncodeOgg(d, tag, error);

@@ -26,7 +26,8 @@ public:
     static constexpr const char* catalogueFile = "music/catalogue.json";
     static constexpr const char* effectNames[] = {"click", "coin", "gem", "die", "firework", "treasure"};
     // Bumped when rendering changes in a way that must refresh every cached file.
-    static constexpr int renderVersion = 1;
+    // A new version renders every song again (2: mastered to the target loudness).
+    static constexpr int renderVersion = 2;
 
     struct Result {
         std::vector<Song> songs;  // built-in songs in catalogue order, then the imports

@@ -7,6 +7,7 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/audio/AudioHandler.h"
 #include "game/ui/ButtonField.h"
 
 namespace game {
@@ -14,8 +15,8 @@ namespace game {
 class OptionsMenu : public engine::ComponentT<OptionsMenu> {
     BEATROLL_COMPONENT(OptionsMenu)
     static inline OptionsMenu* instance = nullptr;
-    static constexpr float defaultSoundVolume = 0.8f;
-    static constexpr float defaultMusicVolume = 0.6f;
+    static constexpr float defaultSoundVolume = AudioHandler::defaultSoundVolume;
+    static constexpr float defaultMusicVolume = AudioHandler::defaultMusicVolume;
     static constexpr const char* defaultPrivacyPolicyUrl = "https://beatroll.example/privacy";
     static constexpr const char* audioOffsetKey = "audioOffsetMs";
 

@@ -134,8 +134,8 @@ void GameScene::BuildObjects() {
     audio->treasureSound = Effect("treasure", SoundSynth::Treasure);
     // The volumes as the options screen keeps them.
     auto& store = Services::Store();
-    audio->musicSliderValue = store.GetFloat("musicVolume", 0.6f);
-    audio->SetSoundVolumes(store.GetFloat("soundVolume", 0.8f));
+    audio->musicSliderValue = store.GetFloat("musicVolume", AudioHandler::defaultMusicVolume);
+    audio->SetSoundVolumes(store.GetFloat("soundVolume", AudioHandler::defaultSoundVolume));
 
     auto* shop = GameObject::Create("MusicSelection")->AddComponent<SongList>();
     shop->songs = Songs();
