@@ -78,50 +78,74 @@ RowY RowOf(float y) {
     return {LatticeIndex(fy), dy, dy - 1.0f, Fade(dy)};
 }
 
-// Eight lanes with GCC's generic vectors: SSE2 pairs on the baseline processor. The table
-// lookups go lane by lane; the arithmetic is the scalar one, in the same order.
-typedef float F8 __attribute__((vector_size(32)));
-typedef int32_t I8 __attribute__((vector_size(32)));
+// The four corner hashes (3 bits each: h00, h10, h01, h11) of the lattice cells first,
+// first + 1, ... of one row; false when the row's values leave the lanes' range or cross more
+// cells than the table holds.
+constexpr int kMaxCells = 512;
+bool CornerCodes(const float* xs, int count, const RowY& r, int32_t* codes, int& first) {
+    float mn = xs[0], mx = xs[0];
+    for (int i = 0; i < count; ++i) {
+        if (!(std::fabs(xs[i]) < kLaneLimit)) return false;
+        mn = std::fmin(mn, xs[i]);
+        mx = std::fmax(mx, xs[i]);
+    }
+    first = static_cast<int>(std::floor(mn));
+    const int cells = static_cast<int>(std::floor(mx)) - first + 1;
+    if (cells > kMaxCells) return false;
+    for (int c = 0; c < cells; ++c) {
+        const int p = permPairs.v[(first + c) & 255];
+        const int a = permPairs.v[(p & 255) + r.iy];
+        const int b = permPairs.v[(p >> 8) + r.iy];
+        codes[c] = (a & 7) | (b & 7) << 3 | ((a >> 8) & 7) << 6 | ((b >> 8) & 7) << 9;
+    }
+    return true;
+}
+
+// Eight lanes in two steps of four SSE2 lanes, GCC's generic vectors (wider ones spill on the baseline
+// processor). The corner codes are looked up lane by lane, the gradients picked by masks; the
+// arithmetic is the scalar one, in the same order.
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
 
 int RowSse2(const float* xs, const RowY& r, float* out, int count) {
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        F8 x;
+    const int lanes = count & ~7;
+    int32_t codes[kMaxCells];
+    int first = 0;
+    if (lanes == 0 || !CornerCodes(xs, lanes, r, codes, first)) return 0;  // all scalar
+    const F4 zero = {}, one = zero + 1.0f, root = zero + r2;
+    for (int i = 0; i < lanes; i += 4) {
+        F4 x;
         std::memcpy(&x, xs + i, sizeof x);
-        F8 ax = x < 0.0f ? -x : x;
-        I8 inRange = ax < kLaneLimit;
-        bool all = true;
-        for (int l = 0; l < 8; ++l) all = all && inRange[l];
-        if (!all) return i;  // the caller finishes the row sample by sample
-        I8 ti = __builtin_convertvector(x, I8);
-        F8 t = __builtin_convertvector(ti, F8);
-        I8 fi = ti + (t > x);  // a mask is −1: one down where truncation rounded up
-        F8 fx = __builtin_convertvector(fi, F8);
-        I8 ix = fi & 255;
-        F8 dx = x - fx;
-        F8 dx1 = dx - 1.0f;
-        F8 u = dx * dx * dx * (dx * (dx * 6.0f - 15.0f) + 10.0f);
-        F8 g00x, g00y, g10x, g10y, g01x, g01y, g11x, g11y;
-        for (int l = 0; l < 8; ++l) {
-            int p = permPairs.v[ix[l]];
-            int a = permPairs.v[(p & 255) + r.iy];
-            int b = permPairs.v[(p >> 8) + r.iy];
-            g00x[l] = gradX[a & 7], g00y[l] = gradY[a & 7];
-            g01x[l] = gradX[(a >> 8) & 7], g01y[l] = gradY[(a >> 8) & 7];
-            g10x[l] = gradX[b & 7], g10y[l] = gradY[b & 7];
-            g11x[l] = gradX[(b >> 8) & 7], g11y[l] = gradY[(b >> 8) & 7];
+        I4 ti = __builtin_convertvector(x, I4);
+        F4 t = __builtin_convertvector(ti, F4);
+        I4 fi = ti + (t > x);  // a mask is −1: one down where truncation rounded up
+        F4 fx = __builtin_convertvector(fi, F4);
+        F4 dx = x - fx;
+        F4 dx1 = dx - 1.0f;
+        F4 u = dx * dx * dx * (dx * (dx * 6.0f - 15.0f) + 10.0f);
+        I4 code;
+        for (int l = 0; l < 4; ++l) code[l] = codes[fi[l] - first];
+        // Corners 00, 10, 01, 11; gradient h: (±1, ±1) for h < 4, (±√2, 0) for 4 and 5, (0, ±√2) for 6 and 7.
+        F4 gx[4], gy[4];
+        for (int k = 0; k < 4; ++k) {
+            const I4 h = (code >> (3 * k)) & 7;
+            const I4 b0 = (h & 1) != 0, b1 = (h & 2) != 0, b2 = (h & 4) != 0;
+            const F4 mag = b2 ? root : one;
+            const F4 signedMag = b0 ? -mag : mag;
+            gx[k] = (b2 & b1) ? zero : signedMag;
+            gy[k] = b2 ? (b1 ? signedMag : zero) : (b1 ? -one : one);
         }
-        F8 n00 = g00x * dx + g00y * r.dy;
-        F8 n10 = g10x * dx1 + g10y * r.dy;
-        F8 n01 = g01x * dx + g01y * r.dy1;
-        F8 n11 = g11x * dx1 + g11y * r.dy1;
-        F8 a = n00 + (n10 - n00) * u;
-        F8 b = n01 + (n11 - n01) * u;
-        F8 n = a + (b - a) * r.v;
-        F8 result = 0.5f + 0.5f * n;
+        F4 n00 = gx[0] * dx + gy[0] * r.dy;
+        F4 n10 = gx[1] * dx1 + gy[1] * r.dy;
+        F4 n01 = gx[2] * dx + gy[2] * r.dy1;
+        F4 n11 = gx[3] * dx1 + gy[3] * r.dy1;
+        F4 a = n00 + (n10 - n00) * u;
+        F4 b = n01 + (n11 - n01) * u;
+        F4 n = a + (b - a) * r.v;
+        F4 result = 0.5f + 0.5f * n;
         std::memcpy(out + i, &result, sizeof result);
     }
-    return i;
+    return lanes;
 }
 
 #ifdef BEATROLL_NOISE_X86
@@ -188,38 +212,11 @@ __attribute__((target("avx2"))) int RowAvx2Lanes(const float* xs, const RowY& r,
 // hashes are worked out once per cell. Rows that cross too many, or hold values out of the
 // lanes' range, take the gathers.
 __attribute__((target("avx2"))) int RowAvx2(const float* xs, const RowY& r, float* out, int count) {
-    constexpr int kMaxCells = 512;
     const int lanes = count & ~7;
-    if (lanes == 0) return 0;
-    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 limit = _mm256_set1_ps(kLaneLimit);
-    __m256 lo = _mm256_loadu_ps(xs), hi = lo;
-    __m256 inRange = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-    for (int i = 0; i < lanes; i += 8) {
-        __m256 x = _mm256_loadu_ps(xs + i);
-        inRange = _mm256_and_ps(inRange, _mm256_cmp_ps(_mm256_and_ps(x, absMask), limit, _CMP_LT_OQ));
-        lo = _mm256_min_ps(lo, x);
-        hi = _mm256_max_ps(hi, x);
-    }
-    if (_mm256_movemask_ps(inRange) == 0xff) {
-        float l[8], h[8];
-        _mm256_storeu_ps(l, lo);
-        _mm256_storeu_ps(h, hi);
-        float mn = l[0], mx = h[0];
-        for (int k = 1; k < 8; ++k) mn = std::fmin(mn, l[k]), mx = std::fmax(mx, h[k]);
-        const int first = static_cast<int>(std::floor(mn));
-        const int cells = static_cast<int>(std::floor(mx)) - first + 1;
-        if (cells <= kMaxCells) {
-            int32_t codes[kMaxCells];
-            for (int c = 0; c < cells; ++c) {
-                const int p = permPairs.v[(first + c) & 255];
-                const int a = permPairs.v[(p & 255) + r.iy];
-                const int b = permPairs.v[(p >> 8) + r.iy];
-                codes[c] = (a & 7) | (b & 7) << 3 | ((a >> 8) & 7) << 6 | ((b >> 8) & 7) << 9;
-            }
-            return RowAvx2Lanes<true>(xs, r, out, lanes, codes, first);
-        }
-    }
+    int32_t codes[kMaxCells];
+    int first = 0;
+    if (lanes > 0 && CornerCodes(xs, lanes, r, codes, first))
+        return RowAvx2Lanes<true>(xs, r, out, lanes, codes, first);
     return RowAvx2Lanes<false>(xs, r, out, count, nullptr, 0);
 }
 
