@@ -1,5 +1,6 @@
 #include "engine/core/Noise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -78,19 +79,13 @@ RowY RowOf(float y) {
     return {LatticeIndex(fy), dy, dy - 1.0f, Fade(dy)};
 }
 
-// The four corner hashes (3 bits each: h00, h10, h01, h11) of the lattice cells first,
-// first + 1, ... of one row; false when the row's values leave the lanes' range or cross more
-// cells than the table holds.
+// The four corner hashes (3 bits each: h00, h10, h01, h11) of the lattice cells of floor(lo)
+// up to floor(hi), the range of a row's values; false when the row crosses more cells than the
+// table holds.
 constexpr int kMaxCells = 512;
-bool CornerCodes(const float* xs, int count, const RowY& r, int32_t* codes, int& first) {
-    float mn = xs[0], mx = xs[0];
-    for (int i = 0; i < count; ++i) {
-        if (!(std::fabs(xs[i]) < kLaneLimit)) return false;
-        mn = std::fmin(mn, xs[i]);
-        mx = std::fmax(mx, xs[i]);
-    }
-    first = static_cast<int>(std::floor(mn));
-    const int cells = static_cast<int>(std::floor(mx)) - first + 1;
+bool CornerCodes(float lo, float hi, const RowY& r, int32_t* codes, int& first) {
+    first = static_cast<int>(std::floor(lo));
+    const int cells = static_cast<int>(std::floor(hi)) - first + 1;
     if (cells > kMaxCells) return false;
     for (int c = 0; c < cells; ++c) {
         const int p = permPairs.v[(first + c) & 255];
@@ -111,7 +106,23 @@ int RowSse2(const float* xs, const RowY& r, float* out, int count) {
     const int lanes = count & ~7;
     int32_t codes[kMaxCells];
     int first = 0;
-    if (lanes == 0 || !CornerCodes(xs, lanes, r, codes, first)) return 0;  // all scalar
+    if (lanes == 0) return 0;
+    // The row's range, and whether all of it fits the lanes; otherwise it goes scalar.
+    F4 lo, hi;
+    std::memcpy(&lo, xs, sizeof lo);
+    hi = lo;
+    I4 inRange = lo == lo;
+    for (int i = 0; i < lanes; i += 4) {
+        F4 x;
+        std::memcpy(&x, xs + i, sizeof x);
+        inRange &= (x < 0.0f ? -x : x) < kLaneLimit;
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+    }
+    if (!(inRange[0] && inRange[1] && inRange[2] && inRange[3])) return 0;
+    const float mn = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+    const float mx = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+    if (!CornerCodes(mn, mx, r, codes, first)) return 0;
     const F4 zero = {}, one = zero + 1.0f, root = zero + r2;
     for (int i = 0; i < lanes; i += 4) {
         F4 x;
@@ -213,10 +224,27 @@ __attribute__((target("avx2"))) int RowAvx2Lanes(const float* xs, const RowY& r,
 // lanes' range, take the gathers.
 __attribute__((target("avx2"))) int RowAvx2(const float* xs, const RowY& r, float* out, int count) {
     const int lanes = count & ~7;
-    int32_t codes[kMaxCells];
-    int first = 0;
-    if (lanes > 0 && CornerCodes(xs, lanes, r, codes, first))
-        return RowAvx2Lanes<true>(xs, r, out, lanes, codes, first);
+    if (lanes == 0) return 0;
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 limit = _mm256_set1_ps(kLaneLimit);
+    __m256 lo = _mm256_loadu_ps(xs), hi = lo;
+    __m256 inRange = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    for (int i = 0; i < lanes; i += 8) {
+        __m256 x = _mm256_loadu_ps(xs + i);
+        inRange = _mm256_and_ps(inRange, _mm256_cmp_ps(_mm256_and_ps(x, absMask), limit, _CMP_LT_OQ));
+        lo = _mm256_min_ps(lo, x);
+        hi = _mm256_max_ps(hi, x);
+    }
+    if (_mm256_movemask_ps(inRange) == 0xff) {
+        float l[8], h[8];
+        _mm256_storeu_ps(l, lo);
+        _mm256_storeu_ps(h, hi);
+        float mn = l[0], mx = h[0];
+        for (int k = 1; k < 8; ++k) mn = std::min(mn, l[k]), mx = std::max(mx, h[k]);
+        int32_t codes[kMaxCells];
+        int first = 0;
+        if (CornerCodes(mn, mx, r, codes, first)) return RowAvx2Lanes<true>(xs, r, out, lanes, codes, first);
+    }
     return RowAvx2Lanes<false>(xs, r, out, count, nullptr, 0);
 }
 
