@@ -248,8 +248,13 @@ __attribute__((target("avx2"))) int RowAvx2(const float* xs, const RowY& r, floa
     return RowAvx2Lanes<false>(xs, r, out, count, nullptr, 0);
 }
 
+// Asked once; the explicit init keeps the answer right even for a caller that runs before
+// the runtime's own constructors.
 bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return has;
 }
 #else
