@@ -5,10 +5,13 @@
 #include <libnoise/noise.h>
 
 #include <chrono>
+#include <ctime>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/FrameLoop.h"
+#include "engine/core/Noise.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
 #include "game/world/EndlessTerrain.h"
@@ -162,6 +165,13 @@ static void BM_WholeChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeChunk)->Apply(ForEachWorld);
 
+// This thread's CPU time: on a shared machine the moments it waits for a processor count for neither side.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Our layered noise over one chunk's grid against libnoise's Perlin module with the same
 // octaves, persistence and lacunarity (libnoise at standard quality), as a ratio.
 static void BM_NoiseAgainstLibnoise(benchmark::State& state) {
@@ -178,20 +188,19 @@ static void BM_NoiseAgainstLibnoise(benchmark::State& state) {
     game::Grid<float> ours;
     double oursSeconds = 0.0, theirsSeconds = 0.0;
     float x = 0.0f;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         x += float(n);
-        auto t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         game::Noise::GenerateNoiseMap(glm::vec2(x, 0.0f), ours);
-        auto t1 = Clock::now();
+        const double t1 = ThreadSeconds();
         for (int yy = 0; yy < n; ++yy)
             for (int xx = 0; xx < n; ++xx)
                 theirs[size_t(yy * n + xx)] = float(perlin.GetValue(double(x + float(xx)), 0.0, double(yy)));
-        auto t2 = Clock::now();
+        const double t2 = ThreadSeconds();
         benchmark::DoNotOptimize(ours.values.data());
         benchmark::DoNotOptimize(theirs.data());
-        oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-        theirsSeconds += std::chrono::duration<double>(t2 - t1).count();
+        oursSeconds += t1 - t0;
+        theirsSeconds += t2 - t1;
     }
     const double iterations = double(state.iterations());
     state.counters["ours_us"] = oursSeconds / iterations * 1e6;
@@ -200,5 +209,29 @@ static void BM_NoiseAgainstLibnoise(benchmark::State& state) {
     state.SetLabel(std::to_string(n) + "² samples, " + std::to_string(nd.octaves) + " octaves");
 }
 BENCHMARK(BM_NoiseAgainstLibnoise)->Unit(benchmark::kMicrosecond);
+
+// One chunk's worth of Perlin rows (51 rows of 56 lanes, the steps of five layers) by each kind
+// of lanes: scalar, SSE2, AVX2 (the last is skipped on processors without it).
+static void BM_PerlinRows(benchmark::State& state) {
+    const auto lanes = static_cast<engine::Noise::Lanes>(state.range(0));
+    if (!engine::Noise::Supports(lanes)) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    std::vector<float> xs(56), out(56);
+    float y = 0.0f;
+    for (auto _ : state) {
+        for (int layer = 0; layer < 5; ++layer) {
+            const float k = 0.02f * std::pow(1.9f, float(layer));
+            for (int row = 0; row < 51; ++row) {
+                for (size_t i = 0; i < xs.size(); ++i) xs[i] = (float(i) + 1234.5f) * k;
+                engine::Noise::PerlinRow(lanes, xs.data(), (y += 1.0f) * k, out.data(), int(xs.size()));
+                benchmark::DoNotOptimize(out.data());
+            }
+        }
+    }
+    state.SetLabel(lanes == engine::Noise::Lanes::Scalar ? "scalar" : lanes == engine::Noise::Lanes::Sse2 ? "SSE2" : "AVX2");
+}
+BENCHMARK(BM_PerlinRows)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

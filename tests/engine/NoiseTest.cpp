@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "engine/core/Noise.h"
+#include "engine/core/Random.h"
 
 using engine::Noise;
 
@@ -77,4 +82,71 @@ TEST(Noise, IsDeterministicAndNotConstant) {
     // Inputs beyond the fractional range of floats read as lattice points, not garbage.
     EXPECT_EQ(0.5f, Noise::Perlin(3e9f, -5e12f));
     EXPECT_TRUE(std::isnan(Noise::Perlin(NAN, 1.0f)));
+}
+
+namespace {
+
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// Rows as the height field samples them (a start and a step per layer), sprinkled with the
+// values where a lane could round differently from the scalar path: signed zeros, lattice
+// points just above and below zero, the edge of the fractional range, huge values and NaN.
+std::vector<float> RandomRow(engine::Rng& rng, int count, bool odd) {
+    std::vector<float> xs(static_cast<size_t>(count));
+    const float start = rng.Range(-40000.0f, 40000.0f) * (rng.Range(0, 2) ? 1.0f : 1e-3f);
+    const float step = rng.Range(0.0001f, 1.5f);
+    for (int i = 0; i < count; ++i) xs[static_cast<size_t>(i)] = start + step * static_cast<float>(i);
+    if (odd) {
+        const float specials[] = {-0.0f,      0.0f,       -1.0f,       1.0f,        -1e-30f, 255.99998f,
+                                  -256.0f,    8388607.5f, -8388608.0f, 8388609.0f,  3e9f,    -5e12f,
+                                  1e-45f,     -0.99999994f, NAN,       INFINITY,    -INFINITY};
+        for (int k = 0; k < 3 && count > 0; ++k)
+            xs[static_cast<size_t>(rng.Range(0, count))] = specials[rng.Range(0, int(std::size(specials)))];
+    }
+    return xs;
+}
+
+}  // namespace
+
+TEST(Noise, RowEvaluationMatchesTheScalarFunctionToTheLastBit) {
+    using Lanes = Noise::Lanes;
+    engine::Rng rng(2024);
+    for (Lanes lanes : {Lanes::Scalar, Lanes::Sse2, Lanes::Avx2}) {
+        if (!Noise::Supports(lanes)) continue;  // a processor without AVX2 runs the other two
+        for (int row = 0; row < 3000; ++row) {
+            const int count = rng.Range(0, 70);
+            const bool odd = row % 4 == 0;
+            std::vector<float> xs = RandomRow(rng, count, odd);
+            float y = rng.Range(-40000.0f, 40000.0f) * (row % 3 == 0 ? 1e-3f : 1.0f);
+            if (row % 50 == 1) y = -0.0f;
+            if (row % 97 == 2) y = 9e9f;
+            if (row % 89 == 3) y = NAN;
+            std::vector<float> out(xs.size(), -7.0f);
+            Noise::PerlinRow(lanes, xs.data(), y, out.data(), count);
+            for (int i = 0; i < count; ++i) {
+                const float x = xs[size_t(i)];
+                const float expected = Noise::Perlin(x, y);
+                if (std::isnan(expected)) {
+                    EXPECT_TRUE(std::isnan(out[size_t(i)])) << int(lanes) << " x " << x << " y " << y;
+                } else {
+                    ASSERT_EQ(Bits(expected), Bits(out[size_t(i)]))
+                        << "lanes " << int(lanes) << " row " << row << " x " << x << " y " << y << ": "
+                        << expected << " vs " << out[size_t(i)];
+                }
+            }
+        }
+    }
+}
+
+TEST(Noise, RowEvaluationMayWriteOverItsInput) {
+    engine::Rng rng(5);
+    std::vector<float> xs = RandomRow(rng, 37, false);
+    std::vector<float> expected(xs.size());
+    Noise::PerlinRow(xs.data(), 12.75f, expected.data(), 37);
+    Noise::PerlinRow(xs.data(), 12.75f, xs.data(), 37);
+    EXPECT_EQ(expected, xs);
 }

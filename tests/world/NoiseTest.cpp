@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/Random.h"
 #include "game/world/MapGenerator.h"
 #include "game/world/Noise.h"
 #include "WorldFixture.h"
@@ -77,6 +78,28 @@ TEST(Noise, SameSeedSameMapAndPointQueriesMatchSamples) {
             glm::vec2 c(x - Noise::halfWidth + 0.5f, y - Noise::halfHeight + 0.5f);
             EXPECT_NEAR(Noise::HeightAtPos(o + glm::vec2(c.x, -c.y)), first(x, y), 1e-5f) << x << "," << y;
         }
+}
+
+TEST(Noise, MapsMatchThePointByPointSumsToTheLastBit) {
+    // The map is built row by row in lanes; each sample must equal the layered sum taken one
+    // point at a time, for odd sizes, many layer counts, scales, terraces and offsets.
+    engine::Rng rng(99);
+    for (int round = 0; round < 60; ++round) {
+        const int size = rng.Range(1, 60);
+        SetParameters(size, rng.Range(0.5f, 120.0f), rng.Range(1, 9), rng.Range(0.2f, 0.7f),
+                      round % 5 == 0 ? 0.05f : 0.0f);
+        Noise::lacunarity = rng.Range(1.0f, 3.0f);
+        Noise::InitializeWithSeed(rng.Range(0, 1000));
+        const glm::vec2 o(std::floor(rng.Range(-20000.0f, 20000.0f)), rng.Range(-20000.0f, 20000.0f));
+        const game::Grid<float> map = Noise::GenerateNoiseMap(o);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                glm::vec2 c(static_cast<float>(x) - Noise::halfWidth + 0.5f, static_cast<float>(y) - Noise::halfHeight + 0.5f);
+                const float expected = Noise::Normalize(Noise::UnnormalizedPos(o, c));
+                ASSERT_EQ(expected, map(x, y)) << "round " << round << " at " << x << "," << y;
+                ASSERT_EQ(std::signbit(expected), std::signbit(map(x, y)));
+            }
+    }
 }
 
 TEST(Noise, ZeroScaleBecomesAFineValidField) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Random.h"
 #include "game/world/PoissonDiscSampling.h"
 
 using game::ChunkKey;
@@ -52,5 +57,25 @@ TEST(PoissonDiscSampling, NeighboursConstrainSamplesAcrossTheBorder) {
         auto g = PoissonDiscSampling::GeneratePoints(neighbours, r, size, k.ToVec() * size, 2 + uint64_t(k.x), 10);
         ASSERT_FALSE(g.points.empty());
         ExpectApart(g.points, origin->points, r, false);
+    }
+}
+
+TEST(PoissonDiscSampling, CandidateDirectionsAreTheLibrarysSineAndCosineRounded) {
+    // The sampler's table and series must give the floats that the double library functions
+    // give, or every plant moves: step edges, quarter turns, the wrap and random draws.
+    std::vector<uint32_t> draws = {0u, 1u, 2u, 0x7fffffu, 0x800000u, 0x800001u, 0xffffffu, 0x1000000u,
+                                   0x3fffffffu, 0x40000000u, 0x40000001u, 0x7fffffffu, 0x80000000u,
+                                   0x80000001u, 0xbfffffffu, 0xc0000000u, 0xff7fffffu, 0xff800000u,
+                                   0xfffffffeu, 0xffffffffu};
+    for (uint32_t step = 0; step < 256; ++step)
+        for (int32_t d : {-1, 0, 1}) draws.push_back((step << 24) + static_cast<uint32_t>(d));
+    engine::Rng rng(31);
+    for (int i = 0; i < 2000000; ++i) draws.push_back(rng.NextUInt());
+    for (uint32_t bits : draws) {
+        const double angle = static_cast<double>(bits) / 4294967296.0 * 6.283185307179586;
+        const glm::vec2 d = PoissonDiscSampling::Direction(bits);
+        ASSERT_EQ(static_cast<float>(std::sin(angle)), d.x) << bits;
+        ASSERT_EQ(static_cast<float>(std::cos(angle)), d.y) << bits;
+        ASSERT_EQ(std::signbit(static_cast<float>(std::sin(angle))), std::signbit(d.x)) << bits;
     }
 }

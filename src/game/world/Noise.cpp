@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/Noise.h"
 #include "engine/core/Random.h"
@@ -54,11 +55,29 @@ float Noise::Normalize(float h) {
 
 void Noise::GenerateNoiseMap(glm::vec2 offset, Grid<float>& grid) {
     if (grid.width != mapWidth || grid.height != mapHeight) grid = Grid<float>(mapWidth, mapHeight);
-    for (int y = 0; y < mapHeight; ++y)
-        for (int x = 0; x < mapWidth; ++x) {
-            glm::vec2 c(static_cast<float>(x) - halfWidth + 0.5f, static_cast<float>(y) - halfHeight + 0.5f);
-            grid(x, y) = UnnormalizedPos(offset, c);
+    if (mapWidth <= 0 || mapHeight <= 0) return;
+    // Row by row with the engine's row evaluator: the same sums, step for step, as
+    // UnnormalizedPos at every sample, so the maps match HeightAtPos to the last bit.
+    // Rows are padded to whole groups of eight lanes; the padding's values are dropped.
+    const size_t width = static_cast<size_t>(mapWidth);
+    const size_t lanes = (width + 7) & ~size_t(7);
+    std::vector<float> px(lanes), sample(lanes);
+    for (size_t x = 0; x < lanes; ++x) px[x] = offset.x + (static_cast<float>(x) - halfWidth + 0.5f);
+    for (int y = 0; y < mapHeight; ++y) {
+        const float py = (static_cast<float>(y) - halfHeight + 0.5f) - offset.y;
+        float* sum = &grid(0, y);
+        std::fill(sum, sum + width, 0.0f);
+        float amplitude = 1.0f, frequency = 1.0f;
+        for (const glm::vec2& layer : octaveOffsets) {
+            const float k = frequency / scale;
+            const float sy = (layer.y + py) * k;
+            for (size_t x = 0; x < lanes; ++x) sample[x] = (layer.x + px[x]) * k;
+            engine::Noise::PerlinRow(sample.data(), sy, sample.data(), static_cast<int>(lanes));
+            for (size_t x = 0; x < width; ++x) sum[x] += (2.0f * sample[x] - 1.0f) * amplitude;
+            amplitude *= persistance;
+            frequency *= lacunarity;
         }
+    }
     for (float& v : grid.values) v = Normalize(v);
 }
 

@@ -26,7 +26,55 @@ Axis PaddedAxis(int i, int cells, float regionSize) {
 // [0, 1): 32 random bits over 2³².
 double UnitOpen(engine::Rng& rng) { return static_cast<double>(rng.NextUInt()) / 4294967296.0; }
 
+constexpr double twoPi = 6.283185307179586;
+
+// sin and cos at the 256 steps of the circle.
+constexpr int kSteps = 256;
+struct SinCosSteps {
+    double sin[kSteps + 1], cos[kSteps + 1];
+};
+const SinCosSteps& Steps() {
+    static const SinCosSteps steps = [] {
+        SinCosSteps t{};
+        for (int j = 0; j <= kSteps; ++j) {
+            const long double a = 6.283185307179586476925286766559L * j / kSteps;
+            t.sin[j] = static_cast<double>(std::sin(a));
+            t.cos[j] = static_cast<double>(std::cos(a));
+        }
+        return t;
+    }();
+    return steps;
+}
+
+// The float of a double known to within `margin` of the library's value, when every value in
+// that band rounds to the same float; otherwise NaN and the library decides.
+inline float SureFloat(double value, double margin) {
+    const float low = static_cast<float>(value - margin);
+    return low == static_cast<float>(value + margin) ? low : NAN;
+}
+
 }  // namespace
+
+// The nearest of 256 steps and short series about it come within about 10⁻¹⁵ of the library's
+// double values, far inside the margin; the rare angle whose float rounding that margin could
+// flip goes to the library.
+glm::vec2 PoissonDiscSampling::Direction(uint32_t bits) {
+    const double angle = static_cast<double>(bits) / 4294967296.0 * twoPi;
+    const SinCosSteps& t = Steps();
+    const uint32_t j = (bits + (1u << 23)) >> 24;  // nearest step; past the last it wraps to 0
+    const int32_t rest = static_cast<int32_t>(bits - (j << 24));
+    const double r = rest * (twoPi / 4294967296.0);  // |r| ≤ π / 256
+    const double r2 = r * r;
+    const double sinR = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120));
+    const double cosR1 = r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720)));  // cos r − 1
+    const double s = t.sin[j] + (t.sin[j] * cosR1 + t.cos[j] * sinR);
+    const double c = t.cos[j] + (t.cos[j] * cosR1 - t.sin[j] * sinR);
+    constexpr double margin = 0x1p-46;
+    float x = SureFloat(s, margin), y = SureFloat(c, margin);
+    if (std::isnan(x)) x = static_cast<float>(std::sin(angle));
+    if (std::isnan(y)) y = static_cast<float>(std::cos(angle));
+    return {x, y};
+}
 
 bool PoissonDiscSampling::IsValid(int cellX, int cellY, glm::vec2 candidate, glm::vec2 regionSize,
                                   float /*cellSize*/, float radius, const std::vector<glm::vec2>& points,
@@ -83,15 +131,13 @@ PoissonDiscSampling::GeneratedPoints PoissonDiscSampling::GeneratePoints(const N
     spawnPoints.reserve(capacity + 1);
     spawnPoints.push_back(regionSize * 0.5f);
     engine::Rng rng(seed);
-    constexpr double twoPi = 6.283185307179586;
 
     while (!spawnPoints.empty()) {
         int s = rng.Range(0, static_cast<int>(spawnPoints.size()));
         glm::vec2 c = spawnPoints[static_cast<size_t>(s)];
         bool accepted = false;
         for (int attempt = 0; attempt < k; ++attempt) {
-            double angle = UnitOpen(rng) * twoPi;
-            glm::vec2 direction(static_cast<float>(std::sin(angle)), static_cast<float>(std::cos(angle)));
+            glm::vec2 direction = Direction(rng.NextUInt());
             float distance = radius + static_cast<float>(UnitOpen(rng)) * radius;
             glm::vec2 candidate = c + direction * distance;
             int cx = static_cast<int>(candidate.x / cellSize);

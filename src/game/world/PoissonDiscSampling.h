@@ -28,6 +28,9 @@ public:
     static GeneratedPoints GeneratePoints(const NeighborGrids& neighborGrids, float radius,
                                           glm::vec2 sampleRegionSize, glm::vec2 centre, uint64_t seed,
                                           int numSamplesBeforeRejection = kDefaultSamplesBeforeRejection);
+    // A candidate's direction from 32 random bits: (float(sin a), float(cos a)) with the double
+    // angle a = bits / 2³² × 2π, the same floats as the library's double functions give.
+    static glm::vec2 Direction(uint32_t bits);
     static bool IsValid(int cellX, int cellY, glm::vec2 candidate, glm::vec2 regionSize, float cellSize,
                         float radius, const std::vector<glm::vec2>& points, const Grid<int>& grid);
 };
