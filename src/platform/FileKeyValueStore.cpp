@@ -263,6 +263,23 @@ std::string FileKeyValueStore::Serialise() const {
     return root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+bool FileKeyValueStore::CanSave() {
+    lastSaveError = 0;
+    if (loadResult == LoadResult::Unreadable) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    std::filesystem::path temp;
+    const int fd = OpenOwnTempFile(path, temp);
+    if (fd < 0) {
+        lastSaveError = errno;
+        engine::Log::Info("Store: warning: saves will fail, {}: {}", temp.string(), std::strerror(errno));
+        return false;
+    }
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return true;
+}
+
 bool FileKeyValueStore::Save() {
     lastSaveError = 0;
     if (loadResult == LoadResult::Unreadable) return false;

@@ -42,6 +42,10 @@ public:
     // Writes nothing (false, with LastSaveError 0) once loading found the file unreadable.
     bool Save() override;
     int LastSaveError() const override { return lastSaveError; }
+    // Whether a save could be written now (a temp file made and removed again): false, with
+    // LastSaveError set, for a folder the game may not write. Lets a launch say so before the
+    // player earns anything. True when saving is off (loading said why).
+    bool CanSave();
     nlohmann::json Snapshot() const override;
 
     const std::filesystem::path& Path() const { return path; }

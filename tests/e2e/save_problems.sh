@@ -3,6 +3,7 @@
 #   - `--data-dir ""` is a bad value: the usage and exit code 2;
 #   - a damaged save is set aside and the notice banner says so;
 #   - a FIFO named progress.json neither hangs the launch nor is replaced; the banner says so;
+#   - a data folder that is a file: the banner says at once that progress cannot be saved;
 #   - one game per data folder: a second launch exits with code 3 and says why, and a game
 #     killed with SIGKILL leaves the folder free;
 #   - SIGTERM and SIGHUP end the game as a quit does, with its save.
@@ -54,6 +55,11 @@ timeout 120 "$bin" --headless --seed 7 --assets "$work/assets" --data-dir "$dir"
 code=$?
 [ "$code" -eq 0 ] || { cat "$work/out"; fail "FIFO save: exit code $code"; }
 [ -p "$dir/progress.json" ] || fail "FIFO save: replaced"
+
+# A data folder that is a file: the launch says at once that nothing can be saved.
+touch "$work/a-file"
+printf 'frames 3\nexpect NoticeBanner.posted.0 == "Progress cannot be saved: the data folder is not a folder"\nquit\n' > "$work/file.script"
+game --data-dir "$work/a-file" --script "$work/file.script" > "$work/out" 2>&1 || { cat "$work/out"; fail "a file as the data folder: not told"; }
 
 # One game per data folder; a killed game holds nothing.
 dir=$(fresh locked)

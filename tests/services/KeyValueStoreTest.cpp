@@ -76,6 +76,8 @@ TEST(Store, RoundTripAcrossReloadKeepsValuesAndTypes) {
 TEST(Store, AbsentKeysReadTheirDefaults) {
     const auto dir = FreshTestDir();
     FileKeyValueStore store(dir);
+    EXPECT_TRUE(store.CanSave());
+    EXPECT_TRUE(FilesStartingWith(dir, TempPrefix()).empty()) << "the probe leaves nothing behind";
     EXPECT_FALSE(store.HasKey("tutorialPlayed"));
     EXPECT_EQ(store.GetInt("coins"), 0);
     EXPECT_EQ(store.GetInt("currMap", 4), 4);
@@ -430,6 +432,8 @@ TEST(Store, SavesIntoAFileInsteadOfAFolderFailWithTheirReason) {
     WriteFile(dir / "not-a-folder", "x");
     FileKeyValueStore store(dir / "not-a-folder");
     EXPECT_EQ(store.Loading(), FileKeyValueStore::LoadResult::Missing);
+    EXPECT_FALSE(store.CanSave());
+    EXPECT_EQ(store.LastSaveError(), ENOTDIR);
     EXPECT_FALSE(store.Save());
     EXPECT_EQ(store.LastSaveError(), ENOTDIR);
     EXPECT_EQ(ReadFile(dir / "not-a-folder"), "x");

@@ -125,6 +125,7 @@ int Services::Install(const engine::AppOptions& options) {
     }
     auto store = std::make_unique<platform::FileKeyValueStore>(options.dataDir);
     PostStoreFindings(*store);
+    if (!store->CanSave()) NoticeBoard::Post(Mess::SaveProblemText(store->LastSaveError()));
     s.store = std::move(store);
     s.analytics = std::make_unique<RecordedAnalytics>(std::make_unique<platform::FileAnalytics>(options.dataDir));
     if (options.headless) s.browser = std::make_unique<platform::RecordingWebBrowser>();
