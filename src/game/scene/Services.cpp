@@ -1,7 +1,6 @@
 #include "game/scene/Services.h"
 
 #include <cassert>
-#include <cstdio>
 
 #include "engine/app/Automation.h"
 #include "engine/core/Log.h"
@@ -112,12 +111,10 @@ int Services::Install(const engine::AppOptions& options) {
     std::string why;
     switch (s.folderLock.Acquire(options.dataDir, why)) {
         case platform::DataDirLock::Result::Held: break;
-        case platform::DataDirLock::Result::HeldByOther: {
-            const std::string text = "Another Beatroll is already running on the data folder " + options.dataDir;
-            engine::Log::Info("{}", text);
-            std::fprintf(stderr, "%s\n", text.c_str());
+        case platform::DataDirLock::Result::HeldByOther:
+            // Said before any window opens: the log line is the message.
+            engine::Log::Info("Another Beatroll is already running on the data folder {}", options.dataDir);
             return folderInUseExitCode;
-        }
         case platform::DataDirLock::Result::Unavailable:
             // A folder that cannot hold a lock file cannot hold saves either; the store says so.
             engine::Log::Info("data folder lock: warning: {}; playing on without it", why);
