@@ -33,7 +33,7 @@ int quitCode = 0;
 // The signal that asked the game to end (SIGTERM, SIGHUP), 0 for none. Only the handler writes it.
 volatile std::sig_atomic_t quitSignal = 0;
 
-void OnQuitSignal(int signal) { quitSignal = signal; }
+void OnQuitSignal(int number) { quitSignal = number; }
 
 // SIGTERM (a shutdown, kill) and SIGHUP (the terminal closed) end the game as a quit does: the
 // handler only notes the signal, the frame loop ends and the quit's saves run.
@@ -42,7 +42,7 @@ void CatchQuitSignals() {
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // no call of the game's threads fails with EINTR for it
-    for (int signal : {SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    for (int number : {SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
 }
 
 std::string DefaultDataDir() {
