@@ -17,30 +17,57 @@
 namespace platform {
 namespace {
 
-// Reads the whole file; false with errno's text in why when it cannot be read.
-// ENOENT is reported through missing so a fresh install is not treated as damage.
-bool ReadWhole(const std::filesystem::path& path, std::string& text, bool& missing, std::string& why) {
-    missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+enum class ReadOutcome { Read, Missing, Unreadable, TooLarge };
+
+// Reads the save whole. Opened without blocking, so a FIFO without a writer cannot hang the
+// launch; anything but a regular file (a FIFO, a device, a folder) is unreadable, and no more
+// than MaxFileBytes is read, so a link to an endless device cannot either. On Unreadable, why
+// says what and error holds errno (0 when it was the kind of file).
+ReadOutcome ReadSave(const std::filesystem::path& path, std::string& text, std::string& why, int& error) {
+    error = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        missing = errno == ENOENT;
+        // ENOTDIR: the data folder is a file, so no save can be there (saving says why it fails).
+        if (errno == ENOENT || errno == ENOTDIR) return ReadOutcome::Missing;
+        error = errno;
         why = std::strerror(errno);
-        return false;
+        return ReadOutcome::Unreadable;
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+        why = std::strerror(errno);
+        ::close(fd);
+        return ReadOutcome::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        why = S_ISDIR(info.st_mode) ? "a folder, not a file" : S_ISFIFO(info.st_mode) ? "a FIFO, not a file" : "a device, not a file";
+        ::close(fd);
+        return ReadOutcome::Unreadable;
+    }
+    if (info.st_size > FileKeyValueStore::MaxFileBytes) {
+        ::close(fd);
+        return ReadOutcome::TooLarge;
     }
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            error = errno;
             why = std::strerror(errno);
             ::close(fd);
-            return false;
+            return ReadOutcome::Unreadable;
         }
         if (n == 0) break;
         text.append(buffer, static_cast<size_t>(n));
+        if (static_cast<long long>(text.size()) > FileKeyValueStore::MaxFileBytes) {
+            ::close(fd);
+            return ReadOutcome::TooLarge;  // grew while it was read
+        }
     }
     ::close(fd);
-    return true;
+    return ReadOutcome::Read;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -104,11 +131,22 @@ nlohmann::json FileKeyValueStore::Snapshot() const { return entries.Snapshot(); 
 void FileKeyValueStore::Load() {
     RemoveStaleTempFiles();
     std::string text, why;
-    bool missing = false;
-    if (!ReadWhole(path, text, missing, why)) {
-        if (!missing) MoveAside("unreadable: " + why);
-        return;
+    switch (ReadSave(path, text, why, loadError)) {
+        case ReadOutcome::Missing: loadResult = LoadResult::Missing; return;
+        case ReadOutcome::Unreadable:
+            // Not damage: the file may hold progress this process only may not read. It stays
+            // as it is, and nothing is saved over it.
+            loadResult = LoadResult::Unreadable;
+            loadProblem = why;
+            engine::Log::Info("Store: warning: cannot read {} ({}); leaving it alone and playing without saving",
+                              path.string(), why);
+            return;
+        case ReadOutcome::TooLarge:
+            MoveAside("larger than " + std::to_string(MaxFileBytes >> 20) + " MiB");
+            return;
+        case ReadOutcome::Read: break;
     }
+    loadResult = LoadResult::Loaded;
     if (!Parse(text, why)) {
         entries.Clear();
         MoveAside(why);
@@ -189,6 +227,7 @@ void FileKeyValueStore::RemoveStaleTempFiles() const {
 }
 
 void FileKeyValueStore::MoveAside(const std::string& why) {
+    loadProblem = why;
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
@@ -206,6 +245,7 @@ void FileKeyValueStore::MoveAside(const std::string& why) {
         return;
     }
     movedAside = target;
+    loadResult = LoadResult::MovedAside;
     engine::Log::Info("Store: {} is damaged ({}); moved it to {} and starting from defaults", path.string(), why,
                       target.string());
 }
@@ -223,7 +263,26 @@ std::string FileKeyValueStore::Serialise() const {
     return root.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+bool FileKeyValueStore::CanSave() {
+    lastSaveError = 0;
+    if (loadResult == LoadResult::Unreadable) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    std::filesystem::path temp;
+    const int fd = OpenOwnTempFile(path, temp);
+    if (fd < 0) {
+        lastSaveError = errno;
+        engine::Log::Info("Store: warning: saves will fail, {}: {}", temp.string(), std::strerror(errno));
+        return false;
+    }
+    ::unlink(temp.c_str());
+    ::close(fd);
+    return true;
+}
+
 bool FileKeyValueStore::Save() {
+    lastSaveError = 0;
+    if (loadResult == LoadResult::Unreadable) return false;
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     const std::string text = Serialise();
@@ -231,10 +290,12 @@ bool FileKeyValueStore::Save() {
     std::filesystem::path temp;
     const int fd = OpenOwnTempFile(path, temp);
     if (fd < 0) {
+        lastSaveError = errno;
         engine::Log::Info("Store: cannot save, {}: {}", temp.string(), std::strerror(errno));
         return false;
     }
     if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+        lastSaveError = errno;
         engine::Log::Info("Store: cannot save, {}: {}", temp.string(), std::strerror(errno));
         ::unlink(temp.c_str());
         ::close(fd);
@@ -247,6 +308,7 @@ bool FileKeyValueStore::Save() {
     // The file stays open, and so locked, through the rename: a loader sweeping stale temp
     // files must not take it away in between.
     if (::rename(temp.c_str(), path.c_str()) != 0) {
+        lastSaveError = errno;
         engine::Log::Info("Store: cannot save, rename to {}: {}", path.string(), std::strerror(errno));
         ::unlink(temp.c_str());
         ::close(fd);

@@ -20,6 +20,9 @@ public:
     virtual void DeleteKey(const std::string& key) = 0;
     // Writes the contents to disk; false (with a log line) when that failed.
     virtual bool Save() = 0;
+    // The errno of the step that made the last Save() fail; 0 after a save that landed, or when
+    // the store chose not to write (it said why when it was opened).
+    virtual int LastSaveError() const { return 0; }
     // {key: value} with ints as JSON integers and floats as JSON floats.
     virtual nlohmann::json Snapshot() const = 0;
 

@@ -36,7 +36,8 @@ void MemoryKeyValueStore::DeleteKey(const std::string& key) { entries.erase(key)
 
 bool MemoryKeyValueStore::Save() {
     ++saveCount;
-    return true;
+    lastSaveError = failWith;
+    return failWith == 0;
 }
 
 nlohmann::json MemoryKeyValueStore::Snapshot() const {

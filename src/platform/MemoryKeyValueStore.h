@@ -20,17 +20,22 @@ public:
     void SetFloat(const std::string& key, float value) override;
     bool HasKey(const std::string& key) const override;
     void DeleteKey(const std::string& key) override;
-    // Counts the request; nothing to write.
+    // Counts the request; nothing to write (fails with the error set by FailSaves, if any).
     bool Save() override;
+    int LastSaveError() const override { return lastSaveError; }
     nlohmann::json Snapshot() const override;
 
     const Entries& All() const { return entries; }
     void Clear() { entries.clear(); }
     int SaveCount() const { return saveCount; }
+    // Test hook: from now on every Save() fails with this errno (0: they succeed again).
+    void FailSaves(int error) { failWith = error; }
 
 private:
     Entries entries;
     int saveCount = 0;
+    int failWith = 0;
+    int lastSaveError = 0;
 };
 
 }  // namespace platform

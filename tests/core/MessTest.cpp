@@ -1,8 +1,14 @@
 #include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <tuple>
 
 #include "core/GameFixture.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
+#include "game/core/NoticeBoard.h"
+#include "game/ui/CollectibleCounter.h"
+#include "platform/MemoryKeyValueStore.h"
 
 using namespace gametest;
 
@@ -157,4 +163,62 @@ TEST_F(Manager, MapPurchaseOwnsTheWorldAskedAbout) {
 TEST(ManagerMaths, RightRightIsTheHorizontalRight) {
     EXPECT_EQ(game::Mess::RightRight({0.0f, 0.0f, 1.0f}), glm::vec3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(game::Mess::RightRight({1.0f, 5.0f, 0.0f}), glm::vec3(0.0f, 0.0f, -1.0f));
+}
+
+namespace {
+platform::MemoryKeyValueStore& MemoryStore() { return dynamic_cast<platform::MemoryKeyValueStore&>(game::Services::Store()); }
+}  // namespace
+
+// A payment, an ad's reward and what they bought are written at once, in one full save: a kill
+// right after loses none of them.
+TEST_F(Manager, EveryPaymentAndRewardIsSavedAtOnce) {
+    StartScene();
+    M().rewardedAd = [](std::function<void()> apply) { apply(); };
+    struct Case {
+        int cost, currency;
+        int coinsAfter, gemsAfter;
+    };
+    M().coins = 100;
+    M().gems = 20;
+    for (Case c : {Case{40, 0, 60, 20}, Case{5, 1, 60, 15}, Case{1, 2, 60, 15}}) {
+        const int saves = MemoryStore().SaveCount();
+        M().RequestPurchase(c.cost, c.currency, [] { game::Services::Store().SetInt("bought", 1); });
+        EXPECT_EQ(MemoryStore().SaveCount(), saves + 1) << "currency " << c.currency;
+        EXPECT_EQ(Store().GetInt("coins"), c.coinsAfter);
+        EXPECT_EQ(Store().GetInt("gems"), c.gemsAfter);
+        Store().DeleteKey("bought");
+    }
+    // A purchase that is refused pays nothing and writes nothing.
+    const int saves = MemoryStore().SaveCount();
+    M().RequestPurchase(1000, 0, [] {});
+    EXPECT_EQ(MemoryStore().SaveCount(), saves);
+}
+
+// Balances from a save are held to 0 … maxBalance, and adding saturates instead of wrapping.
+TEST_F(Manager, BalancesStayBetweenZeroAndTheMaximum) {
+    Store().SetInt("coins", -25);
+    Store().SetInt("gems", game::Mess::maxBalance);
+    StartScene();
+    EXPECT_EQ(M().coins, 0);
+    EXPECT_EQ(M().gems, game::Mess::maxBalance);
+    game::CollectibleCounter::Charge(nullptr, game::Currency::gems, 1);
+    EXPECT_EQ(M().gems, game::Mess::maxBalance);
+    game::CollectibleCounter::Charge(nullptr, game::Currency::coins, -10);
+    EXPECT_EQ(M().coins, 0);
+    for (auto [balance, amount, sum] : {std::tuple{5, 3, 8}, {game::Mess::maxBalance - 1, 10, game::Mess::maxBalance},
+                                        {3, -5, 0}, {0, std::numeric_limits<int>::min(), 0}})
+        EXPECT_EQ(game::Mess::AddToBalance(balance, amount), sum) << balance << " + " << amount;
+}
+
+// Saves that fail tell the player once, in words that say why.
+TEST_F(Manager, FailingSavesTellThePlayerOnce) {
+    StartScene();
+    game::NoticeBoard::Reset();
+    MemoryStore().FailSaves(ENOSPC);
+    M().Save();
+    M().RequestPurchase(0, 0, [] {});
+    EXPECT_EQ(game::NoticeBoard::Posted(), std::deque<std::string>{"Progress cannot be saved: disk full"});
+    MemoryStore().FailSaves(0);
+    M().Save();
+    EXPECT_EQ(game::NoticeBoard::Posted().size(), 1u);
 }

@@ -61,9 +61,11 @@ TEST_F(Progress, SaveAndLoadRoundTripOnAUsedStore) {
 
 TEST_F(Progress, BackgroundSavesAndForegroundDoesNot) {
     StartScene();
+    // The tutorial's gems were saved as they were given, with the balance of then.
+    EXPECT_EQ(Store().GetInt("coins", -1), 0);
     M().coins = 12;
     engine::Lifecycle::ApplicationPause(false);
-    EXPECT_FALSE(Store().HasKey("coins"));
+    EXPECT_EQ(Store().GetInt("coins", -1), 0);
     engine::Lifecycle::ApplicationPause(true);
     EXPECT_EQ(Store().GetInt("coins"), 12);
     EXPECT_EQ(Store().GetInt("gems"), 10);

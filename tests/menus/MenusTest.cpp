@@ -307,6 +307,10 @@ TEST_F(MenusTest, StoreStateShowsWhatTheNextSaveWrites) {
     M().rewardedAd = [](std::function<void()> apply) { apply(); };
     MS().SelectItem(3);
     Dialog().PerformPayment(0);
+    // The ad's unlock is saved as it lands; what changes after it waits for the next save.
+    EXPECT_EQ(Store().GetInt("music103"), 1);
+    const int savedCoins = Store().GetInt("coins", -1);
+    ASSERT_NE(savedCoins, 77);
     M().coins = 77;
     game::OptionsMenu::instance->musicSlider->SetValue(0.5f);
     auto read = [](const std::string& path) { return engine::Automation::Read(path).value_or(nlohmann::json()); };
@@ -315,10 +319,9 @@ TEST_F(MenusTest, StoreStateShowsWhatTheNextSaveWrites) {
     EXPECT_EQ(read("store.coins"), 77);
     EXPECT_EQ(read("store.character"), 0);
     EXPECT_NEAR(read("store.musicVolume").get<double>(), 0.5, 1e-6);
-    // Looking does not save: the real store still holds none of it.
-    EXPECT_FALSE(Store().HasKey("music"));
-    EXPECT_FALSE(Store().HasKey("coins"));
-    EXPECT_FALSE(Store().HasKey("musicVolume"));
+    // Looking does not save: the real store still holds what the unlock saved.
+    EXPECT_EQ(Store().GetInt("coins", -1), savedCoins);
+    EXPECT_NE(Store().GetFloat("musicVolume", -1.0f), 0.5f);
 }
 
 TEST_F(MenusTest, TapPromptIsDrawnUnderTheShopAndOptionsPanels) {

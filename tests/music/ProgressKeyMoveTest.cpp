@@ -1,6 +1,7 @@
 #include "game/audio/ProgressKeyMove.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "platform/MemoryKeyValueStore.h"
 
@@ -37,4 +38,29 @@ TEST(ProgressKeyMove, NothingMovesWithoutAStoredCountOrWhenItIsTheSame) {
     EXPECT_EQ(store.GetInt("musicCount"), 3);
     EXPECT_EQ(game::ProgressKeyMove::Apply(store, 3), 0);
     EXPECT_EQ(store.GetInt("highscore-7"), 40);
+}
+
+// A damaged count is no song list: every key stays with its song and the count is set right.
+TEST(ProgressKeyMove, ADamagedCountMovesNothing) {
+    for (int damaged : {0, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 2000000}) {
+        SCOPED_TRACE(damaged);
+        platform::MemoryKeyValueStore store;
+        store.SetInt("musicCount", damaged);
+        store.SetInt("highscore7", 40);
+        store.SetInt("songEnded-2", 1);
+        EXPECT_EQ(game::ProgressKeyMove::Apply(store, 3), 0);
+        EXPECT_EQ(store.Snapshot(), (nlohmann::json{{"musicCount", 3}, {"highscore7", 40}, {"songEnded-2", 1}}));
+        EXPECT_EQ(store.SaveCount(), 1);
+    }
+}
+
+// A key whose moved number would not fit an int is kept as it is, not wrapped onto another song.
+TEST(ProgressKeyMove, AKeyThatCannotMoveStays) {
+    platform::MemoryKeyValueStore store;
+    store.SetInt("musicCount", 10);
+    store.SetInt("highscore2147483645", 5);
+    store.SetInt("highscore7", 40);
+    EXPECT_EQ(game::ProgressKeyMove::Apply(store, 3), 1);
+    EXPECT_EQ(store.GetInt("highscore2147483645"), 5);
+    EXPECT_EQ(store.GetInt("highscore14"), 40);
 }

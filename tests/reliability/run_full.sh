@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The full reliability harness (about 1.5 hours): 200 SIGKILLed saves, 100 000 monkey events,
+# The full reliability harness (about 1.5 hours): 200 SIGKILLed saves, 100 SIGKILLed purchases, 100 000 monkey events,
 # 10 minutes of fuzzing per target, and one hour of endless game time under ASan+UBSan.
 #   tests/reliability/run_full.sh RELEASE_BUILD_DIR ASAN_BUILD_DIR
 set -euo pipefail
@@ -11,6 +11,8 @@ cache="$release/e2e-cache"
 export BEATROLL_E2E_CACHE="$cache"
 echo "== store crash safety"
 "$release/tests/reliability/store_crash" --runs 200 --seed 2 --dir "$release/store-crash-full"
+echo "== SIGKILL during payments, rewards and the win"
+"$here/purchase_kill.sh" "$release/beatroll" 20 2 | grep -E "^(FAIL|state)"
 echo "== monkey"
 "$here/monkey.sh" "$release/beatroll" 100000 3 home world tutorial running paused lost_offer lost reviving won \
   BallsBuyersMover_position=1 BallsBuyersMover_position=3 OptionsMenu_shown=true YouSure_asking=true AdPromotion_showing=true 2>&1 | grep -E "^(monkey|  |.*script:)"

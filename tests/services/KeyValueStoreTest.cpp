@@ -3,6 +3,8 @@
 #include "platform/FileKeyValueStore.h"
 
 #include <atomic>
+#include <functional>
+#include <sys/stat.h>
 #include <cmath>
 #include <fcntl.h>
 #include <latch>
@@ -74,6 +76,8 @@ TEST(Store, RoundTripAcrossReloadKeepsValuesAndTypes) {
 TEST(Store, AbsentKeysReadTheirDefaults) {
     const auto dir = FreshTestDir();
     FileKeyValueStore store(dir);
+    EXPECT_TRUE(store.CanSave());
+    EXPECT_TRUE(FilesStartingWith(dir, TempPrefix()).empty()) << "the probe leaves nothing behind";
     EXPECT_FALSE(store.HasKey("tutorialPlayed"));
     EXPECT_EQ(store.GetInt("coins"), 0);
     EXPECT_EQ(store.GetInt("currMap", 4), 4);
@@ -223,17 +227,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   R"({"version": 1, "ints": {"coins": 1}, "floats": {"coins": 1.5}})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Store, UnreadableFileIsMovedAside) {
+TEST(Store, UnreadableFileIsLeftAloneWithOneWarning) {
     const auto dir = FreshTestDir();
     std::filesystem::create_directory(dir / FileKeyValueStore::FileName);  // reading it fails
     engine::Log::BeginCapture();
     FileKeyValueStore store(dir);
     const auto lines = engine::Log::EndCapture();
-    EXPECT_EQ(lines.size(), 1u);
-    EXPECT_FALSE(store.MovedAsidePath().empty());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("warning"), std::string::npos) << lines[0];
+    EXPECT_TRUE(store.MovedAsidePath().empty());
     store.SetInt("coins", 1);
-    ASSERT_TRUE(store.Save());
-    EXPECT_EQ(FileKeyValueStore(dir).GetInt("coins"), 1);
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / FileKeyValueStore::FileName));
 }
 
 TEST(Store, CrashBetweenWriteAndRenameLeavesTheOldFile) {
@@ -360,4 +365,76 @@ TEST(Store, LaunchRemovesOnlyAbandonedTempFiles) {
     EXPECT_FALSE(std::filesystem::exists(inUse));
     EXPECT_TRUE(std::filesystem::exists(other));
     EXPECT_EQ(next.GetInt("coins"), 7);
+}
+
+// A FIFO, an endless device or a folder named progress.json is no save: loading neither blocks
+// nor reads without end, nothing is moved aside, and the store never saves over it.
+TEST(Store, ASpecialFileIsNeitherReadNorReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::filesystem::file_type type;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, std::filesystem::file_type::fifo},
+        {"zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }, std::filesystem::file_type::symlink},
+        {"urandom", [](const auto& p) { std::filesystem::create_symlink("/dev/urandom", p); },
+         std::filesystem::file_type::symlink},
+        {"folder", [](const auto& p) { std::filesystem::create_directory(p); }, std::filesystem::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dir = FreshTestDir(c.name);
+        const auto file = dir / FileKeyValueStore::FileName;
+        c.make(file);
+        FileKeyValueStore store(dir);
+        EXPECT_EQ(store.Loading(), FileKeyValueStore::LoadResult::Unreadable);
+        EXPECT_FALSE(store.LoadProblem().empty());
+        EXPECT_TRUE(store.MovedAsidePath().empty());
+        store.SetInt("coins", 5);
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(store.LastSaveError(), 0) << "not a failure to report again: saving is off";
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), c.type);
+        EXPECT_TRUE(FilesStartingWith(dir, std::string(FileKeyValueStore::FileName) + ".").empty());
+    }
+}
+
+// A save larger than any the game writes is set aside without being read into memory.
+TEST(Store, AnOversizedSaveIsSetAside) {
+    const auto dir = FreshTestDir();
+    WriteFile(dir / FileKeyValueStore::FileName,
+              R"({"version": 1, "ints": {"coins": 5}})" + std::string(FileKeyValueStore::MaxFileBytes, ' '));
+    FileKeyValueStore store(dir);
+    EXPECT_EQ(store.Loading(), FileKeyValueStore::LoadResult::MovedAside);
+    EXPECT_FALSE(store.HasKey("coins"));
+    EXPECT_FALSE(store.MovedAsidePath().empty());
+}
+
+// A save the process may not read is left as it is, not set aside and replaced by defaults.
+TEST(Store, AnUnreadableSaveIsLeftAlone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    const auto dir = FreshTestDir();
+    const auto file = dir / FileKeyValueStore::FileName;
+    WriteFile(file, R"({"version": 1, "ints": {"coins": 5}})");
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    FileKeyValueStore store(dir);
+    EXPECT_EQ(store.Loading(), FileKeyValueStore::LoadResult::Unreadable);
+    EXPECT_EQ(store.LoadError(), EACCES);
+    EXPECT_TRUE(store.MovedAsidePath().empty());
+    EXPECT_FALSE(store.Save());
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadFile(file), R"({"version": 1, "ints": {"coins": 5}})");
+}
+
+// A data folder that is a file: loading finds no save, and every save fails with the reason.
+TEST(Store, SavesIntoAFileInsteadOfAFolderFailWithTheirReason) {
+    const auto dir = FreshTestDir();
+    WriteFile(dir / "not-a-folder", "x");
+    FileKeyValueStore store(dir / "not-a-folder");
+    EXPECT_EQ(store.Loading(), FileKeyValueStore::LoadResult::Missing);
+    EXPECT_FALSE(store.CanSave());
+    EXPECT_EQ(store.LastSaveError(), ENOTDIR);
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(store.LastSaveError(), ENOTDIR);
+    EXPECT_EQ(ReadFile(dir / "not-a-folder"), "x");
 }

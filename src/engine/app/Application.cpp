@@ -1,6 +1,7 @@
 #include "engine/app/Application.h"
 
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -29,6 +30,20 @@ constexpr float kDemoSeconds = 300.0f;
 AppOptions options;
 bool quitRequested = false;
 int quitCode = 0;
+// The signal that asked the game to end (SIGTERM, SIGHUP), 0 for none. Only the handler writes it.
+volatile std::sig_atomic_t quitSignal = 0;
+
+void OnQuitSignal(int number) { quitSignal = number; }
+
+// SIGTERM (a shutdown, kill) and SIGHUP (the terminal closed) end the game as a quit does: the
+// handler only notes the signal, the frame loop ends and the quit's saves run.
+void CatchQuitSignals() {
+    struct sigaction action{};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // no call of the game's threads fails with EINTR for it
+    for (int number : {SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
+}
 
 std::string DefaultDataDir() {
     namespace fs = std::filesystem;
@@ -91,7 +106,7 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     cli.add_flag("--headless", options.headless, "no window and no audio device; fixed frame time");
     cli.add_option("--script", options.script, "run an automation script");
     cli.add_option("--seed", seedText, "seed of the random generator (repeats a run)");
-    cli.add_option("--data-dir", options.dataDir, "where saves, analytics and caches live");
+    CLI::Option* dataDirOption = cli.add_option("--data-dir", options.dataDir, "where saves, analytics and caches live");
     cli.add_option("--assets", options.assetsDir, "folder of the game's data files");
     cli.add_option("--fps", options.fps, "headless frame rate")->check(CLI::Range(1.0f, 1000.0f));
     cli.add_option("--frames", options.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
@@ -136,6 +151,10 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
         }
         options.audioOffsetMs = ms;
     }
+    if (dataDirOption->count() > 0 && options.dataDir.empty()) {
+        std::fprintf(stderr, "--data-dir: expected a folder, got \"\"\n\n%s", cli.help().c_str());
+        return 2;
+    }
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
     if (options.assetsDir.empty()) options.assetsDir = DefaultAssetsDir(argv[0]);
     if (options.demo) options.headless = true;
@@ -162,6 +181,7 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     if (options.seed) Random::Seed(*options.seed);
     else Random::SeedFromClock();
 
+    CatchQuitSignals();
     if (hooks.beforeStart)
         if (int code = hooks.beforeStart(options); code != 0) return code;
 
@@ -205,6 +225,10 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     int exitCode = 0;
     long frame = 0;
     while (!quitRequested) {
+        if (quitSignal != 0) {
+            Log::Info("quitting on signal {}", static_cast<int>(quitSignal));
+            break;
+        }
         Perf::BeginFrame();
         Perf::Begin(Perf::Phase::Input);
         const bool open = host->PumpEvents();

@@ -1,6 +1,7 @@
 #include "game/audio/ProgressKeyMove.h"
 
 #include <charconv>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,11 +14,16 @@ int ProgressKeyMove::Apply(platform::KeyValueStore& store, int songCount) {
     const bool known = store.HasKey(countKey);
     const int oldCount = store.GetInt(countKey, songCount);
     int moved = 0;
-    if (known && oldCount != songCount) {
-        const int shift = oldCount - songCount;
+    const bool plausible = oldCount >= 1 && oldCount <= maxSongCount && songCount >= 0 && songCount <= maxSongCount;
+    if (known && oldCount != songCount && !plausible)
+        engine::Log::Info("progress.json: warning: \"{}\" is {}, not a song count; per-song keys left as they are",
+                          countKey, oldCount);
+    if (known && oldCount != songCount && plausible) {
+        const long long shift = static_cast<long long>(oldCount) - songCount;
         struct Move {
             std::string prefix;
             int number;
+            int target;
             int value;
         };
         std::vector<Move> moves;
@@ -33,13 +39,18 @@ int ProgressKeyMove::Apply(platform::KeyValueStore& store, int songCount) {
                 const char* last = key.data() + key.size();
                 auto [end, ec] = std::from_chars(first, last, number);
                 if (ec != std::errc() || end != last) continue;
-                moves.push_back({p, number, it.value().get<int>()});
+                const long long target = number + shift;
+                if (target < std::numeric_limits<int>::min() || target > std::numeric_limits<int>::max()) {
+                    engine::Log::Info("progress.json: warning: key \"{}\" cannot move by {}; left as it is", key, shift);
+                    continue;
+                }
+                moves.push_back({p, number, static_cast<int>(target), it.value().get<int>()});
             }
         }
         // Every old key goes first, so a key moving onto another old key's number cannot be
         // overwritten by it afterwards.
         for (const Move& m : moves) store.DeleteKey(m.prefix + std::to_string(m.number));
-        for (const Move& m : moves) store.SetInt(m.prefix + std::to_string(m.number + shift), m.value);
+        for (const Move& m : moves) store.SetInt(m.prefix + std::to_string(m.target), m.value);
         moved = static_cast<int>(moves.size());
         engine::Log::Info("progress: {} song keys moved from {} to {} songs", moved, oldCount, songCount);
     }

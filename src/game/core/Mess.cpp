@@ -1,5 +1,10 @@
 #include "game/core/Mess.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
 #include "engine/core/Log.h"
 #include "engine/core/Perf.h"
 #include "engine/core/Reflect.h"
@@ -7,6 +12,7 @@
 #include "game/camera/ThatCam.h"
 #include "game/core/MusicShop.h"
 #include "game/core/Menu.h"
+#include "game/core/NoticeBoard.h"
 #include "game/core/TimeHandler.h"
 #include "game/core/TutorialHandler.h"
 #include "game/menus/MusicSelection.h"
@@ -33,6 +39,15 @@ template <class T>
 T* OnPath(const Mess& mess) {
     return mess.path ? mess.path->GetComponent<T>() : nullptr;
 }
+
+// A balance as the store holds it, held to 0 … maxBalance; a value outside is named in a warning.
+int StoredBalance(const platform::KeyValueStore& store, const char* key) {
+    const int stored = store.GetInt(key, 0);
+    const int held = std::clamp(stored, 0, Mess::maxBalance);
+    if (held != stored)
+        engine::Log::Info("progress.json: warning: \"{}\" is {}, outside 0 … {}; using {}", key, stored, Mess::maxBalance, held);
+    return held;
+}
 }  // namespace
 
 // ---- Start-up ---------------------------------------------------------------------------
@@ -41,8 +56,8 @@ void Mess::Start() {
     instance = this;
     terrainLayerMask = defaultLayerMask;
     auto& store = Services::Store();
-    gems = store.GetInt("gems", 0);
-    coins = store.GetInt("coins", 0);
+    gems = StoredBalance(store, "gems");
+    coins = StoredBalance(store, "coins");
     isPlaying = false;
     isPaused = false;
     currMap = store.GetInt("currMap", 0);
@@ -142,9 +157,11 @@ void Mess::ClearForRestart() {
 }
 
 void Mess::StartTutorial() {
-    gems += tutorialGems;
-    // Marked at once, so an interrupted tutorial is not offered (nor paid) again.
+    gems = AddToBalance(gems, tutorialGems);
+    // Marked and saved at once, so an interrupted tutorial is neither offered nor paid again,
+    // and its gems are kept.
     Services::Store().SetInt("tutorialPlayed", 1);
+    Save();
     if (Menu* menu = Menu::instance)
         if (auto* tutorial = dynamic_cast<TutorialHandler*>(menu->tutorial.Get())) {
             tutorial->SetEnabled(true);
@@ -198,15 +215,20 @@ void Mess::ChangeWorld(int i) {
 }
 
 void Mess::RequestPurchase(int cost, int currency, const std::function<void()>& apply) {
+    // The payment and what it bought land in one save, made at once.
     if (currency == 2) {
-        if (rewardedAd) rewardedAd(apply);
+        if (rewardedAd) rewardedAd([apply] {
+                if (apply) apply();
+                if (Mess* mess = Mess::instance) mess->Save();
+            });
         return;
     }
     if (currency != 0 && currency != 1) return;
     int& balance = currency == 0 ? coins : gems;
-    if (balance < cost) return;
+    if (cost < 0 || balance < cost) return;
     balance -= cost;
     if (apply) apply();
+    Save();
 }
 
 void Mess::RequestMapPurchase(int /*i*/) {
@@ -258,7 +280,28 @@ void Mess::Save() {
     songsEnded.Save();
     // World purchases, the music and ball skin shops and the options screen save here.
     for (const auto& saver : extraSaves) saver();
-    store.Save();
+    if (!store.Save())
+        if (const int error = store.LastSaveError(); error != 0) NoticeBoard::Post(SaveProblemText(error));
+}
+
+std::string Mess::SaveProblemText(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT: return "Progress cannot be saved: disk full";
+        case EROFS: return "Progress cannot be saved: the disk is read-only";
+        case EACCES:
+        case EPERM: return "Progress cannot be saved: the data folder may not be written";
+        case ENOTDIR: return "Progress cannot be saved: the data folder is not a folder";
+        default: break;
+    }
+    std::string why = std::strerror(error);
+    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    return "Progress cannot be saved: " + why;
+}
+
+int Mess::AddToBalance(int balance, int amount) {
+    const long long sum = static_cast<long long>(balance) + amount;
+    return static_cast<int>(std::clamp<long long>(sum, 0, maxBalance));
 }
 
 void Mess::OnApplicationPause(bool pause) {

@@ -2,6 +2,7 @@
 // order in which every part starts and resets, the end of a run, world changes and saving.
 #pragma once
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,12 @@ class Mess : public engine::ComponentT<Mess> {
     // Repaint the road and the obstacles in the colours of the world that becomes current.
     std::vector<std::function<void(const TextureData&)>> worldPainters;
 
-    // The balances (the HUD counters show them).
+    // The balances (the HUD counters show them), never below 0 nor above maxBalance.
+    static constexpr int maxBalance = std::numeric_limits<int>::max();
     int coins = 0;
     int gems = 0;
+    // `balance` + `amount`, held to 0 … maxBalance instead of wrapping.
+    static int AddToBalance(int balance, int amount);
 
     int ExecutionOrder() const override { return -100; }  // before the music selection starts
     void Start() override;
@@ -82,8 +86,12 @@ class Mess : public engine::ComponentT<Mess> {
     bool SongEnded(int i);
     int HighscoreOfCurrLevel();
     void SetHighscoreOfCurrLevel(int value);
-    // Writes every balance, mark and setting to the store and the store to disk.
+    // Writes every balance, mark and setting to the store and the store to disk. Runs at once
+    // after every payment, reward and unlock, so a crash or kill loses none of them; a save
+    // that fails tells the player once why.
     void Save();
+    // The player's text for a save that failed with `error` (an errno).
+    static std::string SaveProblemText(int error);
 
     static glm::vec3 RightRight(glm::vec3 forward) { return {forward.z, 0.0f, -forward.x}; }
 

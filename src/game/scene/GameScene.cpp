@@ -9,6 +9,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Shadow.h"
 #include "game/audio/AudioHandler.h"
 #include "game/audio/ProgressKeyMove.h"
 #include "game/audio/SoundSynth.h"
@@ -24,6 +26,8 @@
 #include "game/scene/SongList.h"
 #include "game/scene/TrackScene.h"
 #include "game/scene/WorldScene.h"
+#include "game/ui/NoticeBanner.h"
+#include "game/ui/UiBuild.h"
 
 namespace game {
 namespace {
@@ -48,6 +52,24 @@ std::map<std::string, std::shared_ptr<engine::AudioClip>>& Effects() {
 std::shared_ptr<engine::AudioClip> Effect(const char* name, std::shared_ptr<engine::AudioClip> (*fallback)()) {
     auto it = Effects().find(name);
     return it != Effects().end() && it->second ? it->second : fallback();
+}
+
+// The notices' pill near the top of the screen, on a canvas over the menus and run screens
+// (order 10) and under the ad's promotion (order 100), taking no presses.
+void BuildNoticeBanner() {
+    engine::GameObject* canvas = engine::GameObject::CreateWith<engine::RectTransform>("NoticeCanvas");
+    canvas->AddComponent<engine::Canvas>()->sortingOrder = 90;
+    engine::RectTransform* pill = UiBuild::Rect("NoticePill", canvas->transform(), {0.5f, 1.0f}, {0.5f, 1.0f},
+                                                {0.0f, -250.0f}, {1000.0f, 130.0f});
+    UiBuild::Img(pill, engine::UiSprite::Panel(65.0f), glm::vec4(1.0f));
+    pill->gameObject()->AddComponent<engine::Shadow>()->blur = 14.0f;
+    engine::RectTransform* label = UiBuild::Rect("Text", pill, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {-80.0f, -20.0f});
+    engine::Text* text = UiBuild::Txt(label, "", 38.0f, UiBuild::ink);
+    text->wordWrap = true;
+    text->vertical = engine::VerticalAlign::Middle;
+    auto* banner = canvas->AddComponent<NoticeBanner>();
+    banner->pill = pill->gameObject();
+    banner->text = text;
 }
 
 }  // namespace
@@ -144,6 +166,7 @@ void GameScene::BuildObjects() {
     GameplayScene::BuildObjects();
     ProgressHud::Build(*audio, ProgressHud::LoadAnimation());
     MenusScene::Build();
+    BuildNoticeBanner();
 }
 
 std::string GameScene::Screen() {

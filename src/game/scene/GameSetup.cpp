@@ -27,7 +27,7 @@ engine::Application::GameHooks GameSetup::Hooks() {
         return platform::RunAnalyticsReport(options.dataDir, std::cout);
     };
     hooks.beforeStart = [](const engine::AppOptions& options) {
-        Services::Install(options);
+        if (int code = Services::Install(options); code != 0) return code;
         if (int code = GameScene::LoadAssets(options); code != 0) return code;
         engine::SceneManager::Register("game", GameScene::Build);
         // The loader shows the soundtrack's rendering, then loads the game scene; scripts

@@ -3,10 +3,13 @@
 #include <cassert>
 
 #include "engine/app/Automation.h"
+#include "engine/core/Log.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/Time.h"
 #include "game/core/Mess.h"
+#include "game/core/NoticeBoard.h"
+#include "platform/DataDirLock.h"
 #include "platform/DesktopWebBrowser.h"
 #include "platform/FileAnalytics.h"
 #include "platform/FileKeyValueStore.h"
@@ -40,6 +43,7 @@ struct State {
     std::unique_ptr<platform::SimulatedAds> ads;
     std::unique_ptr<platform::WebBrowser> browser;
     std::unique_ptr<platform::DeviceInfo> device;
+    platform::DataDirLock folderLock;
     AdsTicker ticker;
 };
 
@@ -91,16 +95,41 @@ void InstallCommon(platform::AdsFill fill) {
     RegisterAutomation();
 }
 
+// Tells the player what loading the save found, when it is anything but a plain load.
+void PostStoreFindings(const platform::FileKeyValueStore& store) {
+    using Result = platform::FileKeyValueStore::LoadResult;
+    if (store.Loading() == Result::MovedAside)
+        NoticeBoard::Post("Saved progress was damaged and has been set aside; starting afresh");
+    else if (store.Loading() == Result::Unreadable)
+        NoticeBoard::Post("Saved progress cannot be read (" + store.LoadProblem() + "); playing without saving");
+}
+
 }  // namespace
 
-void Services::Install(const engine::AppOptions& options) {
+int Services::Install(const engine::AppOptions& options) {
     auto& s = S();
-    s.store = std::make_unique<platform::FileKeyValueStore>(options.dataDir);
+    std::string why;
+    switch (s.folderLock.Acquire(options.dataDir, why)) {
+        case platform::DataDirLock::Result::Held: break;
+        case platform::DataDirLock::Result::HeldByOther:
+            // Said before any window opens: the log line is the message.
+            engine::Log::Info("Another Beatroll is already running on the data folder {}", options.dataDir);
+            return folderInUseExitCode;
+        case platform::DataDirLock::Result::Unavailable:
+            // A folder that cannot hold a lock file cannot hold saves either; the store says so.
+            engine::Log::Info("data folder lock: warning: {}; playing on without it", why);
+            break;
+    }
+    auto store = std::make_unique<platform::FileKeyValueStore>(options.dataDir);
+    PostStoreFindings(*store);
+    if (!store->CanSave()) NoticeBoard::Post(Mess::SaveProblemText(store->LastSaveError()));
+    s.store = std::move(store);
     s.analytics = std::make_unique<RecordedAnalytics>(std::make_unique<platform::FileAnalytics>(options.dataDir));
     if (options.headless) s.browser = std::make_unique<platform::RecordingWebBrowser>();
     else s.browser = std::make_unique<platform::DesktopWebBrowser>();
     s.device = std::make_unique<platform::DeviceInfo>(platform::DeviceInfoDef{.model = options.deviceModel});
     InstallCommon(platform::SimulatedAds::ParseFill(options.ads).value_or(platform::AdsFill::Fill));
+    return 0;
 }
 
 void Services::InstallForTests() {
@@ -109,6 +138,7 @@ void Services::InstallForTests() {
     s.analytics = std::make_unique<RecordedAnalytics>(nullptr);
     s.browser = std::make_unique<platform::RecordingWebBrowser>();
     s.device = std::make_unique<platform::DeviceInfo>();
+    NoticeBoard::Reset();
     InstallCommon(platform::AdsFill::Fill);
 }
 
@@ -120,6 +150,7 @@ void Services::Shutdown() {
     s.browser.reset();
     s.device.reset();
     s.store.reset();
+    s.folderLock.Release();
 }
 
 platform::KeyValueStore& Services::Store() {

@@ -18,7 +18,10 @@ class Services {
 public:
     // Real services under the options' data dir: the store file, the analytics log, the
     // simulated ad network with the chosen fill; headless runs record browser opens instead.
-    static void Install(const engine::AppOptions& options);
+    // The data folder is taken first: when another game holds it, nothing is installed and the
+    // exit code for that is returned (0 otherwise). What the store found is posted for the player.
+    static int Install(const engine::AppOptions& options);
+    static constexpr int folderInUseExitCode = 3;
     // Memory-only doubles for tests: nothing touches the disk or the desktop.
     static void InstallForTests();
     static void Shutdown();

@@ -33,7 +33,7 @@ void CollectibleCounter::StartMe(int currCount) {
 }
 
 void CollectibleCounter::Charge(int i) {
-    count += i;
+    count = Mess::AddToBalance(count, i);
     if (int* balance = Balance()) *balance = count;
     SetText();
     if (engine::Animator* a = anim.Get()) a->SetTrigger("Collect");
@@ -44,7 +44,10 @@ void CollectibleCounter::Charge(CollectibleCounter* counter, Currency currency, 
         counter->Charge(i);
         return;
     }
-    if (Mess* mess = Mess::instance) (currency == Currency::coins ? mess->coins : mess->gems) += i;
+    if (Mess* mess = Mess::instance) {
+        int& balance = currency == Currency::coins ? mess->coins : mess->gems;
+        balance = Mess::AddToBalance(balance, i);
+    }
 }
 
 void CollectibleCounter::Update() {

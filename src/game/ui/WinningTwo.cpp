@@ -5,6 +5,7 @@
 #include "engine/anim/AnimationEvents.h"
 #include "engine/core/Reflect.h"
 #include "game/audio/AudioHandler.h"
+#include "game/core/Mess.h"
 #include "game/ui/CollectibleCounter.h"
 
 namespace game {
@@ -44,6 +45,8 @@ void WinningTwo::Charge() {
     if (charged) return;
     charged = true;
     CollectibleCounter::Charge(CollectibleCounter::coinCounter, Currency::coins, amount);
+    // The win was saved before its reward came; the reward is saved as it lands.
+    if (Mess* mess = Mess::instance) mess->Save();
 }
 
 void WinningTwo::Cut() {
