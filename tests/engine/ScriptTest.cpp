@@ -133,7 +133,7 @@ TEST_F(Scripts, OutOfRangeNumbersAreRejectedWhenLoading) {
                    Case{"until frame == 1 timeout 1e39",
                         "test.script:1: until: timeout must be above 0 and at most 1000000, not 1e39"},
                    Case{"until frame == 1 timeout 0", "test.script:1: until: timeout must be above 0 and at most 1000000, not 0"},
-                   Case{"drag 0 0 1 1 1e39", "test.script:1: drag: the duration must be from 0 to 1000000 s, not 1e39"},
+                   Case{"drag 0 0 1 1 1e39", "test.script:1: drag: the duration must be at most 1000000 s, not 1e39"},
                    Case{"frames 1\nframes 99999999999999999999", "test.script:2: frames takes a whole number from 0 to 100000000, not 99999999999999999999"}}) {
         std::string failure;
         EXPECT_EQ(RunScript(c.line, &failure), -1) << c.line;

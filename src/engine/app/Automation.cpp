@@ -237,8 +237,8 @@ bool ParseCommand(const std::vector<std::string>& tok, const std::vector<bool>& 
         if (!needs(5, 5)) return false;
         for (size_t i = 0; i < 5; ++i)
             if (!number(i, n)) return false;
-        if (n < 0 || n > static_cast<double>(kMaxSeconds))
-            return (error = fmt::format("drag: the duration must be from 0 to {} s, not {}", kMaxSeconds, a[4]), false);
+        if (n > static_cast<double>(kMaxSeconds))
+            return (error = fmt::format("drag: the duration must be at most {} s, not {}", kMaxSeconds, a[4]), false);
         return true;
     }
     if (c.verb == "up" || c.verb == "background" || c.verb == "foreground" || c.verb == "quit") return needs(0, 0);
