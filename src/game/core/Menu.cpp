@@ -28,9 +28,6 @@ namespace game {
 void Menu::Trigger(const AnimRef& a, const std::string& trigger) {
     engine::Animator* anim = a.Get();
     if (!anim) return;
-    // A switched-off panel is already out; an "Out" kept for it would hide it again right
-    // after its next "In".
-    if (trigger == "Out" && !anim->gameObject()->activeSelf()) return;
     anim->SetTrigger(trigger);
 }
 void Menu::SetActive(const ObjRef& o, bool on) {
@@ -763,7 +760,20 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Field("transitionTrigger", transitionTrigger);
     r.Field("screenshottingFrame", screenshottingFrame);
     r.Field("reviving", reviving);
-    r.Field("worldCostText", worldCostText ? worldCostText->text : std::string());
+    // The price the bar shows: the coin or gem label, or the ad's "Free" label for a world paid
+    // with an ad (the coin label keeps the last price it showed while it is hidden).
+    std::string price;
+    if (worldCost && worldCost->activeInHierarchy()) {
+        if (worldCostAd && worldCostAd->activeSelf()) {
+            if (auto* t = worldCostAd->GetComponentInChildren<engine::Text>(true)) price = t->text;
+        } else if (worldCostText && worldCostText->gameObject()->activeSelf()) {
+            price = worldCostText->text;
+        }
+    }
+    r.Field("worldCostText", price);
+    // Shown: switched on and not scaled away by its animation.
+    r.Field("worldNameShown", worldName && worldName->gameObject()->activeInHierarchy() &&
+                                  worldName->transform()->localScale().x > 0.5f);
     r.Field("songNameText", songNameText ? songNameText->text : std::string());
     r.Field("worldNameText", worldName && worldName->gameObject()->GetComponentInChildren<engine::Text>(true)
                                  ? worldName->gameObject()->GetComponentInChildren<engine::Text>(true)->text
