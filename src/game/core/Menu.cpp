@@ -80,7 +80,8 @@ void Menu::StartMe() {
         for (size_t w = 0; w < mess->maps.size(); ++w)
             mapBought.push_back(store.GetInt(fmt::format("map{}Bought", w), 0) == 1 || mess->maps[w].cost == 0);
         mess->mapBought = [this](int w) { return w >= 0 && w < static_cast<int>(mapBought.size()) && mapBought[static_cast<size_t>(w)]; };
-        mess->mapPurchased = [this] { PurchasedMap(); };
+        // Called with the game manager's current world set to the world paid for.
+        mess->mapPurchased = [this] { PurchasedWorld(Mess::instance ? Mess::instance->currMap : -1); };
         mess->extraSaves.push_back([this] { Save(); });
     }
     if (worldCost)
@@ -606,6 +607,7 @@ void Menu::OpenWorldScreen(const std::string& name) {
 void Menu::CheckMapBought() {
     Mess* mess = Mess::instance;
     if (!mess) return;
+    shownMap = mess->currMap;
     if (CurrentMapBought()) {
         PurchasedMap();
         return;
@@ -660,6 +662,16 @@ void Menu::PurchasedMap() {
         if (auto* text = w->gameObject()->GetComponentInChildren<engine::Text>(true))
             text->text = mess->maps[static_cast<size_t>(mess->currMap)].displayedName;
     buyButtonIn = false;
+}
+
+void Menu::PurchasedWorld(int world) {
+    if (world < 0 || world >= static_cast<int>(mapBought.size())) return;
+    if (shownMap < 0 || world == shownMap) {
+        PurchasedMap();
+        return;
+    }
+    // Paid for while another world is shown: it is owned, and the shown world's screen stays.
+    mapBought[static_cast<size_t>(world)] = true;
 }
 
 void Menu::ChangeWorld(int i) {
@@ -733,6 +745,7 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Ref("worldCost", worldCost);
     r.Field("mapBought", mapBought);
     r.Field("inWorldScreen", inWorldScreen);
+    r.Field("shownMap", shownMap);
     r.Field("isStarted", isStarted);
     r.Field("isTouching", isTouching);
     r.Field("isMenuOpen", isMenuOpen);
