@@ -127,6 +127,19 @@ TEST_F(MenusTest, TooFewGemsShowsTheNoticeAndNoDialog) {
     EXPECT_EQ(Dialog().notEnough->gameObject()->GetComponentInChildren<engine::Text>(true)->text, "Not Enough Gems");
     EXPECT_EQ(M().gems, 49);
     EXPECT_FALSE(Balls().allItems[12].bought);
+    // With its animation (the shipped one), the notice hides itself, and every later tap that
+    // cannot pay shows it again.
+    std::string error;
+    Dialog().notEnough->controller = engine::AnimatorController::Load(std::string(BEATROLL_SOURCE_ASSETS) + "/ui/menus/notice.json", error);
+    ASSERT_TRUE(Dialog().notEnough->controller) << error;
+    for (int tap = 0; tap < 2; ++tap) {
+        Frames(150);
+        EXPECT_FALSE(Dialog().notEnough->gameObject()->activeSelf()) << tap;
+        Balls().SelectItem(12);
+        Frames(10);
+        EXPECT_TRUE(Dialog().notEnough->gameObject()->activeSelf()) << tap;
+        EXPECT_NEAR(Dialog().notEnough->transform()->localScale().x, 1.0f, 0.1f) << tap;
+    }
 }
 
 TEST_F(MenusTest, CoinPackAddsCoinsAndStaysForSale) {
