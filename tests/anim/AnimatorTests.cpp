@@ -132,6 +132,91 @@ TEST_F(AnimatorTest, UnscaledAnimatorsMoveWhileTheGameIsFrozen) {
     EXPECT_EQ(frozen->stateTime(), 0.0f);
 }
 
+namespace {
+// A notice that pops in and switches itself off at the end of its clip, and a panel whose
+// default state has no clip and whose "Out" shrinks it to nothing before it is switched off.
+const char* noticeJson = R"({
+  "parameters": [{"name": "In"}],
+  "clips": {"In": {"curves": [{"property": "scale", "keys": [[0, 0.6], [0.3, 1.0], [1.4, 1.0], [1.6, 0.8]]},
+                              {"property": "active", "keys": [[0, 1], [1.6, 0]]}]}},
+  "states": [{"name": "In", "clip": "In"}],
+  "defaultState": "In",
+  "transitions": [{"from": "any", "to": "In", "conditions": [{"parameter": "In"}]}]
+})";
+const char* shownJson = R"({
+  "parameters": [{"name": "In"}, {"name": "Out"}, {"name": "Hide"}, {"name": "lit", "type": "bool", "default": true}],
+  "clips": {"in": {"curves": [{"property": "scale", "keys": [[0, 0], [0.3, 1]]}]},
+            "out": {"curves": [{"property": "scale", "keys": [[0, 1], [0.2, 0]]},
+                               {"path": "Glow", "property": "alpha", "keys": [[0, 1], [0.2, 0]]}],
+                    "events": [{"time": 0.2, "function": "Mark", "string": "off"}]}},
+  "states": [{"name": "Shown"}, {"name": "In", "clip": "in"}, {"name": "Out", "clip": "out"}],
+  "defaultState": "Shown",
+  "transitions": [{"from": "any", "to": "In", "conditions": [{"parameter": "In"}]},
+                  {"from": "any", "to": "Out", "conditions": [{"parameter": "Out"}]},
+                  {"from": "In", "to": "Shown", "hasExitTime": true, "exitTime": 1}]
+})";
+}  // namespace
+
+// An animator whose object is switched on again starts over: from its default state, with the
+// values its clips animate as they were before any clip played, its parameters at their
+// defaults and no trigger pending. A one-shot notice shown twice plays twice.
+TEST_F(AnimatorTest, ReactivatedObjectStartsFromItsDefaultState) {
+    std::string error;
+    auto notice = AnimatorController::FromJson(nlohmann::json::parse(noticeJson), "notice.json", error);
+    auto shown = AnimatorController::FromJson(nlohmann::json::parse(shownJson), "shown.json", error);
+    ASSERT_TRUE(notice && shown) << error;
+
+    // The notice: every activation plays the clip from its start, and the clip switches it off.
+    animator->controller = notice;
+    for (int showing = 0; showing < 3; ++showing) {
+        go->SetActive(true);
+        Frames(1);
+        EXPECT_EQ(animator->currentStateName(), "In") << showing;
+        EXPECT_LT(animator->stateTime(), 0.05f) << showing;
+        EXPECT_TRUE(go->activeSelf()) << showing;
+        EXPECT_LT(go->transform()->localScale().x, 0.7f) << showing;
+        Frames(60);
+        EXPECT_TRUE(go->activeSelf()) << showing;
+        EXPECT_NEAR(go->transform()->localScale().x, 1.0f, 1e-3) << showing;
+        Frames(60);
+        EXPECT_FALSE(go->activeSelf()) << showing;
+    }
+
+    // The panel: played out to nothing (its glow child faded too) and switched off by the game;
+    // switched on again it stands as it did before, with no clip playing.
+    auto* glow = GameObject::CreateWith<RectTransform>("Glow", go->transform());
+    auto* glowImage = glow->AddComponent<Image>();
+    glowImage->color.a = 0.75f;
+    go->transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
+    animator->controller = shown;
+    go->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(animator->currentStateName(), "Shown");
+    animator->SetTrigger("Out");
+    animator->SetBool("lit", false);
+    Frames(30);
+    EXPECT_EQ(animator->currentStateName(), "Out");
+    EXPECT_NEAR(go->transform()->localScale().x, 0.0f, 1e-3);
+    EXPECT_NEAR(glowImage->color.a, 0.0f, 1e-3);
+    // A trigger set before it goes off is not kept for its next showing.
+    animator->SetTrigger("Out");
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_NEAR(go->transform()->localScale().x, 1.0f, 1e-3);  // already on the frame it is switched on
+    EXPECT_NEAR(glowImage->color.a, 0.75f, 1e-3);
+    EXPECT_FALSE(animator->IsTriggerSet("Out"));
+    EXPECT_TRUE(animator->GetBool("lit"));
+    Frames(30);
+    EXPECT_EQ(animator->currentStateName(), "Shown");
+    EXPECT_NEAR(go->transform()->localScale().x, 1.0f, 1e-3);
+    // A trigger set right after switching on acts.
+    go->SetActive(false);
+    go->SetActive(true);
+    animator->SetTrigger("In");
+    Frames(1);
+    EXPECT_EQ(animator->currentStateName(), "In");
+}
+
 TEST_F(AnimatorTest, BadDataNamesTheFieldAndEventsWithoutReceiverAreLogged) {
     struct Bad {
         const char* json;

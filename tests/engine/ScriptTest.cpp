@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "CoreFixture.h"
 #include "engine/app/Automation.h"
@@ -114,6 +115,42 @@ TEST_F(Scripts, BadLinesAreRejectedWhenLoading) {
     }
 }
 
+// Numbers a hostile script may give: each is refused when the script loads, with one line that
+// names the line and the fault, never thrown out of a conversion or overflowed while waiting.
+TEST_F(Scripts, OutOfRangeNumbersAreRejectedWhenLoading) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    for (Case c : {Case{"frames 99999999999", "test.script:1: frames takes a whole number from 0 to 100000000, not 99999999999"},
+                   Case{"frames 2147483647", "test.script:1: frames takes a whole number from 0 to 100000000, not 2147483647"},
+                   Case{"frames -1", "test.script:1: frames takes a whole number from 0 to 100000000, not -1"},
+                   Case{"frames 2.5", "test.script:1: frames takes a whole number from 0 to 100000000, not 2.5"},
+                   Case{"frames 1e400", "test.script:1: frames: \"1e400\" is not a number"},
+                   Case{"seconds 1e39", "test.script:1: seconds takes a number from 0 to 1000000, not 1e39"},
+                   Case{"seconds nan", "test.script:1: seconds: \"nan\" is not a number"},
+                   Case{"seconds -0.5", "test.script:1: seconds takes a number from 0 to 1000000, not -0.5"},
+                   Case{"until frame == 1 timeout 1e39",
+                        "test.script:1: until: timeout must be above 0 and at most 1000000, not 1e39"},
+                   Case{"until frame == 1 timeout 0", "test.script:1: until: timeout must be above 0 and at most 1000000, not 0"},
+                   Case{"drag 0 0 1 1 1e39", "test.script:1: drag: the duration must be at most 1000000 s, not 1e39"},
+                   Case{"frames 1\nframes 99999999999999999999", "test.script:2: frames takes a whole number from 0 to 100000000, not 99999999999999999999"}}) {
+        std::string failure;
+        EXPECT_EQ(RunScript(c.line, &failure), -1) << c.line;
+        EXPECT_EQ(failure, c.message);
+    }
+}
+
+// The longest waits still run as waits: the frame count does not overflow into an instant end.
+TEST_F(Scripts, LongestWaitsHoldTheScript) {
+    for (const char* line : {"frames 100000000\n", "seconds 1000000\n", "until frame == -1 timeout 1000000\n"}) {
+        std::string failure;
+        EXPECT_EQ(RunScript(line, &failure, 200), -2) << line << failure;
+        EXPECT_TRUE(Automation::Active()) << line;
+        EXPECT_EQ(Automation::FramesSinceStart(), 200) << line;
+    }
+}
+
 TEST_F(Scripts, RegisteredCommandRunsOverFrames) {
     int calls = 0;
     Automation::RegisterCommand("tap", 2, 2, [&](const Automation::Args&, const CommandContext& ctx) {
@@ -131,6 +168,25 @@ TEST_F(Scripts, DumpWritesTheStateTree) {
     nlohmann::json j = nlohmann::json::parse(f);
     EXPECT_EQ(j["Gauge"]["ticks"], 2);
     EXPECT_EQ(j["frame"], 2);
+}
+
+// Text in the state need not be valid UTF-8 (a song title from a file's tags): the dump and the
+// failure messages write it with the invalid bytes replaced instead of aborting.
+TEST_F(Scripts, InvalidUtf8InTheStateIsWrittenReplaced) {
+    auto* gauge = static_cast<Gauge*>(Lifecycle::FindByTypeName("Gauge"));
+    gauge->screen = "Caf\xe9 \xff\xfe";
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("script-utf8-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "dump.json";
+    std::string failure;
+    EXPECT_EQ(RunScript("dump " + path.string() + "\n", &failure), 0) << failure;
+    std::ifstream f(path);
+    nlohmann::json j = nlohmann::json::parse(f);
+    EXPECT_EQ(j["Gauge"]["screen"], "Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(RunScript("expect Gauge == home\n", &failure), 1);
+    EXPECT_NE(failure.find("\"screen\":\"Caf\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\""), std::string::npos) << failure;
+    std::filesystem::remove_all(dir);
+    gauge->screen = "home";
 }
 
 // ---- values read from the state, and rules held on every frame ------------------------------

@@ -14,6 +14,7 @@
 namespace {
 
 using game::AudioCalibration;
+using game::ButtonField;
 
 class Calibration : public gametest::GameTest {
 protected:
@@ -174,4 +175,61 @@ TEST_F(Calibration, MetronomeRunsOnUnscaledTimeAndGivesUpWithoutTaps) {
     EXPECT_FALSE(Cal().keep->gameObject()->activeSelf()) << "nothing to keep";
     EXPECT_TRUE(Cal().tryAgain->gameObject()->activeSelf());
     EXPECT_FALSE(Store().HasKey("audioOffsetMs"));
+}
+
+// While tapping, after a steady result and after a failed try, the panel can be closed, and
+// each row of buttons sits centred on the panel (a failed try's lone "Try again" too).
+TEST_F(Calibration, PanelCanAlwaysBeClosedAndItsButtonsSitCentred) {
+    StartMenus();
+    auto centreX = [](const ButtonField* b) { return static_cast<engine::RectTransform*>(b->transform())->ScreenRect().center().x; };
+    const float panelX = static_cast<engine::RectTransform*>(Cal().transform())->ScreenRect().center().x;
+    auto rowCentre = [&](std::initializer_list<const ButtonField*> row) {
+        float lo = 1e9f, hi = -1e9f;
+        for (const ButtonField* b : row) {
+            if (!b->gameObject()->activeInHierarchy()) continue;
+            const engine::UiRect r = static_cast<engine::RectTransform*>(b->transform())->ScreenRect();
+            lo = std::min(lo, r.min.x);
+            hi = std::max(hi, r.max.x);
+        }
+        return (lo + hi) / 2;
+    };
+    struct Case {
+        const char* phase;
+        bool steady;       // taps on the beat, else none at all
+        bool tapping;      // still tapping when checked
+        bool keepShown;
+    };
+    for (Case c : {Case{"tapping", true, true, false}, Case{"steady result", true, false, true},
+                   Case{"failed try", false, false, false}}) {
+        Cal().Open();
+        if (!c.tapping) {
+            if (c.steady)
+                for (int k = 0; k < 16; ++k) TapAt(BeatTime(k) + 0.05);
+            while (Cal().tapping && Cal().elapsed < 60.0) Frames(1);
+        } else {
+            Frames(30);
+        }
+        Frames(1);
+        EXPECT_EQ(Cal().tapping, c.tapping) << c.phase;
+        EXPECT_EQ(Cal().estimate.valid, c.keepShown) << c.phase;
+        EXPECT_TRUE(Cal().close->gameObject()->activeInHierarchy()) << c.phase << ": Close is shown";
+        EXPECT_NEAR(centreX(Cal().close.Get()), panelX, 1.0f) << c.phase;
+        EXPECT_EQ(Cal().keep->gameObject()->activeInHierarchy(), c.keepShown) << c.phase;
+        EXPECT_EQ(Cal().tryAgain->gameObject()->activeInHierarchy(), !c.tapping) << c.phase;
+        if (!c.tapping) {
+            EXPECT_NEAR(rowCentre({Cal().keep.Get(), Cal().tryAgain.Get()}), panelX, 1.0f) << c.phase;
+        }
+        // The shown buttons do not overlap one another.
+        std::vector<engine::UiRect> rects;
+        for (const ButtonField* b : {Cal().keep.Get(), Cal().tryAgain.Get(), Cal().close.Get()})
+            if (b->gameObject()->activeInHierarchy()) rects.push_back(static_cast<engine::RectTransform*>(b->transform())->ScreenRect());
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].min.x < rects[j].max.x && rects[j].min.x < rects[i].max.x && rects[i].min.y < rects[j].max.y &&
+                             rects[j].min.y < rects[i].max.y)
+                    << c.phase << ": buttons " << i << " and " << j << " overlap";
+        Cal().close->task(0);
+        EXPECT_FALSE(Cal().gameObject()->activeSelf()) << c.phase << ": closed";
+        EXPECT_FALSE(Store().HasKey("audioOffsetMs")) << c.phase << ": closing keeps nothing";
+    }
 }

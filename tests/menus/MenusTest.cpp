@@ -127,6 +127,19 @@ TEST_F(MenusTest, TooFewGemsShowsTheNoticeAndNoDialog) {
     EXPECT_EQ(Dialog().notEnough->gameObject()->GetComponentInChildren<engine::Text>(true)->text, "Not Enough Gems");
     EXPECT_EQ(M().gems, 49);
     EXPECT_FALSE(Balls().allItems[12].bought);
+    // With its animation (the shipped one), the notice hides itself, and every later tap that
+    // cannot pay shows it again.
+    std::string error;
+    Dialog().notEnough->controller = engine::AnimatorController::Load(std::string(BEATROLL_SOURCE_ASSETS) + "/ui/menus/notice.json", error);
+    ASSERT_TRUE(Dialog().notEnough->controller) << error;
+    for (int tap = 0; tap < 2; ++tap) {
+        Frames(150);
+        EXPECT_FALSE(Dialog().notEnough->gameObject()->activeSelf()) << tap;
+        Balls().SelectItem(12);
+        Frames(10);
+        EXPECT_TRUE(Dialog().notEnough->gameObject()->activeSelf()) << tap;
+        EXPECT_NEAR(Dialog().notEnough->transform()->localScale().x, 1.0f, 0.1f) << tap;
+    }
 }
 
 TEST_F(MenusTest, CoinPackAddsCoinsAndStaysForSale) {
@@ -336,3 +349,44 @@ TEST_F(MenusTest, TapPromptIsDrawnUnderTheShopAndOptionsPanels) {
 }
 
 }  // namespace
+
+// A world paid for (here by an ad) after the screen moved on to another world is owned, and the
+// world shown keeps its own name and no start prompt; back on the world paid for, it shows as owned.
+TEST_F(MenusTest, WorldPaidForWhileAnotherIsShownIsOwnedAndTheShownOneStays) {
+    StartMenus(sixSongs);
+    // Green Hills owned; a world for an ad and one for coins after it.
+    M().maps.resize(5);
+    for (size_t w = 0; w < M().maps.size(); ++w) M().maps[w].displayedName = "World " + std::to_string(w);
+    M().maps[0].cost = 0;
+    M().maps[3].cost = 1;
+    M().maps[3].currency = 2;
+    M().maps[4].cost = 600;
+    M().maps[4].currency = 0;
+    // The world screen's bar: the world's name over a text child.
+    auto* screens = engine::GameObject::CreateWith<engine::RectTransform>("Screens");
+    auto* nameObject = engine::GameObject::CreateWith<engine::RectTransform>("WorldName", screens->transform());
+    auto* nameText = engine::GameObject::CreateWith<engine::RectTransform>("Text", nameObject->transform())->AddComponent<engine::Text>();
+    auto* menu = screens->AddComponent<game::Menu>();
+    menu->worldName = nameObject->AddComponent<engine::Animator>();
+    menu->StartMe();
+    std::function<void()> reward;
+    M().rewardedAd = [&](std::function<void()> apply) { reward = std::move(apply); };
+    M().currMap = 3;
+    menu->CheckMapBought();
+    M().RequestMapPurchase(0);
+    ASSERT_TRUE(Dialog().gameObject()->activeSelf());
+    Dialog().PerformPayment(0);
+    ASSERT_TRUE(reward);
+    // The screen moves to the next world before the reward lands.
+    M().currMap = 4;
+    menu->CheckMapBought();
+    nameText->text = "";
+    reward();
+    EXPECT_TRUE(menu->mapBought[3]);
+    EXPECT_FALSE(menu->mapBought[4]);
+    EXPECT_EQ(M().currMap, 4);
+    EXPECT_EQ(nameText->text, "") << "the shown world's bar does not get the other world's name";
+    M().currMap = 3;
+    menu->CheckMapBought();
+    EXPECT_EQ(nameText->text, M().maps[3].displayedName);
+}

@@ -89,7 +89,7 @@ int Animator::Param(const std::string& name) const {
 
 void Animator::SetTrigger(const std::string& name) {
     if (int i = Param(name); i >= 0) {
-        values.resize(controller->parameters.size(), 0);
+        if (values.size() != controller->parameters.size()) ResetParameters();
         values[static_cast<size_t>(i)] = 1;
     }
 }
@@ -98,7 +98,7 @@ void Animator::ResetTrigger(const std::string& name) {
 }
 void Animator::SetBool(const std::string& name, bool value) {
     if (int i = Param(name); i >= 0) {
-        values.resize(controller->parameters.size(), 0);
+        if (values.size() != controller->parameters.size()) ResetParameters();
         values[static_cast<size_t>(i)] = value ? 1 : 0;
     }
 }
@@ -120,11 +120,43 @@ float Animator::normalizedTime() const {
     return len > 0.0f ? time / len : 1.0f;
 }
 
+void Animator::ResetParameters() {
+    values.clear();
+    if (!controller) return;
+    values.resize(controller->parameters.size(), 0);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = controller->parameters[i].defaultBool ? 1 : 0;
+}
+
+void Animator::Bind() {
+    if (!controller || boundTo == controller.get()) return;
+    boundTo = controller.get();
+    rest.clear();
+    for (const AnimClip& clip : controller->clips)
+        for (const AnimCurve& c : clip.curves) {
+            // Its own active flag is the object's business: it is being switched on when this runs.
+            if (c.path.empty() && c.property == AnimProperty::Active) continue;
+            Transform* t = c.path.empty() ? transform() : transform()->Find(c.path);
+            if (!t) continue;
+            GameObject* go = t->gameObject();
+            const bool known = std::any_of(rest.begin(), rest.end(), [&](const Rest& r) {
+                return r.target.Get() == go && r.property == c.property;
+            });
+            if (!known) rest.push_back({Handle<GameObject>(go), c.property, ReadProperty(*go, c.property)});
+        }
+}
+
 void Animator::OnEnable() {
-    if (controller && values.size() != controller->parameters.size()) {
-        values.assign(controller->parameters.size(), 0);
-        for (size_t i = 0; i < values.size(); ++i) values[i] = controller->parameters[i].defaultBool ? 1 : 0;
+    if (controller && boundTo == controller.get()) {
+        for (const Rest& r : rest)
+            if (GameObject* go = r.target.Get()) WriteProperty(*go, r.property, r.value);
     }
+    ResetParameters();
+    state = -1;
+    time = 0.0f;
+    blendElapsed = blendDuration = 0.0f;
+    entered = false;
+    targets.clear();
+    blendFrom.clear();
 }
 
 void Animator::Play(const std::string& stateName) {
@@ -134,6 +166,8 @@ void Animator::Play(const std::string& stateName) {
         Log::Info("{}: animator has no state \"{}\"", gameObject() ? gameObject()->name : "?", stateName);
         return;
     }
+    if (values.size() != controller->parameters.size()) ResetParameters();
+    Bind();
     Enter(s, 0.0f);
     entered = true;
     Apply();
@@ -200,8 +234,9 @@ void Animator::FireEvents(float from, float to, bool inclusiveFrom) {
 
 void Animator::Tick(float dt) {
     if (!controller || controller->states.empty()) return;
-    if (values.size() != controller->parameters.size()) OnEnable();
+    if (values.size() != controller->parameters.size()) ResetParameters();
     if (!entered) {
+        Bind();
         entered = true;
         Enter(controller->defaultState, 0.0f);
         Apply();

@@ -40,11 +40,16 @@ class Animator : public ComponentT<Animator> {
     void Update() override;
     // After the game's own updates, so that triggers set this frame act this frame.
     int ExecutionOrder() const override { return 1000; }
+    // Activated (again): the values its clips animate go back to where they stood before the
+    // first clip played, the parameters to their defaults (no trigger pending), and the next
+    // tick enters the default state from its start.
     void OnEnable() override;
     void Reflect(Reflector& r) override;
 
 private:
     int Param(const std::string& name) const;
+    void ResetParameters();
+    void Bind();
     void Enter(int state, float blend);
     void Apply();
     void FireEvents(float from, float to, bool inclusiveFrom);
@@ -57,6 +62,14 @@ private:
     bool entered = false;
     std::vector<Handle<GameObject>> targets;  // per curve of the current clip
     std::vector<float> blendFrom;              // per curve: the value when the blend began
+    // Every object and property any clip animates, with its value before the first clip played.
+    struct Rest {
+        Handle<GameObject> target;
+        AnimProperty property;
+        float value;
+    };
+    std::vector<Rest> rest;
+    const AnimatorController* boundTo = nullptr;  // the controller `rest` was taken for
 };
 
 }  // namespace engine

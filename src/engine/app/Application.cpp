@@ -214,17 +214,21 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     if (hooks.afterStart) hooks.afterStart(options);
     if (!hooks.startsScript) Automation::Begin();
 
+    int exitCode = 0;
+    // A script that does not load ends the run before its first frame, through the same
+    // shutdown as any other end: the scene and the modules go down in order.
+    bool run = true;
     if (!options.script.empty()) {
         std::string error;
         if (!Automation::Load(options.script, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
+            exitCode = 1;
+            run = false;
         }
     }
 
-    int exitCode = 0;
     long frame = 0;
-    while (!quitRequested) {
+    while (run && !quitRequested) {
         if (quitSignal != 0) {
             Log::Info("quitting on signal {}", static_cast<int>(quitSignal));
             break;
@@ -262,9 +266,9 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     }
     if (quitRequested) exitCode = quitCode;
     if (!Automation::Failure().empty()) std::fprintf(stderr, "%s\n", Automation::Failure().c_str());
-    if (!options.screenshot.empty() && !host->SaveScreenshot(options.screenshot))
+    if (run && !options.screenshot.empty() && !host->SaveScreenshot(options.screenshot))
         Log::Line("--screenshot needs a window: nothing written");
-    if (!options.perf.empty()) {
+    if (run && !options.perf.empty()) {
         std::string error;
         if (!Perf::Write(options.perf, error)) {
             std::fprintf(stderr, "--perf: %s\n", error.c_str());

@@ -47,7 +47,14 @@ struct Command {
     std::optional<Condition> guard;  // always ... when GUARD
     bool watchOff = false;           // always off
     float timeout = 30.0f;
+    long long frames = 0;  // frames N
+    float seconds = 0.0f;  // seconds S
 };
+
+// The longest wait a script may ask for: far beyond any real script, and small enough that
+// frame counts and times stay exact.
+constexpr long long kMaxFrames = 100'000'000;
+constexpr long long kMaxSeconds = 1'000'000;
 
 // A rule held on every frame from its `always` line until `always off`.
 struct Watch {
@@ -68,7 +75,7 @@ struct Driver {
     size_t next = 0;
     // The command that holds the script, if any.
     const Command* waiting = nullptr;
-    int waitFrames = 0;
+    long long waitFrames = 0;
     float waitSeconds = 0.0f;
     CommandContext ctx;
     std::optional<int> exitCode;
@@ -182,12 +189,16 @@ bool ParseCommand(const std::vector<std::string>& tok, const std::vector<bool>& 
     double n = 0;
     if (c.verb == "frames") {
         if (!needs(1, 1) || !number(0, n)) return false;
-        if (n < 0 || n != std::floor(n)) return (error = "frames takes a whole number >= 0", false);
+        if (n < 0 || n != std::floor(n) || n > static_cast<double>(kMaxFrames))
+            return (error = fmt::format("frames takes a whole number from 0 to {}, not {}", kMaxFrames, a[0]), false);
+        c.frames = static_cast<long long>(n);
         return true;
     }
     if (c.verb == "seconds") {
         if (!needs(1, 1) || !number(0, n)) return false;
-        if (n < 0) return (error = "seconds takes a number >= 0", false);
+        if (n < 0 || n > static_cast<double>(kMaxSeconds))
+            return (error = fmt::format("seconds takes a number from 0 to {}, not {}", kMaxSeconds, a[0]), false);
+        c.seconds = static_cast<float>(n);
         return true;
     }
     if (c.verb == "always" && a.size() == 1 && a[0] == "off") {
@@ -200,7 +211,9 @@ bool ParseCommand(const std::vector<std::string>& tok, const std::vector<bool>& 
         if (i == a.size()) return true;
         if (c.verb == "until") {
             if (a.size() != i + 2 || a[i] != "timeout") return (error = "until: expected \"timeout S\" after the value", false);
-            if (!number(i + 1, n) || n <= 0) return (error.empty() ? error = "until: timeout must be > 0" : error, false);
+            if (!number(i + 1, n)) return false;
+            if (n <= 0 || n > static_cast<double>(kMaxSeconds))
+                return (error = fmt::format("until: timeout must be above 0 and at most {}, not {}", kMaxSeconds, a[i + 1]), false);
             c.timeout = static_cast<float>(n);
             return true;
         }
@@ -224,6 +237,8 @@ bool ParseCommand(const std::vector<std::string>& tok, const std::vector<bool>& 
         if (!needs(5, 5)) return false;
         for (size_t i = 0; i < 5; ++i)
             if (!number(i, n)) return false;
+        if (n > static_cast<double>(kMaxSeconds))
+            return (error = fmt::format("drag: the duration must be at most {} s, not {}", kMaxSeconds, a[4]), false);
         return true;
     }
     if (c.verb == "up" || c.verb == "background" || c.verb == "foreground" || c.verb == "quit") return needs(0, 0);
@@ -244,7 +259,11 @@ bool ParseCommand(const std::vector<std::string>& tok, const std::vector<bool>& 
     return false;
 }
 
-std::string Show(const nlohmann::json& j) { return j.is_string() ? j.get<std::string>() : j.dump(); }
+// State text is not always valid UTF-8 (a song title from a file's tags): invalid bytes are
+// written as U+FFFD instead of throwing.
+std::string Show(const nlohmann::json& j) {
+    return j.is_string() ? j.get<std::string>() : j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 // A condition's right side, resolved at one moment.
 struct Want {
@@ -451,17 +470,18 @@ bool RunImmediate(const Command& c) {
             Fail(c, fmt::format("dump: cannot write {}", c.args[0]));
             return true;
         }
-        f << Automation::Dump().dump(2) << "\n";
+        f << Automation::Dump().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        if (!f.flush()) Fail(c, fmt::format("dump: cannot write {}", c.args[0]));
         return true;
     }
     if (c.verb == "frames") {
         d.waiting = &c;
-        d.waitFrames = d.completedFrames + std::stoi(c.args[0]);
+        d.waitFrames = d.completedFrames + c.frames;
         return d.waitFrames <= d.completedFrames ? (d.waiting = nullptr, true) : false;
     }
     if (c.verb == "seconds") {
         d.waiting = &c;
-        d.waitSeconds = std::stof(c.args[0]);
+        d.waitSeconds = c.seconds;
         d.ctx = {};
         return d.waitSeconds <= 0 ? (d.waiting = nullptr, true) : false;
     }

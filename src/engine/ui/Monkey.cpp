@@ -143,7 +143,8 @@ CommandResult Run(const Automation::Args& args, const CommandContext& ctx) {
     if (ctx.frame == 0) {
         char* end = nullptr;
         const long long n = std::strtoll(args[0].c_str(), &end, 10);
-        if (end != args[0].c_str() + args[0].size() || n < 1) return CommandResult::Fail(fmt::format("\"{}\" is not a count >= 1", args[0]));
+        if (end != args[0].c_str() + args[0].size() || n < 1 || n > 1'000'000'000)
+            return CommandResult::Fail(fmt::format("\"{}\" is not a count from 1 to 1000000000", args[0]));
         // The counts add up over the monkey commands of one run; each draws its own seed.
         state.random.seed(Random::NextSeed());
         state.gesture.clear();

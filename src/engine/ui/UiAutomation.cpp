@@ -226,7 +226,7 @@ void UiAutomation::Register() {
         std::string partial = path + ".partial";
         {
             std::ofstream f(partial);
-            if (!(f << where.dump(2) << "\n")) return CommandResult::Fail(fmt::format("cannot write {}", path));
+            if (!(f << where.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n")) return CommandResult::Fail(fmt::format("cannot write {}", path));
         }
         if (std::rename(partial.c_str(), path.c_str()) != 0) {
             std::remove(partial.c_str());

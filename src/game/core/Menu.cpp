@@ -28,9 +28,6 @@ namespace game {
 void Menu::Trigger(const AnimRef& a, const std::string& trigger) {
     engine::Animator* anim = a.Get();
     if (!anim) return;
-    // A switched-off panel is already out; an "Out" kept for it would hide it again right
-    // after its next "In".
-    if (trigger == "Out" && !anim->gameObject()->activeSelf()) return;
     anim->SetTrigger(trigger);
 }
 void Menu::SetActive(const ObjRef& o, bool on) {
@@ -83,7 +80,8 @@ void Menu::StartMe() {
         for (size_t w = 0; w < mess->maps.size(); ++w)
             mapBought.push_back(store.GetInt(fmt::format("map{}Bought", w), 0) == 1 || mess->maps[w].cost == 0);
         mess->mapBought = [this](int w) { return w >= 0 && w < static_cast<int>(mapBought.size()) && mapBought[static_cast<size_t>(w)]; };
-        mess->mapPurchased = [this] { PurchasedMap(); };
+        // Called with the game manager's current world set to the world paid for.
+        mess->mapPurchased = [this] { PurchasedWorld(Mess::instance ? Mess::instance->currMap : -1); };
         mess->extraSaves.push_back([this] { Save(); });
     }
     if (worldCost)
@@ -609,6 +607,7 @@ void Menu::OpenWorldScreen(const std::string& name) {
 void Menu::CheckMapBought() {
     Mess* mess = Mess::instance;
     if (!mess) return;
+    shownMap = mess->currMap;
     if (CurrentMapBought()) {
         PurchasedMap();
         return;
@@ -663,6 +662,16 @@ void Menu::PurchasedMap() {
         if (auto* text = w->gameObject()->GetComponentInChildren<engine::Text>(true))
             text->text = mess->maps[static_cast<size_t>(mess->currMap)].displayedName;
     buyButtonIn = false;
+}
+
+void Menu::PurchasedWorld(int world) {
+    if (world < 0 || world >= static_cast<int>(mapBought.size())) return;
+    if (shownMap < 0 || world == shownMap) {
+        PurchasedMap();
+        return;
+    }
+    // Paid for while another world is shown: it is owned, and the shown world's screen stays.
+    mapBought[static_cast<size_t>(world)] = true;
 }
 
 void Menu::ChangeWorld(int i) {
@@ -736,6 +745,7 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Ref("worldCost", worldCost);
     r.Field("mapBought", mapBought);
     r.Field("inWorldScreen", inWorldScreen);
+    r.Field("shownMap", shownMap);
     r.Field("isStarted", isStarted);
     r.Field("isTouching", isTouching);
     r.Field("isMenuOpen", isMenuOpen);
@@ -763,7 +773,20 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Field("transitionTrigger", transitionTrigger);
     r.Field("screenshottingFrame", screenshottingFrame);
     r.Field("reviving", reviving);
-    r.Field("worldCostText", worldCostText ? worldCostText->text : std::string());
+    // The price the bar shows: the coin or gem label, or the ad's "Free" label for a world paid
+    // with an ad (the coin label keeps the last price it showed while it is hidden).
+    std::string price;
+    if (worldCost && worldCost->activeInHierarchy()) {
+        if (worldCostAd && worldCostAd->activeSelf()) {
+            if (auto* t = worldCostAd->GetComponentInChildren<engine::Text>(true)) price = t->text;
+        } else if (worldCostText && worldCostText->gameObject()->activeSelf()) {
+            price = worldCostText->text;
+        }
+    }
+    r.Field("worldCostText", price);
+    // Shown: switched on and not scaled away by its animation.
+    r.Field("worldNameShown", worldName && worldName->gameObject()->activeInHierarchy() &&
+                                  worldName->transform()->localScale().x > 0.5f);
     r.Field("songNameText", songNameText ? songNameText->text : std::string());
     r.Field("worldNameText", worldName && worldName->gameObject()->GetComponentInChildren<engine::Text>(true)
                                  ? worldName->gameObject()->GetComponentInChildren<engine::Text>(true)->text

@@ -147,6 +147,8 @@ class Menu : public engine::ComponentT<Menu> {
     void OpenWorldScreen(const std::string& songName);
     void CheckMapBought();
     void PurchasedMap();
+    // A purchase's success for `world`: PurchasedMap when it is the shown one, else only owned.
+    void PurchasedWorld(int world);
     void ChangeWorld(int i);
     void ApplyWorld();
     void RequestEmulationScreenshot();
@@ -165,6 +167,7 @@ private:
     static void Clickable(const BF& b, bool on);
     void WatchRunEnd();
     int seenEnd = 0;  // the game manager's run end last answered
+    int shownMap = -1;  // the world the world screen was last set up for
     bool startedMe = false;
 };
 

@@ -96,11 +96,13 @@ AudioCalibration* AudioCalibration::Build(Transform* canvas) {
     cal->ring = ring;
     cal->status = Txt(Rect("Status", ring, {0, 0}, {380, 110}), "", 70.0f, ink);
     cal->result = Txt(Rect("Result", panel, {0, -240}, {820, 120}), "", 52.0f, ink);
-    RectTransform* choice = Rect("Choice", panel, {0, -470}, {820, 150});
+    // After a result: Keep (a steady result only) and Try again in a row over Close; the panel
+    // can always be closed, and each row sits centred on what it shows.
+    RectTransform* choice = Rect("Choice", panel, {0, -395}, {820, 150});
     cal->choice = choice->gameObject();
     cal->keep = Pill("Keep", choice, {-205, 0}, {380, 130}, "Keep", accent, glm::vec4(1.0f));
     cal->tryAgain = Pill("TryAgain", choice, {205, 0}, {380, 130}, "Try again", soft, ink);
-    cal->close = Pill("Close", panel, {0, -470}, {380, 130}, "Close", soft, ink);
+    cal->close = Pill("Close", panel, {0, -555}, {380, 120}, "Close", soft, ink);
     engine::Handle<AudioCalibration> self(cal);
     cal->keep->StartMe([self](int) { if (self) self->Keep(); }, 0);
     cal->tryAgain->StartMe([self](int) { if (self) self->Begin(); }, 0);
@@ -138,6 +140,7 @@ void AudioCalibration::Begin() {
     estimate = {};
     if (choice) choice->SetActive(false);
     if (close) close->gameObject()->SetActive(true);
+    LayOut();
     if (result) result->text = "";
     ShowProgress();
 }
@@ -192,7 +195,24 @@ void AudioCalibration::Finish() {
     }
     if (choice) choice->SetActive(true);
     if (keep) keep->gameObject()->SetActive(estimate.valid);
-    if (close) close->gameObject()->SetActive(false);
+    if (tryAgain) tryAgain->gameObject()->SetActive(true);
+    if (close) close->gameObject()->SetActive(true);
+    LayOut();
+}
+
+void AudioCalibration::LayOut() {
+    // The row's shown buttons side by side, 30 apart, centred on the panel.
+    constexpr float width = 380.0f, gap = 30.0f;
+    std::vector<engine::RectTransform*> shown;
+    for (ButtonField* b : {keep.Get(), tryAgain.Get()})
+        if (b && b->gameObject()->activeSelf())
+            if (auto* rt = dynamic_cast<engine::RectTransform*>(b->transform())) shown.push_back(rt);
+    const float span = static_cast<float>(shown.size()) * width + static_cast<float>(shown.size() > 1 ? shown.size() - 1 : 0) * gap;
+    float x = -span / 2 + width / 2;
+    for (engine::RectTransform* rt : shown) {
+        rt->SetAnchoredPosition({x, 0.0f});
+        x += width + gap;
+    }
 }
 
 void AudioCalibration::Keep() {

@@ -80,6 +80,7 @@ class AudioCalibration : public engine::ComponentT<AudioCalibration> {
 private:
     bool TappedThisFrame() const;
     void ShowProgress();
+    void LayOut();
     engine::Handle<engine::AudioSource> clickSource;
 };
 

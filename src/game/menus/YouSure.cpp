@@ -12,6 +12,8 @@ void YouSure::Start() {
     engine::Handle<YouSure> self(this);
     if (ButtonField* c = cancel.Get()) c->StartMe([self](int i) { if (self) self->CancelPayment(i); }, 0);
     if (ButtonField* y = yes.Get()) y->StartMe([self](int i) { if (self) self->PerformPayment(i); }, 0);
+    // Modal: while it asks, the arrows, the corner buttons and the lists beneath take no press.
+    ButtonField::modal = engine::Handle<engine::GameObject>(gameObject());
     gameObject()->SetActive(false);
 }
 

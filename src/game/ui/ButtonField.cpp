@@ -30,8 +30,13 @@ void ButtonField::PlayClickSound() {
     else if (AudioHandler* audio = AudioHandler::instance) audio->PlayClick();
 }
 
+bool ButtonField::UnderModal() const {
+    const engine::GameObject* m = modal.Get();
+    return m && m->activeInHierarchy() && !transform()->IsChildOf(m->transform());
+}
+
 void ButtonField::OnPointerDown(engine::PointerEventData&) {
-    if (!canClick) return;
+    if (!TakesPress()) return;
     way = 0.0f;
     inPress = true;
     isScaling = true;
@@ -42,6 +47,8 @@ void ButtonField::OnPointerDown(engine::PointerEventData&) {
 void ButtonField::OnPointerUp(engine::PointerEventData& e) {
     // A press that turned into a drag of a scroll list is no click.
     if (!e.eligibleForClick) potentiallyClicked = false;
+    // Pressed before a dialog came up, released under it: no click.
+    if (UnderModal()) potentiallyClicked = false;
     if (potentiallyClicked) {
         if (playClick) PlayClickSound();
         ++clicks;

@@ -5,6 +5,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
 #include "engine/ui/PointerEvents.h"
 
 namespace game {
@@ -38,11 +40,17 @@ class ButtonField : public engine::ComponentT<ButtonField>,
     int clicks = 0;  // clicks since start (state dumps)
     // Replaces the audio handler's click sound when set (tests count clicks with it).
     static inline std::function<void()> clickSound;
+    // A dialog that must be answered first: while it is switched on, only the buttons inside it
+    // take a press.
+    static inline engine::Handle<engine::GameObject> modal;
 
     // Binds the button: a click runs task(index).
     void StartMe(std::function<void(int)> task, int index);
 
-    bool IsClickable() const override { return canClick; }
+    bool IsClickable() const override { return TakesPress(); }
+    bool TakesPress() const { return canClick && !UnderModal(); }
+    // Outside the dialog that is up.
+    bool UnderModal() const;
     void OnPointerDown(engine::PointerEventData& e) override;
     void OnPointerUp(engine::PointerEventData& e) override;
     void OnPointerEnter(engine::PointerEventData& e) override;

@@ -28,7 +28,6 @@ void WinningTwo::Pop() {
     if (setCameraUI) setCameraUI(true);
     gameObject()->SetActive(true);
     if (engine::GameObject* other = otherObj.Get()) other->SetActive(true);
-    if (engine::Animator* a = anim.Get()) a->Play("Pop");  // from its start on every win
 }
 
 void WinningTwo::RegisterEvents() {
