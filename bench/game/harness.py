@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-game performance harness: plays the real binary with --perf and merges the reports.
 
-  harness.py BEATROLL OUT.json [--short] [--check] [--keep]
+  harness.py BEATROLL OUT.json [--short] [--check] [--keep] [--alignment DEVICE]
 
 Runs (each in a fresh data folder):
   start      cold (empty cache: the soundtrack renders) and warm (cache kept) start-up to the
@@ -15,6 +15,9 @@ Runs (each in a fresh data folder):
 aligned song, no cold start when BEATROLL_E2E_CACHE holds a rendered soundtrack); it checks
 that the harness works, not the figures. --check fails when a run or figure is missing;
 --keep leaves the work folder (scripts, reports, the recording) in place.
+--alignment DEVICE runs the beat alignment alone on that device (disk: SDL's disk device) and
+reports alignment.medianAbsMs, maxAbsMs and obstacles (the full song and five endless loops;
+one song with --short).
 """
 import json
 import math
@@ -319,7 +322,12 @@ def interpolate(xs, ys, x):
     return ys[lo] + t * (ys[hi] - ys[lo])
 
 
-def alignment(binary, work, short):
+DEVICES = ("disk",)
+
+
+def alignment(binary, work, short, device="disk"):
+    if device not in DEVICES:
+        return {"error": f"no alignment measurement on the device \"{device}\" (have: {', '.join(DEVICES)})"}
     loops = 1 if short else 6  # the full song, then five endless loops
     data = work.data("align")
     if not win_first(binary, work, data):
@@ -387,7 +395,7 @@ def alignment(binary, work, short):
     absolute = sorted(abs(e) for e in errors)
     signed = sorted(errors)
     return {
-        "obstacles": len(errors), "clicks": len(beats),
+        "device": device, "obstacles": len(errors), "clicks": len(beats),
         "medianAbsMs": round(absolute[len(absolute) // 2], 2), "maxAbsMs": round(absolute[-1], 2),
         "medianSignedMs": round(signed[len(signed) // 2], 2),
         "deviceRateRatio": round(1e9 / slope / rate, 5),
@@ -521,14 +529,40 @@ def check(result):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    short = "--short" in sys.argv
+    argv = sys.argv[1:]
+    device = None
+    if "--alignment" in argv:
+        i = argv.index("--alignment")
+        if i + 1 >= len(argv) or argv[i + 1].startswith("--"):
+            print("--alignment needs a device (disk)", file=sys.stderr)
+            return 2
+        device = argv[i + 1]
+        argv = argv[:i] + argv[i + 2:]
+    args = [a for a in argv if not a.startswith("--")]
+    short = "--short" in argv
     if len(args) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     binary, out_path = os.path.abspath(args[0]), os.path.abspath(args[1])
     work = Work(keep="--keep" in sys.argv)
     result = {"short": short}
+    if device is not None:
+        try:
+            t0 = time.monotonic()
+            result["alignment"] = alignment(binary, work, short, device)
+            result["harnessSeconds"] = round(time.monotonic() - t0, 1)
+        finally:
+            work.done()
+        a = result["alignment"]
+        os.makedirs(os.path.dirname(out_path), exist_ok=True)
+        with open(out_path, "w") as f:
+            json.dump(result, f, indent=1)
+        print(table(result))
+        print(f"written: {out_path} ({result.get('harnessSeconds')} s)")
+        if "--check" in argv and not (a.get("obstacles", 0) > 0 and a.get("clicks", 0) > 0):
+            print("harness check failed: beat alignment: " + a.get("error", "no passes"), file=sys.stderr)
+            return 1
+        return 0
     try:
         t0 = time.monotonic()
         # A rendered soundtrack given from outside (the test suite's) spares the cold start.
