@@ -19,6 +19,7 @@ that the harness works, not the figures. --check fails when a run or figure is m
 reports alignment.medianAbsMs, maxAbsMs and obstacles (the full song and five endless loops;
 one song with --short).
 """
+import bisect
 import json
 import math
 import os
@@ -354,9 +355,30 @@ def alignment(binary, work, short, device="disk"):
     slope = sum((p[0] - mean_f) * (p[1] - mean_n) for p in pairs) / sxx
     start_ns = clock["startNanos"]
 
-    def heard_wall(seconds_into_recording):
+    def global_wall(seconds_into_recording):
         frame = seconds_into_recording * rate
         return (mean_n + slope * (frame - mean_f) - start_ns) * 1e-9 + latency
+
+    # The disk device's rate follows the machine's load (it sleeps whole milliseconds between
+    # buffers), so one line through the whole run misplaces a frame by the drift around it; a
+    # line through the pairs within a second either side of the frame places it where it was mixed.
+    pair_frames = [p[0] for p in pairs]
+    reach = rate
+
+    def local_wall(seconds_into_recording):
+        frame = seconds_into_recording * rate
+        lo = bisect.bisect_left(pair_frames, frame - reach)
+        hi = bisect.bisect_right(pair_frames, frame + reach)
+        near = pairs[lo:hi]
+        if len(near) < 4:
+            return global_wall(seconds_into_recording)
+        mf = sum(q[0] for q in near) / len(near)
+        mn = sum(q[1] for q in near) / len(near)
+        qxx = sum((q[0] - mf) ** 2 for q in near)
+        if qxx <= 0:
+            return global_wall(seconds_into_recording)
+        k = sum((q[0] - mf) * (q[1] - mn) for q in near) / qxx
+        return (mn + k * (frame - mf) - start_ns) * 1e-9 + latency
 
     # The song's grid as a device at the nominal rate plays it: each stretch of clicks (the song
     # once per loop; the pause between loops is silent) gets its beat period from the median
@@ -364,12 +386,12 @@ def alignment(binary, work, short, device="disk"):
     # (the first click may be cut short, an effect sound may hide one), anchored where it was
     # heard.
     clicks = onsets(recording, rate, 2)
+    grid = []
     stretches = []
     for i, t in enumerate(clicks):
         if i == 0 or t - clicks[i - 1] > 1.5:
             stretches.append([])
         stretches[-1].append(t)
-    beats = []
     for stretch in stretches:
         if len(stretch) < 4:
             continue
@@ -381,23 +403,31 @@ def alignment(binary, work, short, device="disk"):
         # The grid goes on a beat past either end: a loop's first and last obstacles may stand on
         # beats where the clip is silent (before its first click, after its last), and each beat
         # is taken through the device's clock, which runs off the nominal rate.
-        beats += [heard_wall(phase + k * period) for k in range(-1, count + 2)]
+        grid += [phase + k * period for k in range(-1, count + 2)]
     # Game time to wall time through the frames.
     times, walls = clock["time"], clock["wall"]
     passes = [interpolate(times, walls, e[1]) for e in rep["marks"].get("pass", {"events": []})["events"]]
-    errors = []
-    for p in passes:
-        nearest = min(beats, key=lambda b: abs(b - p)) if beats else None
-        if nearest is not None:
-            errors.append((p - nearest) * 1e3)
+
+    def errors_against(beats):
+        out = []
+        for p in passes:
+            nearest = min(beats, key=lambda b: abs(b - p)) if beats else None
+            if nearest is not None:
+                out.append((p - nearest) * 1e3)
+        return out
+
+    errors = errors_against([local_wall(g) for g in grid])
     if not errors:
         return {"error": "no obstacle passes or no clicks"}
     absolute = sorted(abs(e) for e in errors)
     signed = sorted(errors)
+    whole = sorted(abs(e) for e in errors_against([global_wall(g) for g in grid]))
     return {
-        "device": device, "obstacles": len(errors), "clicks": len(beats),
+        "device": device, "obstacles": len(errors), "clicks": len(grid),
         "medianAbsMs": round(absolute[len(absolute) // 2], 2), "maxAbsMs": round(absolute[-1], 2),
         "medianSignedMs": round(signed[len(signed) // 2], 2),
+        # The same against one line through the whole run (the measurement's earlier form).
+        "wholeRunLine": {"medianAbsMs": round(whole[len(whole) // 2], 2), "maxAbsMs": round(whole[-1], 2)},
         "deviceRateRatio": round(1e9 / slope / rate, 5),
         "outputLatencyMs": round(latency * 1e3, 2),
         "errorsMs": [round(e, 2) for e in errors],

@@ -165,6 +165,25 @@ TEST_P(ClockDisciplineDevice, RelocksAfterAJumpByReseatingThePhase) {
     }
 }
 
+// A frame that took longer than the frame loop allows (a stall) leaves the engine behind the
+// music; the time is taken back in the next frame, not over seconds of slewing.
+TEST_P(ClockDisciplineDevice, TakesBackTheTimeAStallLost) {
+    Sim sim;
+    sim.device.speed = GetParam();
+    sim.Run(1.0);
+    sim.StartSong(0.0);
+    sim.Run(10.0);
+    const double rate = sim.pll.rate();
+    sim.wall += 0.6;  // 0.6 s go by, of which the frame loop counts a third of a second
+    sim.device.RunTo(sim.wall);
+    sim.engine += 1.0 / 3.0;
+    EXPECT_LT(sim.Error(), -0.2);
+    sim.Run(1.0 / 30.0);
+    EXPECT_LT(std::fabs(sim.Error()), 0.002);
+    EXPECT_NEAR(sim.pll.rate(), rate, 0.001);
+    EXPECT_EQ(sim.pll.reseats(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, ClockDisciplineDevice, ::testing::Values(0.95, 1.0, 1.05));
 
 // The device's line through jittery callbacks: frames and rate between them.

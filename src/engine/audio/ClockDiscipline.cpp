@@ -19,12 +19,22 @@ void ClockDiscipline::SetFreeRate(double rate) {
 double ClockDiscipline::Frame(double engineTime, double wallSeconds, double scale, const double* reference) {
     const double dt = std::isfinite(wallSeconds) ? std::max(wallSeconds, 0.0) : 0.0;
     double desired = applied;
-    if (reference && std::isfinite(*reference)) {
+    double jump = 0.0;
+    if (!(scale > 0.0)) {
+        // The engine's clock stands still on purpose: the phase is taken afresh when it goes on.
+        seated = false;
+    } else if (reference && std::isfinite(*reference)) {
         const double predicted = engineTime + applied * dt * scale;
         if (!seated) Seat(predicted, *reference);
         double e = predicted + offset - *reference;
-        if (std::fabs(e) > reseatSeconds) {
-            // A jump nobody announced (a stall, a seek): take the reference's new phase at once.
+        if (e < -catchUpSeconds) {
+            // Behind by a stall (a frame longer than the frame loop takes): the time is taken
+            // back at once, not slewed in over seconds.
+            jump = -e / scale;
+            filtered = e = 0.0;
+            ++reseatCount;
+        } else if (e > reseatSeconds) {
+            // Ahead by a jump nobody announced (the device stalled): its new phase is taken.
             offset = *reference - predicted;
             filtered = e = 0.0;
             ++reseatCount;
@@ -47,7 +57,7 @@ double ClockDiscipline::Frame(double engineTime, double wallSeconds, double scal
         applied = std::clamp(desired, applied - step, applied + step);
     }
     applied = std::clamp(applied, minRate, maxRate);
-    return applied * dt;
+    return applied * dt + jump;
 }
 
 }  // namespace engine
