@@ -379,7 +379,10 @@ double Mixer::HeardPosition(const Voice& v, int64_t nanos) const {
     } else if (lastRenderNanos > 0) {
         since = static_cast<double>(nanos - lastRenderNanos) * 1e-9 * outputRate;
     }
-    since = std::clamp(since, -static_cast<double>(lastBlockFrames), static_cast<double>(lastBlockFrames));
+    // A callback late under load leaves the line ahead of the last render for a while; only a
+    // device that stopped taking frames is held back.
+    const double reach = 4.0 * static_cast<double>(std::max(lastBlockFrames, 1));
+    since = std::clamp(since, -reach, reach);
     pos += since * v.pitch * v.frequency / outputRate;
     if (pos >= static_cast<double>(v.frames)) pos = v.loop ? std::fmod(pos, static_cast<double>(v.frames)) : v.pos;
     return pos;
