@@ -128,4 +128,29 @@ TEST_F(MixerClock, TheReferenceFollowsTheDevicesClock) {
     }
 }
 
+// A revive resumes the paused music and rewinds it in the same frame: the rewound position stands
+// at that frame's moment, and the reference's start is noted for the clock.
+TEST_F(MixerClock, AResumeAndRewindInOneFrameSeatsTheReference) {
+    engine::AudioSource* music = Source(std::vector<float>(rate * 10, 0.25f));
+    music->SetClockReference(true);
+    for (int i = 0; i < 30; ++i) Callback();
+    music->Play();
+    for (int i = 0; i < 200; ++i) Callback();
+    music->Pause();
+    for (int i = 0; i < 50; ++i) Callback();
+    const double moment = CallbackTime(callbacks) + 0.006;
+    Mixer::Get().SetFrameStamp(Nanos(moment), 3.0);
+    simulatedNow = Nanos(moment + 0.001);
+    const uint32_t epoch = Mixer::Get().Reference(simulatedNow).epoch;
+    music->UnPause();
+    music->SetTime(0.5f);
+    Mixer::ReferenceState r = Mixer::Get().Reference(simulatedNow);
+    EXPECT_EQ(r.epoch, epoch + 1);
+    EXPECT_NEAR(r.seatSeconds, 0.5, 1e-9);
+    EXPECT_EQ(r.seatEngineTime, 3.0);
+    for (int i = 0; i < 40; ++i) Callback();
+    const double w = CallbackTime(callbacks) + 0.002;
+    EXPECT_NEAR(Mixer::Get().Reference(Nanos(w)).seconds, 0.5 + (w - moment), 2e-5);
+}
+
 }  // namespace

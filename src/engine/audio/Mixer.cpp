@@ -225,10 +225,11 @@ void Mixer::SetPosition(VoiceId id, double sourceFrames) {
         v->pos = std::isfinite(sourceFrames) ? std::clamp(sourceFrames, 0.0, maxPos) : 0.0;
         Rebase(*v);
         if (!v->playing) v->seekPending = true;
-        if (v->playing && v->requestNanos == 0) {
-            // A seek while playing takes effect where the frame that asked for it stood.
-            v->seekNanos = RequestNanos();
-            if (IsReference(id)) NoteReferenceStart(*v, 0);
+        if (v->playing && !v->paused) {
+            // A seek while playing takes effect where the frame that asked for it stood (a start
+            // or resume still due in this frame already does).
+            if (v->requestNanos == 0) v->seekNanos = RequestNanos();
+            if (IsReference(id)) NoteReferenceStart(*v, v->delay);
         }
         reader = v->reader;
         if (reader) reader->Want(static_cast<int64_t>(v->pos + LeadFrames(*v) * v->pitch * v->frequency / outputRate));
