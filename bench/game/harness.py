@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-game performance harness: plays the real binary with --perf and merges the reports.
 
-  harness.py BEATROLL OUT.json [--short] [--check] [--keep]
+  harness.py BEATROLL OUT.json [--short] [--check] [--keep] [--alignment DEVICE]
 
 Runs (each in a fresh data folder):
   start      cold (empty cache: the soundtrack renders) and warm (cache kept) start-up to the
@@ -15,7 +15,11 @@ Runs (each in a fresh data folder):
 aligned song, no cold start when BEATROLL_E2E_CACHE holds a rendered soundtrack); it checks
 that the harness works, not the figures. --check fails when a run or figure is missing;
 --keep leaves the work folder (scripts, reports, the recording) in place.
+--alignment DEVICE runs the beat alignment alone on that device (disk: SDL's disk device) and
+reports alignment.medianAbsMs, maxAbsMs and obstacles (the full song and five endless loops;
+one song with --short).
 """
+import bisect
 import json
 import math
 import os
@@ -319,7 +323,12 @@ def interpolate(xs, ys, x):
     return ys[lo] + t * (ys[hi] - ys[lo])
 
 
-def alignment(binary, work, short):
+DEVICES = ("disk",)
+
+
+def alignment(binary, work, short, device="disk"):
+    if device not in DEVICES:
+        return {"error": f"no alignment measurement on the device \"{device}\" (have: {', '.join(DEVICES)})"}
     loops = 1 if short else 6  # the full song, then five endless loops
     data = work.data("align")
     if not win_first(binary, work, data):
@@ -346,9 +355,30 @@ def alignment(binary, work, short):
     slope = sum((p[0] - mean_f) * (p[1] - mean_n) for p in pairs) / sxx
     start_ns = clock["startNanos"]
 
-    def heard_wall(seconds_into_recording):
+    def global_wall(seconds_into_recording):
         frame = seconds_into_recording * rate
         return (mean_n + slope * (frame - mean_f) - start_ns) * 1e-9 + latency
+
+    # The disk device's rate follows the machine's load (it sleeps whole milliseconds between
+    # buffers), so one line through the whole run misplaces a frame by the drift around it; a
+    # line through the pairs within a second either side of the frame places it where it was mixed.
+    pair_frames = [p[0] for p in pairs]
+    reach = rate
+
+    def local_wall(seconds_into_recording):
+        frame = seconds_into_recording * rate
+        lo = bisect.bisect_left(pair_frames, frame - reach)
+        hi = bisect.bisect_right(pair_frames, frame + reach)
+        near = pairs[lo:hi]
+        if len(near) < 4:
+            return global_wall(seconds_into_recording)
+        mf = sum(q[0] for q in near) / len(near)
+        mn = sum(q[1] for q in near) / len(near)
+        qxx = sum((q[0] - mf) ** 2 for q in near)
+        if qxx <= 0:
+            return global_wall(seconds_into_recording)
+        k = sum((q[0] - mf) * (q[1] - mn) for q in near) / qxx
+        return (mn + k * (frame - mf) - start_ns) * 1e-9 + latency
 
     # The song's grid as a device at the nominal rate plays it: each stretch of clicks (the song
     # once per loop; the pause between loops is silent) gets its beat period from the median
@@ -356,12 +386,12 @@ def alignment(binary, work, short):
     # (the first click may be cut short, an effect sound may hide one), anchored where it was
     # heard.
     clicks = onsets(recording, rate, 2)
+    grid = []
     stretches = []
     for i, t in enumerate(clicks):
         if i == 0 or t - clicks[i - 1] > 1.5:
             stretches.append([])
         stretches[-1].append(t)
-    beats = []
     for stretch in stretches:
         if len(stretch) < 4:
             continue
@@ -373,23 +403,31 @@ def alignment(binary, work, short):
         # The grid goes on a beat past either end: a loop's first and last obstacles may stand on
         # beats where the clip is silent (before its first click, after its last), and each beat
         # is taken through the device's clock, which runs off the nominal rate.
-        beats += [heard_wall(phase + k * period) for k in range(-1, count + 2)]
+        grid += [phase + k * period for k in range(-1, count + 2)]
     # Game time to wall time through the frames.
     times, walls = clock["time"], clock["wall"]
     passes = [interpolate(times, walls, e[1]) for e in rep["marks"].get("pass", {"events": []})["events"]]
-    errors = []
-    for p in passes:
-        nearest = min(beats, key=lambda b: abs(b - p)) if beats else None
-        if nearest is not None:
-            errors.append((p - nearest) * 1e3)
+
+    def errors_against(beats):
+        out = []
+        for p in passes:
+            nearest = min(beats, key=lambda b: abs(b - p)) if beats else None
+            if nearest is not None:
+                out.append((p - nearest) * 1e3)
+        return out
+
+    errors = errors_against([local_wall(g) for g in grid])
     if not errors:
         return {"error": "no obstacle passes or no clicks"}
     absolute = sorted(abs(e) for e in errors)
     signed = sorted(errors)
+    whole = sorted(abs(e) for e in errors_against([global_wall(g) for g in grid]))
     return {
-        "obstacles": len(errors), "clicks": len(beats),
+        "device": device, "obstacles": len(errors), "clicks": len(grid),
         "medianAbsMs": round(absolute[len(absolute) // 2], 2), "maxAbsMs": round(absolute[-1], 2),
         "medianSignedMs": round(signed[len(signed) // 2], 2),
+        # The same against one line through the whole run (the measurement's earlier form).
+        "wholeRunLine": {"medianAbsMs": round(whole[len(whole) // 2], 2), "maxAbsMs": round(whole[-1], 2)},
         "deviceRateRatio": round(1e9 / slope / rate, 5),
         "outputLatencyMs": round(latency * 1e3, 2),
         "errorsMs": [round(e, 2) for e in errors],
@@ -521,14 +559,40 @@ def check(result):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    short = "--short" in sys.argv
+    argv = sys.argv[1:]
+    device = None
+    if "--alignment" in argv:
+        i = argv.index("--alignment")
+        if i + 1 >= len(argv) or argv[i + 1].startswith("--"):
+            print("--alignment needs a device (disk)", file=sys.stderr)
+            return 2
+        device = argv[i + 1]
+        argv = argv[:i] + argv[i + 2:]
+    args = [a for a in argv if not a.startswith("--")]
+    short = "--short" in argv
     if len(args) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     binary, out_path = os.path.abspath(args[0]), os.path.abspath(args[1])
     work = Work(keep="--keep" in sys.argv)
     result = {"short": short}
+    if device is not None:
+        try:
+            t0 = time.monotonic()
+            result["alignment"] = alignment(binary, work, short, device)
+            result["harnessSeconds"] = round(time.monotonic() - t0, 1)
+        finally:
+            work.done()
+        a = result["alignment"]
+        os.makedirs(os.path.dirname(out_path), exist_ok=True)
+        with open(out_path, "w") as f:
+            json.dump(result, f, indent=1)
+        print(table(result))
+        print(f"written: {out_path} ({result.get('harnessSeconds')} s)")
+        if "--check" in argv and not (a.get("obstacles", 0) > 0 and a.get("clicks", 0) > 0):
+            print("harness check failed: beat alignment: " + a.get("error", "no passes"), file=sys.stderr)
+            return 1
+        return 0
     try:
         t0 = time.monotonic()
         # A rendered soundtrack given from outside (the test suite's) spares the cold start.

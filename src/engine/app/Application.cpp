@@ -243,7 +243,8 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
             exitCode = *code;
             break;
         }
-        FrameLoop::Frame(host->FrameSeconds());
+        // On a sound device, game time follows the heard music (the frame time is steered).
+        FrameLoop::Frame(Audio::SteerFrameSeconds(host->FrameSeconds()));
         Perf::Begin(Perf::Phase::Present);
         host->Present();
         Perf::End(Perf::Phase::Present);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioStream.h"
+#include "engine/audio/ClockDiscipline.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
@@ -21,7 +22,8 @@ namespace {
 class AudioSubsystem : public Subsystem {
 public:
     void BeginFrame() override {
-        if (device != 0) return;
+        // A real-time clock is mixed by the device's callback (or a test standing in for it).
+        if (device != 0 || Mixer::Get().RealtimeClock()) return;
         pending += static_cast<double>(Time::unscaledDeltaTime) * Mixer::outputRate;
         auto frames = static_cast<int>(std::floor(pending));
         pending -= frames;
@@ -34,6 +36,8 @@ public:
     }
 
     SDL_AudioDeviceID device = 0;
+    ClockDiscipline discipline;
+    uint32_t seenEpoch = 0;
     bool initialised = false;
     bool sdlAudioOurs = false;
     int bufferFrames = 0;
@@ -88,6 +92,8 @@ void Audio::Init(const AudioOptions& options) {
     if (s.initialised) Shutdown();
     s.initialised = true;
     s.pending = 0.0;
+    s.discipline = ClockDiscipline{};
+    s.seenEpoch = 0;
     s.offsetMs = std::isfinite(options.outputOffsetMs) ? options.outputOffsetMs : 0.0f;
     s.bufferFrames = 0;
     int got = 0;
@@ -144,6 +150,35 @@ std::vector<float> Audio::EndCapture() {
     s.capturing = false;
     return std::move(s.capture);
 }
+
+float Audio::SteerFrameSeconds(float wallSeconds) { return SteerFrameSeconds(wallSeconds, Mixer::NowNanos()); }
+
+float Audio::SteerFrameSeconds(float wallSeconds, int64_t nanos) {
+    Mixer& m = Mixer::Get();
+    // Headless runs and the virtual device keep the frame time as it is, to the bit.
+    if (!m.RealtimeClock()) return wallSeconds;
+    AudioSubsystem& s = System();
+    const Mixer::ReferenceState ref = m.Reference(nanos);
+    if (ref.epoch != s.seenEpoch) {
+        // A start or seek of the reference: it meant its position for that frame's engine time.
+        s.seenEpoch = ref.epoch;
+        if (ref.seat) s.discipline.Seat(ref.seatEngineTime, ref.seatSeconds);
+    }
+    // Until anything has been timed to the reference, the device's own rate is taken outright.
+    if (!s.discipline.referenced()) {
+        if (double rate = m.DeviceRate(); rate > 0.0) s.discipline.SetFreeRate(rate);
+    }
+    const double scale = std::max(Time::timeScale, 0.0f);
+    const double seconds = s.discipline.Frame(Time::time, wallSeconds, scale, ref.present ? &ref.seconds : nullptr);
+    const auto steered = static_cast<float>(seconds);
+    // The engine time this frame will stand at, as the frame loop sums it.
+    const float unscaled = std::clamp(steered, 0.0f, Time::maximumDeltaTime);
+    m.SetFrameStamp(nanos, Time::time + static_cast<double>(unscaled * std::max(Time::timeScale, 0.0f)));
+    return steered;
+}
+
+double Audio::ClockRate() { return System().discipline.rate(); }
+double Audio::ClockError() { return System().discipline.error(); }
 
 void Audio::Join() {
     AudioSubsystem& s = System();

@@ -29,6 +29,7 @@ bool AudioSource::EnsureVoice() {
     Mixer::Get().SetClip(voice, currentClip);
     PushParams();
     Mixer::Get().SetGroup(voice, group ? group->Slot() : -1);
+    if (isClockReference) Mixer::Get().SetClockReference(voice, true);
     return true;
 }
 
@@ -102,6 +103,12 @@ void AudioSource::Start() {
     if (playOnAwake) Play();
 }
 
+void AudioSource::SetClockReference(bool on) {
+    isClockReference = on;
+    if (on) EnsureVoice();
+    if (voice) Mixer::Get().SetClockReference(voice, on);
+}
+
 void AudioSource::OnDisable() { Stop(); }
 
 void AudioSource::OnDestroy() {
@@ -117,6 +124,7 @@ void AudioSource::Reflect(Reflector& r) {
     r.Field("pitch", currentPitch);
     r.Field("loop", looping);
     r.Field("mute", muted);
+    r.Field("clockReference", isClockReference);
 }
 
 }  // namespace engine

@@ -33,6 +33,10 @@ class AudioSource : public ComponentT<AudioSource> {
     void SetMute(bool on);
     const std::shared_ptr<AudioMixerGroup>& outputAudioMixerGroup() const { return group; }
     void SetOutputAudioMixerGroup(std::shared_ptr<AudioMixerGroup> g);  // null: straight to the output
+    // The frame clock follows this source's heard position while it plays (the music; one source
+    // at a time, the last set). A copy does not take it over.
+    bool clockReference() const { return isClockReference; }
+    void SetClockReference(bool on);
 
     // Plays from the beginning (or from a position set while stopped); a playing source restarts.
     void Play();
@@ -65,6 +69,7 @@ private:
     float currentPitch = 1.0f;
     bool looping = false;
     bool muted = false;
+    bool isClockReference = false;
     Mixer::VoiceId voice;
 };
 

@@ -17,10 +17,6 @@ namespace engine {
 // Sections: pool · voice commands · groups · mixing
 
 namespace {
-int64_t NowNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 // Measured timings by pitch shift (to 1e-4: a ramp may end a rounding away from its target).
 // Main thread only; a prepared one is measured on a thread of its own and waited for if needed.
 std::map<long, std::shared_future<PitchShifter::Timing>>& Timings() {
@@ -41,6 +37,18 @@ PitchShifter::Timing TimingFor(float pitchShift) {
 constexpr double endTolerance = 1e-6;  // clip frames
 float Sane(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback; }
 }  // namespace
+
+namespace {
+int64_t SteadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+std::atomic<int64_t (*)()> steadyClock{&SteadyNanos};
+}  // namespace
+
+int64_t Mixer::NowNanos() { return steadyClock.load()(); }
+
+void Mixer::SetSteadyClock(int64_t (*clock)()) { steadyClock.store(clock ? clock : &SteadyNanos); }
 
 Mixer& Mixer::Get() {
     // Never destroyed: sources may still release their voices while statics go away at exit.
@@ -95,6 +103,7 @@ void Mixer::DestroyVoice(VoiceId id) {
         uint32_t generation = v->generation;
         *v = Voice{};
         v->generation = generation;
+        if (IsReference(id)) reference = {};
     }
     if (stream) AudioStreamer::Unregister(stream.get());
 }  // the clip and stream are freed here, on the main thread, outside the lock
@@ -160,7 +169,10 @@ void Mixer::Play(VoiceId id, int64_t delayFrames) {
         v->playing = true;
         v->paused = false;
         v->delay = std::max<int64_t>(delayFrames, 0);
-        v->requestNanos = realtimeClock ? NowNanos() : 0;
+        v->requestNanos = RequestNanos();
+        v->seekNanos = 0;
+        v->wholeStart = realtimeClock && !IsReference(id);
+        if (IsReference(id)) NoteReferenceStart(*v, v->delay);
         reader = v->reader;
         if (reader) reader->Want(static_cast<int64_t>(v->pos + LeadFrames(*v) * v->pitch * v->frequency / outputRate));
     }
@@ -169,15 +181,26 @@ void Mixer::Play(VoiceId id, int64_t delayFrames) {
 
 void Mixer::Pause(VoiceId id) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (Voice* v = Find(id); v && v->playing) {
+    if (Voice* v = Find(id); v && v->playing && !v->paused) {
+        // On a device the sound stops where the frame that paused it stood (the device may
+        // have played on a little; that part is heard again on resuming).
+        if (realtimeClock && v->requestNanos == 0 && v->seekNanos == 0 && v->delay == 0 && !v->wholeStart) {
+            v->pos = std::max(HeardPosition(*v, RequestNanos()), 0.0);
+            Rebase(*v);
+        }
         v->paused = true;
         v->requestNanos = 0;  // a start still due is mixed from where it stands when resumed
+        v->seekNanos = 0;
     }
 }
 
 void Mixer::UnPause(VoiceId id) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (Voice* v = Find(id)) v->paused = false;
+    Voice* v = Find(id);
+    if (!v || !v->paused) return;
+    v->paused = false;
+    // It goes on from the frame that resumed it, not from the next callback.
+    if (realtimeClock && v->playing) v->requestNanos = RequestNanos();
 }
 
 void Mixer::Stop(VoiceId id) {
@@ -187,7 +210,8 @@ void Mixer::Stop(VoiceId id) {
         v->pos = 0.0;
         Rebase(*v);
         v->delay = 0;
-        v->requestNanos = 0;
+        v->requestNanos = v->seekNanos = 0;
+        v->wholeStart = false;
     }
 }
 
@@ -201,6 +225,12 @@ void Mixer::SetPosition(VoiceId id, double sourceFrames) {
         v->pos = std::isfinite(sourceFrames) ? std::clamp(sourceFrames, 0.0, maxPos) : 0.0;
         Rebase(*v);
         if (!v->playing) v->seekPending = true;
+        if (v->playing && !v->paused) {
+            // A seek while playing takes effect where the frame that asked for it stood (a start
+            // or resume still due in this frame already does).
+            if (v->requestNanos == 0) v->seekNanos = RequestNanos();
+            if (IsReference(id)) NoteReferenceStart(*v, v->delay);
+        }
         reader = v->reader;
         if (reader) reader->Want(static_cast<int64_t>(v->pos + LeadFrames(*v) * v->pitch * v->frequency / outputRate));
     }
@@ -211,14 +241,7 @@ Mixer::VoiceState Mixer::State(VoiceId id) const {
     std::lock_guard<std::mutex> lock(mutex);
     const Voice* v = Find(id);
     if (!v) return {};
-    double pos = v->pos;
-    if (realtimeClock && v->playing && !v->paused && v->delay == 0 && lastRenderNanos > 0) {
-        // Between two device bursts the sound goes on; move the position on with the clock.
-        double elapsed = static_cast<double>(NowNanos() - lastRenderNanos) * 1e-9;
-        elapsed = std::clamp(elapsed, 0.0, static_cast<double>(lastBlockFrames) / outputRate);
-        pos += elapsed * v->pitch * v->frequency;
-        if (pos >= static_cast<double>(v->frames)) pos = v->loop ? std::fmod(pos, static_cast<double>(v->frames)) : v->pos;
-    }
+    double pos = realtimeClock ? std::max(HeardPosition(*v, NowNanos()), 0.0) : v->pos;
     VoiceState s;
     s.playing = v->playing && !v->paused;
     s.paused = v->paused;
@@ -304,6 +327,87 @@ void Mixer::SetRealtimeClock(bool on) {
     std::lock_guard<std::mutex> lock(mutex);
     realtimeClock = on;
     lastRenderNanos = 0;
+    deviceClock.Reset();
+    frameNanos = 0;
+    seatValid = false;
+}
+
+bool Mixer::RealtimeClock() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return realtimeClock;
+}
+
+// ---- the clock reference ----
+
+void Mixer::SetClockReference(VoiceId id, bool on) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!Find(id)) return;
+    if (on) reference = id;
+    else if (IsReference(id)) reference = {};
+}
+
+void Mixer::SetFrameStamp(int64_t nanos, double engineTime) {
+    std::lock_guard<std::mutex> lock(mutex);
+    frameNanos = nanos;
+    frameEngineTime = engineTime;
+}
+
+int64_t Mixer::RequestNanos() const {
+    if (!realtimeClock) return 0;
+    const int64_t now = NowNanos();
+    // A stamp from a frame long gone (a request between frames, a long load) would start the
+    // sound far into itself: then the request means now.
+    constexpr int64_t stale = 100'000'000;
+    return frameNanos > 0 && now >= frameNanos && now - frameNanos < stale ? frameNanos : now;
+}
+
+void Mixer::NoteReferenceStart(const Voice& v, int64_t delayFrames) {
+    ++referenceEpoch;
+    seatValid = realtimeClock && frameNanos > 0 && v.pitch > 0.0f && v.frequency > 0;
+    if (!seatValid) return;
+    seatSeconds = v.pos / (static_cast<double>(v.frequency) * v.pitch) - static_cast<double>(delayFrames) / outputRate;
+    seatEngineTime = frameEngineTime;
+}
+
+double Mixer::HeardPosition(const Voice& v, int64_t nanos) const {
+    double pos = v.pos;
+    if (!realtimeClock || !v.playing || v.paused || v.delay > 0 || v.requestNanos > 0 || v.seekNanos > 0) return pos;
+    // The position stands where the last render left it at the device's frame count then; the
+    // device's line says how far its output has gone on since.
+    double since = 0.0;
+    if (deviceClock.Known()) {
+        since = deviceClock.FramesAt(nanos) - static_cast<double>(renderedFrames);
+    } else if (lastRenderNanos > 0) {
+        since = static_cast<double>(nanos - lastRenderNanos) * 1e-9 * outputRate;
+    }
+    // A callback late under load leaves the line ahead of the last render for a while; only a
+    // device that stopped taking frames is held back.
+    const double reach = 4.0 * static_cast<double>(std::max(lastBlockFrames, 1));
+    since = std::clamp(since, -reach, reach);
+    pos += since * v.pitch * v.frequency / outputRate;
+    if (pos >= static_cast<double>(v.frames)) pos = v.loop ? std::fmod(pos, static_cast<double>(v.frames)) : v.pos;
+    return pos;
+}
+
+Mixer::ReferenceState Mixer::Reference(int64_t nanos) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    ReferenceState r;
+    r.epoch = referenceEpoch;
+    r.seat = seatValid;
+    r.seatSeconds = seatSeconds;
+    r.seatEngineTime = seatEngineTime;
+    const Voice* v = Find(reference);
+    if (!v || !realtimeClock || !v->playing || v->paused || v->delay > 0 || v->requestNanos > 0 || v->seekNanos > 0 ||
+        !(v->pitch > 0.0f) || v->frequency <= 0)
+        return r;
+    r.present = true;
+    r.seconds = HeardPosition(*v, nanos) / (static_cast<double>(v->frequency) * v->pitch);
+    return r;
+}
+
+double Mixer::DeviceRate() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return deviceClock.Settled() ? deviceClock.FramesPerSecond() / outputRate : 0.0;
 }
 
 // ---- mixing ----
@@ -321,7 +425,16 @@ double Mixer::LeadFrames(const Voice& v) const {
 
 void Mixer::Render(float* out, int frames) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (realtimeClock) renderStartNanos = NowNanos();
+    RenderAt(out, frames, realtimeClock ? NowNanos() : 0, -1);
+}
+
+void Mixer::Render(float* out, int frames, int64_t nanos) {
+    std::lock_guard<std::mutex> lock(mutex);
+    RenderAt(out, frames, nanos, nanos);
+}
+
+void Mixer::RenderAt(float* out, int frames, int64_t startNanos, int64_t endNanos) {
+    if (realtimeClock) renderStartNanos = startNanos;
     for (int at = 0; at < frames; at += maxBlock) {
         int n = std::min(maxBlock, frames - at);
         blockStart = at;
@@ -329,7 +442,21 @@ void Mixer::Render(float* out, int frames) {
     }
     lastBlockFrames = frames;
     renderedFrames += frames;
-    if (realtimeClock) lastRenderNanos = NowNanos();
+    if (realtimeClock) {
+        lastRenderNanos = endNanos >= 0 ? endNanos : NowNanos();
+        deviceClock.Add(renderedFrames, lastRenderNanos);
+    }
+}
+
+int64_t Mixer::LateFrames(int64_t nanos) const {
+    if (!deviceClock.Known()) {
+        // Until the device's line is known: as if the render's first frame were heard at its start.
+        const int64_t since = std::max<int64_t>(renderStartNanos - nanos, 0);
+        return std::min<int64_t>(since * outputRate / 1000000000, outputRate) + blockStart;
+    }
+    const double here = static_cast<double>(renderedFrames + blockStart);
+    const double late = here - deviceClock.FramesAt(nanos);
+    return static_cast<int64_t>(std::llround(std::clamp(late, -static_cast<double>(outputRate), static_cast<double>(outputRate))));
 }
 
 void Mixer::OutputClock(int64_t& frames, int64_t& nanos) const {
@@ -371,19 +498,41 @@ void Mixer::CatchUp(Voice& v, int64_t frames) {
     v.baseRate = rate;
 }
 
-void Mixer::MixVoice(Voice& v, float* master, int n, int blockStart) {
+void Mixer::MixVoice(Voice& v, float* master, int n, int /*blockStart: the member, read by LateFrames*/) {
+    const bool whole = v.wholeStart;
+    if (whole) {
+        // Its first frames are heard, not read past: the position stands one lead behind the
+        // read one, so the sound is heard from its start one output latency after the request.
+        v.wholeStart = false;
+        v.pos -= LeadFrames(v) * static_cast<double>(v.pitch) * v.frequency / outputRate;
+        Rebase(v);
+    }
     if (v.requestNanos > 0) {
-        // Output frame k of this render is heard (positions lead by the latency) as if at the
-        // render's start plus k frames: the voice is due where its request stood on that line.
-        const int64_t sinceRequest = std::max<int64_t>(renderStartNanos - v.requestNanos, 0);
-        const int64_t frames = std::min<int64_t>(sinceRequest * outputRate / 1000000000, outputRate) + blockStart;
+        // The device's line gives the output frame at the request's moment: the voice is due
+        // there. The clock reference is cut to stand on it; any other sound waits for it whole.
+        const int64_t late = LateFrames(v.requestNanos);
         v.requestNanos = 0;
-        CatchUp(v, frames);
-        if (v.pos >= static_cast<double>(v.frames) && !v.loop) {
-            v.playing = v.paused = v.seekPending = false;
-            v.pos = 0.0;
-            return;
+        if (late < 0) {
+            v.delay += -late;
+        } else if (whole) {
+            v.delay = std::max<int64_t>(v.delay - late, 0);
+        } else {
+            CatchUp(v, late);
+            if (v.pos >= static_cast<double>(v.frames) && !v.loop) {
+                v.playing = v.paused = v.seekPending = false;
+                v.pos = 0.0;
+                return;
+            }
         }
+    }
+    if (v.seekNanos > 0) {
+        // A seek while playing: the new position stood at the request's moment.
+        const int64_t late = LateFrames(v.seekNanos);
+        v.seekNanos = 0;
+        v.pos = std::max(0.0, v.pos + static_cast<double>(late) * v.pitch * v.frequency / outputRate);
+        if (v.pos >= static_cast<double>(v.frames))
+            v.pos = v.loop && v.frames > 0 ? std::fmod(v.pos, static_cast<double>(v.frames)) : std::nextafter(static_cast<double>(v.frames), 0.0);
+        Rebase(v);
     }
     int start = 0;
     if (v.delay > 0) {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/audio/DeviceClock.h"
+
 namespace engine {
 
 class AudioClip;
@@ -63,6 +65,27 @@ public:
     // Frames mixed since start-up and the steady-clock time of the last device render.
     void OutputClock(int64_t& frames, int64_t& nanos) const;
 
+    // The voice whose heard position the frame clock follows (one at a time; off: none).
+    void SetClockReference(VoiceId v, bool on);
+    struct ReferenceState {
+        bool present = false;  // the reference is being heard: playing, not paused, started
+        double seconds = 0.0;  // its heard position ÷ its pitch at the moment asked for
+        uint32_t epoch = 0;    // raised by each start or seek of the reference
+        bool seat = false;     // that start came with the frame's engine time (a real device)
+        double seatSeconds = 0.0;     // where the start meant the reference to stand ...
+        double seatEngineTime = 0.0;  // ... at this engine time
+    };
+    ReferenceState Reference(int64_t nanos) const;
+    // The moment (steady clock) and engine time of the frame under way: what the frame starts,
+    // it means from that moment, however far into the frame's work the request comes.
+    void SetFrameStamp(int64_t nanos, double engineTime);
+    // The device's frames per second ÷ outputRate, from its callbacks (0 until known).
+    double DeviceRate() const;
+    bool RealtimeClock() const;
+    // The steady clock (nanoseconds) every real-time stamp reads; tests give a simulated one.
+    static int64_t NowNanos();
+    static void SetSteadyClock(int64_t (*clock)());  // null: the system's steady clock
+
     // Frames between mixing and hearing (device buffer, user's offset); positions lead by this.
     void SetOutputLatency(int frames);
     // Streams wait for their worker instead of reading silence (virtual device: exact runs).
@@ -73,6 +96,8 @@ public:
     // ---- Audio thread ----
     // Mixes `frames` interleaved stereo frames into `out`. Allocation-free.
     void Render(float* out, int frames);
+    // The same for a device callback at steady-clock `nanos` (a real-time clock given by tests).
+    void Render(float* out, int frames, int64_t nanos);
 
 private:
     struct Voice {
@@ -98,6 +123,8 @@ private:
         // Steady-clock time of the Play request on a real device (0: none pending): the first
         // block that mixes the voice starts it where the request meant, not a buffer late.
         int64_t requestNanos = 0;
+        int64_t seekNanos = 0;    // the same for a seek while playing
+        bool wholeStart = false;  // not the clock reference: its sound plays whole, not cut to the clock
         int group = -1;
     };
     struct Group {
@@ -119,6 +146,13 @@ private:
     void RenderBlock(float* out, int frames);
     void MixVoice(Voice& v, float* master, int frames, int blockStart);
     static void CatchUp(Voice& v, int64_t frames);  // moves a voice on by output frames not mixed
+    void RenderAt(float* out, int frames, int64_t startNanos, int64_t endNanos);
+    // Output frames the current block's first frame stands past the moment `nanos`.
+    int64_t LateFrames(int64_t nanos) const;
+    int64_t RequestNanos() const;
+    double HeardPosition(const Voice& v, int64_t nanos) const;
+    bool IsReference(VoiceId v) const { return reference && v.index == reference.index && v.generation == reference.generation; }
+    void NoteReferenceStart(const Voice& v, int64_t delayFrames);
 
     mutable std::mutex mutex;
     std::vector<Voice> voices;
@@ -132,6 +166,13 @@ private:
     int blockStart = 0;            // output frames of the current render before this block
     int lastBlockFrames = 0;
     int64_t renderedFrames = 0;
+    DeviceClock deviceClock;
+    VoiceId reference;
+    uint32_t referenceEpoch = 0;
+    bool seatValid = false;
+    double seatSeconds = 0.0, seatEngineTime = 0.0;
+    int64_t frameNanos = 0;
+    double frameEngineTime = 0.0;
 };
 
 }  // namespace engine

@@ -145,6 +145,7 @@ void GameScene::BuildObjects() {
     GameObject* audioObject = GameObject::Create("AudioHandler");
     auto* music = GameObject::Create("Music", audioObject->transform())->AddComponent<engine::AudioSource>();
     music->playOnAwake = false;
+    music->SetClockReference(true);  // the game's clock follows the heard music
     auto* audio = audioObject->AddComponent<AudioHandler>();
     audio->musicSource = music;
     audio->mixer = engine::AudioMixerGroup::Create("Music");
