@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/app/AppFocus.h"
 #include "engine/app/Automation.h"
 #include "engine/app/AutomationInput.h"
 #include "engine/app/HeadlessHost.h"
@@ -214,7 +215,9 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
             exitCode = *code;
             break;
         }
-        FrameLoop::Frame(host->FrameSeconds());
+        // In the background no game time passes (the host's clock still ticks for scripts).
+        const float frameSeconds = host->FrameSeconds();
+        FrameLoop::Frame(frameSeconds, AppFocus::paused());
         Perf::Begin(Perf::Phase::Present);
         host->Present();
         Perf::End(Perf::Phase::Present);

@@ -622,7 +622,7 @@ void Automation::EndFrame() {
     ++d.completedFrames;
     if (d.active) CheckWatches();
     if (!d.active || !d.waiting) return;
-    d.ctx.elapsed += Time::unscaledDeltaTime;
+    d.ctx.elapsed += Time::hostDeltaTime;  // scripts wait out seconds in the background too
     const Command& c = *d.waiting;
     if (c.verb != "until") return;
     std::string why;

@@ -203,6 +203,12 @@ void Menu::OptionsButtonPressed(int) {
     OpenOptionsMenu();
 }
 
+void Menu::OnApplicationPause(bool pause) {
+    if (pause) return;
+    const bool reviveMove = Player::instance && Player::instance->isReviving;
+    if ((Mess::instance && Mess::instance->isPlaying) || reviveMove) PauseGame();
+}
+
 void Menu::PauseGame() {
     Mess* mess = Mess::instance;
     if (!mess || mess->isPaused) return;

@@ -97,6 +97,9 @@ class Menu : public engine::ComponentT<Menu> {
     void Start() override;
     void OnDestroy() override;
     void Update() override;
+    // Coming back from the background during a run pauses it with the pause panel up, so the
+    // player decides when it goes on instead of finding it lost.
+    void OnApplicationPause(bool pause) override;
     void Reflect(engine::Reflector& r) override;
 
     void StartMe();
