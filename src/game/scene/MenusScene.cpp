@@ -319,7 +319,11 @@ void BuildOptions(Transform* canvas) {
     options->audioOffsetText = Txt(Rect("AudioOffset", panel, {-175, -150}, {410, 70}), "", 46.0f, ink, engine::HorizontalAlign::Left);
     options->calibrate = PillButton("Calibrate", panel, {220, -150}, {320, 110}, "Calibrate", accent, glm::vec4(1.0f));
     options->calibrate->StartMe([](int) { if (AudioCalibration::instance) AudioCalibration::instance->Open(); }, 0);
-    options->privacyPolicy = PillButton("PrivacyPolicy", panel, {0, -390}, {560, 130}, "Privacy Policy", soft, ink);
+    Txt(Rect("CountInLabel", panel, {-175, -300}, {410, 70}), "Count-in", 46.0f, ink, engine::HorizontalAlign::Left);
+    engine::Text* countInLabel = nullptr;
+    options->countInToggle = PillButton("CountIn", panel, {220, -300}, {320, 110}, "On", accent, glm::vec4(1.0f), &countInLabel);
+    options->countInText = countInLabel;
+    options->privacyPolicy = PillButton("PrivacyPolicy", panel, {0, -440}, {560, 130}, "Privacy Policy", soft, ink);
     // Closing goes through the run screens when they are there (they bind the button to their
     // own closing when they start): they reopen the tap to start and bring the options button back.
     ButtonField* close = IconButton("OptionsClose", panel, {360, 465}, engine::UiIcon::Close, ink);

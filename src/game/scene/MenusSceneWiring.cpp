@@ -51,6 +51,7 @@ void LinkScreens() {
         if (Menu* m = Menu::instance) m->CloseOptionsMenu(0);
     };
     Menu::openWorldWithoutMenus = false;
+    Menu::countInOn = [] { return !OptionsMenu::instance || OptionsMenu::instance->countIn; };
     Menu::musicSelectionIn = [] {
         if (MusicSelection* s = MusicSelection::instance) s->In();
     };

@@ -297,6 +297,16 @@ Menu* ScreensScene::BuildObjects() {
     menu->pauseMenu = pause->gameObject();
     pause->gameObject()->SetActive(false);
 
+    // The count-in's numbers, big over the road once the pause panel has gone.
+    RectTransform* countRt = Rect("CountIn", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {420, 360});
+    auto* countIn = countRt->gameObject()->AddComponent<CountIn>();
+    RectTransform* number = Fill("Number", countRt);
+    countIn->text = Txt(number, "3", 300.0f, white);
+    countIn->text->raycastTarget = false;
+    number->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.45f);
+    number->gameObject()->SetActive(false);
+    menu->countIn = countIn;
+
     RectTransform* end = Rect("EndButtons", root, {0.5f, 0}, {0.5f, 0}, {0, 420}, {700, 200});
     ButtonField* home0 = Button("Home", end, {0.5f, 0.5f}, {-170, 0}, {170, 170}, ink, UiIcon::Home);
     ButtonField* restart0 = Button("Restart", end, {0.5f, 0.5f}, {170, 0}, {170, 170}, accent, UiIcon::Restart);
