@@ -146,6 +146,12 @@ TEST_F(ScriptedInput, KeyPressesForOneFrame) {
     EXPECT_EQ(probe->spaceUp, std::vector<int>{2});
 }
 
+TEST_F(ScriptedInput, KeyDownHoldsUntilKeyUp) {
+    ASSERT_EQ(Run("frames 1\nkey space down\nframes 5\nkey space up\nframes 2\n"), 0) << failure;
+    EXPECT_EQ(probe->spaceDown, std::vector<int>{1});
+    EXPECT_EQ(probe->spaceUp, std::vector<int>{6});
+}
+
 TEST_F(ScriptedInput, BadArgumentsFailWithTheirLine) {
     struct {
         const char* script;

@@ -63,6 +63,21 @@ bool AxisFromSdl(uint8_t axis, GamepadAxis& out, bool& flip) {
     }
 }
 
+// Gamepad buttons press the keys they stand for: A = Space, B and Start = Escape, the d-pad
+// the arrows (which steer, and move through worlds and lists).
+Key KeyFromPadButton(uint8_t button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return Key::Space;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_START: return Key::Escape;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+    default: return Key::None;
+    }
+}
+
 // Fingers of all touch devices share one id space; mouse and script use negative ids.
 long long FingerSource(SDL_TouchID device, SDL_FingerID finger) {
     auto mixed = static_cast<unsigned long long>(device) * 1000003ull ^ static_cast<unsigned long long>(finger);
@@ -253,6 +268,10 @@ bool SdlHost::PumpEvents() {
                     Input::PushAxis(static_cast<GamepadAxis>(a), 0.0f);
                 break;
             }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            Input::PushKey(KeyFromPadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_CONTROLLERAXISMOTION: {
             GamepadAxis axis;

@@ -34,6 +34,7 @@
 #include "game/menus/YouSure.h"
 #include "game/scene/Services.h"
 #include "game/ui/ButtonField.h"
+#include "game/ui/KeyControl.h"
 #include "game/ui/ScrollRectButton.h"
 
 namespace game {
@@ -156,6 +157,12 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
     ButtonField* play = PillButton("PlayButton", parent, {0, 165}, {420, 130}, "PLAY", accent, glm::vec4(1.0f));
     play->gameObject()->AddComponent<ScrollRectButton>();
     menu->bfsForStartingGame = {play};
+    // The mark beside the song the arrow keys point at.
+    RectTransform* focus = Rect("KeyFocus", parent, {-458, 0}, {18, 124});
+    Img(focus, engine::UiSprite::Panel(9.0f), accent);
+    focus->gameObject()->SetActive(false);
+    menu->focusRing = focus;
+    KeyControl::Bind(play, KeyRole::Confirm);
     menu->scrbForStartingGame = {play->gameObject()->GetComponent<ScrollRectButton>()};
 
     RectTransform* line = Rect("Line", parent, {0, 30}, {1080, 140});
@@ -188,6 +195,9 @@ void BuildYouSure(Transform* canvas) {
     dialog->yes = PillButton("Yes", panel, {0, -40}, {520, 140}, "", accent, glm::vec4(1.0f), &yesLabel);
     dialog->yesText = yesLabel;
     dialog->cancel = PillButton("Cancel", panel, {0, -200}, {360, 120}, "Cancel", soft, ink);
+    // A dialog that pays answers No to Space and Enter, so a double press never buys.
+    KeyControl::Bind(dialog->cancel.Get(), KeyRole::Confirm);
+    KeyControl::Bind(dialog->cancel.Get(), KeyRole::Back);
     dialog->notEnough = noticeAnim;
     Animate(root->gameObject(), "popup.json");
 }
@@ -222,6 +232,7 @@ RectTransform* ShopPanel(const std::string& name, Transform* parent, float x, co
     // The run screens bind the button to their own closing when they start, so they know the
     // panel is shut; without them it slides the panel home.
     close = IconButton(name + "Close", rt, {410, half - 100}, engine::UiIcon::Close, ink);
+    KeyControl::Bind(close.Get(), KeyRole::Back);
     close->StartMe([m](int) {
         if (ScreensLink::closeCharactersMenu) ScreensLink::closeCharactersMenu();
         else if (m) m->Move(0);
@@ -328,6 +339,7 @@ void BuildOptions(Transform* canvas) {
     // own closing when they start): they reopen the tap to start and bring the options button back.
     ButtonField* close = IconButton("OptionsClose", panel, {360, 465}, engine::UiIcon::Close, ink);
     MenusScene::closeButtons.options = close;
+    KeyControl::Bind(close, KeyRole::Back);
     close->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
         if (ScreensLink::closeOptionsMenu) ScreensLink::closeOptionsMenu();
         else if (root) root->SetActive(false);

@@ -51,6 +51,16 @@ void ButtonField::OnPointerUp(engine::PointerEventData& e) {
     inPress = false;
 }
 
+void ButtonField::Press() {
+    if (!canClick) return;
+    if (playClick) PlayClickSound();
+    ++clicks;
+    currT = 1.0f;
+    step = releaseStep;
+    isScaling = true;
+    if (task) task(index);
+}
+
 void ButtonField::OnPointerExit(engine::PointerEventData&) {
     if (inPress) Release();
 }
