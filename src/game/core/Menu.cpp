@@ -234,8 +234,9 @@ void Menu::UnpauseGame(bool playMusic) {
     if (!mess || !mess->isPaused) return;
     CountIn* counter = countIn.Get();
     if (counter && counter->Running()) {
+        if (playMusic) return;  // a second Continue while the panel leaves changes nothing
         counter->Cancel();
-        if (!playMusic) ResumeRun();  // a restart during the count-in goes on at once
+        ResumeRun();  // a restart during the count-in goes on at once
         return;
     }
     if (engine::GameObject* p = pauseMenu.Get())
