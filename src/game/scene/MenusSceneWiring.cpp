@@ -69,7 +69,18 @@ void LinkScreens() {
     // The calibration takes Space as its own tap.
     KeyControl::fingerWanted = [] {
         const AudioCalibration* c = AudioCalibration::instance;
-        return TapArea::Live() && !(c && c->gameObject()->activeInHierarchy());
+        return Mess::instance && Mess::instance->playTutorial && TapArea::Live() && !(c && c->gameObject()->activeInHierarchy());
+    };
+    // On the world screen the key is the tap band's press and release itself, so no second
+    // finger stands in the way of the one that steers.
+    KeyControl::tapDown = [] {
+        Menu* m = Menu::instance;
+        if (!m || !m->inWorldScreen || (Mess::instance && Mess::instance->playTutorial)) return false;
+        m->Tapped();
+        return true;
+    };
+    KeyControl::tapUp = [] {
+        if (Menu* m = Menu::instance) m->Released();
     };
     Menu::musicSelectionIn = [] {
         if (MusicSelection* s = MusicSelection::instance) s->In();

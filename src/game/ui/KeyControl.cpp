@@ -77,10 +77,15 @@ void KeyControl::Update() {
     if (Down({Key::Escape, Key::P}) && !press(KeyRole::Back) && back) back();
     // Space and Enter press the default button; with none on screen they are a finger held at
     // the middle of the screen, so the tap that starts a run (and the tutorial's hold) work.
-    if (Down({Key::Space, Key::Return}) && !(listPick && listPick()) && !press(KeyRole::Confirm) &&
-        (!fingerWanted || fingerWanted()))
-        HoldFinger(true);
-    if (fingerDown && !Held({Key::Space, Key::Return})) HoldFinger(false);
+    if (Down({Key::Space, Key::Return}) && !(listPick && listPick()) && !press(KeyRole::Confirm)) {
+        if (tapDown && tapDown()) tapHeld = true;
+        else if (fingerWanted && fingerWanted()) HoldFinger(true);
+    }
+    if (!Held({Key::Space, Key::Return})) {
+        HoldFinger(false);
+        if (tapHeld && tapUp) tapUp();
+        tapHeld = false;
+    }
     if (Down({Key::Left})) press(KeyRole::Left);
     if (Down({Key::Right})) press(KeyRole::Right);
     if (listStep) {
@@ -91,6 +96,7 @@ void KeyControl::Update() {
 
 void KeyControl::Reflect(engine::Reflector& r) {
     r.Field("fingerDown", fingerDown);
+    r.Field("tapHeld", tapHeld);
     r.Field("presses", presses);
     r.Field("bindings", static_cast<int>(Bindings().size()));
 }

@@ -25,8 +25,11 @@ class KeyControl : public engine::ComponentT<KeyControl> {
     static void Clear();
     // Escape/P when no Back button is on screen (pause a run, leave the world screen).
     static inline std::function<void()> back;
-    // Whether Space/Enter with no default button on screen may hold the finger (the world
-    // screen's tap band or the tutorial are live, and no screen takes Space as its own tap).
+    // Space/Enter with no default button on screen: first the tap of the world screen (true:
+    // taken; `tapUp` follows when the key is let go), else a finger held at the middle while
+    // `fingerWanted` says so (the tutorial, which runs while a finger is down).
+    static inline std::function<bool()> tapDown;
+    static inline std::function<void()> tapUp;
     static inline std::function<bool()> fingerWanted;
     // Up/Down (-1 / +1) on a list (the songs); Space/Enter first ask it to pick what the
     // arrows point at (false: nothing pointed at, the default button takes the key).
@@ -49,6 +52,7 @@ class KeyControl : public engine::ComponentT<KeyControl> {
 private:
     void HoldFinger(bool down);
     bool fingerDown = false;
+    bool tapHeld = false;
     int presses = 0;  // keys that pressed a button (state dumps)
 };
 
