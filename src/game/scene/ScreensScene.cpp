@@ -304,9 +304,10 @@ Menu* ScreensScene::BuildObjects() {
     RectTransform* countRt = Rect("CountIn", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {420, 360});
     auto* countIn = countRt->gameObject()->AddComponent<CountIn>();
     RectTransform* number = Fill("Number", countRt);
-    countIn->text = Txt(number, "3", 300.0f, white);
+    // The accent reads on the light road and on every world's ground alike.
+    countIn->text = Txt(number, "3", 300.0f, accent);
     countIn->text->raycastTarget = false;
-    number->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.45f);
+    number->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(1, 1, 1, 0.6f);
     number->gameObject()->SetActive(false);
     menu->countIn = countIn;
 
