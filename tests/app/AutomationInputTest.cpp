@@ -70,7 +70,7 @@ protected:
         for (int i = 0; i < maxFrames && quitCalls == 0; ++i) {
             Automation::BeginFrame();
             if (!Automation::Active()) break;
-            FrameLoop::Frame(1.0f / 60.0f);
+            FrameLoop::Frame(1.0f / 60.0f, AppFocus::paused());  // as the application runs it
             Automation::EndFrame();
             if (!Automation::Active()) break;
         }
@@ -146,6 +146,12 @@ TEST_F(ScriptedInput, KeyPressesForOneFrame) {
     EXPECT_EQ(probe->spaceUp, std::vector<int>{2});
 }
 
+TEST_F(ScriptedInput, KeyDownHoldsUntilKeyUp) {
+    ASSERT_EQ(Run("frames 1\nkey space down\nframes 5\nkey space up\nframes 2\n"), 0) << failure;
+    EXPECT_EQ(probe->spaceDown, std::vector<int>{1});
+    EXPECT_EQ(probe->spaceUp, std::vector<int>{6});
+}
+
 TEST_F(ScriptedInput, BadArgumentsFailWithTheirLine) {
     struct {
         const char* script;
@@ -171,6 +177,16 @@ TEST_F(ScriptedInput, BackgroundAndForegroundPauseOnceEachAndCancelTheTouch) {
     std::vector<TouchPhase> want{TouchPhase::Began, TouchPhase::Canceled};
     EXPECT_EQ(Phases(), want);
     EXPECT_FALSE(AppFocus::paused());
+}
+
+// In the background no game time passes, scaled or unscaled, while the script's own seconds
+// (the host's clock) still run out.
+TEST_F(ScriptedInput, BackgroundStopsGameTimeAndScriptSecondsRunOn) {
+    ASSERT_EQ(Run("frames 3\nbackground\nseconds 1\nforeground\nframes 3\n"), 0) << failure;
+    EXPECT_GE(Time::frameCount, 66);
+    EXPECT_LT(Time::time, 8.0 / 60.0);
+    EXPECT_GT(Time::time, 5.0 / 60.0);
+    EXPECT_DOUBLE_EQ(Time::unscaledTime, Time::time);
 }
 
 TEST_F(ScriptedInput, QuitEndsTheRunAndNothingAfterItRuns) {

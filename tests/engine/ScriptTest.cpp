@@ -108,6 +108,7 @@ TEST_F(Scripts, BadLinesAreRejectedWhenLoading) {
                    Case{"expect a.b => 3", "test.script:1: expect: unknown operator \"=>\""},
                    Case{"until a == 1 after 3", "test.script:1: until: expected \"timeout S\" after the value"},
                    Case{"ads maybe", "test.script:1: ads takes fill, nofill or error"},
+                   Case{"key Space held", "test.script:1: key takes a key name, then down or up to hold"},
                    Case{"dump \"unterminated", "test.script:1: unterminated quoted text"}}) {
         std::string failure;
         EXPECT_EQ(RunScript(c.line, &failure), -1) << c.line;

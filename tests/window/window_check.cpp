@@ -42,6 +42,14 @@ bool ReadLocated(const std::string& path, Located& out, std::string& error) {
                    int(std::lround(r[2].get<float>())), int(std::lround(r[3].get<float>()))};
         out.cx = j.at("centre")[0].get<float>();
         out.cy = j.at("centre")[1].get<float>();
+        // Rects count from the game's area; screenshots and presses from the window's corner.
+        if (j.contains("area")) {
+            const int ax = j["area"][0].get<int>(), ay = j["area"][1].get<int>();
+            out.box.x += ax;
+            out.box.y += ay;
+            out.cx += static_cast<float>(ax);
+            out.cy += static_cast<float>(ay);
+        }
     }
     return true;
 }

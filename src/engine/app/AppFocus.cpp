@@ -1,5 +1,6 @@
 #include "engine/app/AppFocus.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/input/Input.h"
 
@@ -12,6 +13,7 @@ void AppFocus::SetPaused(bool paused) {
     if (paused == isPaused) return;
     isPaused = paused;
     if (paused) Input::PushCancelAll();
+    Audio::SetPaused(paused);
     Lifecycle::ApplicationPause(paused);
 }
 

@@ -6,9 +6,10 @@ namespace engine {
 
 class AppFocus {
 public:
-    // Pausing cancels every touch and releases every key, then runs every component's
-    // OnApplicationPause(true); resuming runs OnApplicationPause(false). A repeated state is
-    // ignored, so components see each change once.
+    // Pausing cancels every touch and releases every key, pauses the sound device, then runs
+    // every component's OnApplicationPause(true); resuming runs OnApplicationPause(false). While
+    // paused the frame loop lets no time pass. A repeated state is ignored, so components see
+    // each change once.
     static void SetPaused(bool paused);
     static bool paused();
     static void Reset();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/app/AppFocus.h"
 #include "engine/app/Automation.h"
 #include "engine/app/AutomationInput.h"
 #include "engine/app/HeadlessHost.h"
@@ -243,8 +244,9 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
             exitCode = *code;
             break;
         }
-        // On a sound device, game time follows the heard music (the frame time is steered).
-        FrameLoop::Frame(Audio::SteerFrameSeconds(host->FrameSeconds()));
+        // On a sound device, game time follows the heard music (the frame time is steered); in
+        // the background no game time passes (the host's clock still ticks for scripts).
+        FrameLoop::Frame(Audio::SteerFrameSeconds(host->FrameSeconds()), AppFocus::paused());
         Perf::Begin(Perf::Phase::Present);
         host->Present();
         Perf::End(Perf::Phase::Present);

@@ -242,7 +242,12 @@ bool ParseCommand(const std::vector<std::string>& tok, const std::vector<bool>& 
         return true;
     }
     if (c.verb == "up" || c.verb == "background" || c.verb == "foreground" || c.verb == "quit") return needs(0, 0);
-    if (c.verb == "click" || c.verb == "key") return needs(1, 1);
+    if (c.verb == "click") return needs(1, 1);
+    if (c.verb == "key") {
+        if (!needs(1, 2)) return false;
+        if (a.size() > 1 && a[1] != "down" && a[1] != "up") return (error = "key takes a key name, then down or up to hold", false);
+        return true;
+    }
     if (c.verb == "autoplay") {
         if (!needs(1, 1)) return false;
         if (a[0] != "on" && a[0] != "off") return (error = "autoplay takes on or off", false);
@@ -642,7 +647,7 @@ void Automation::EndFrame() {
     ++d.completedFrames;
     if (d.active) CheckWatches();
     if (!d.active || !d.waiting) return;
-    d.ctx.elapsed += Time::unscaledDeltaTime;
+    d.ctx.elapsed += Time::hostDeltaTime;  // scripts wait out seconds in the background too
     const Command& c = *d.waiting;
     if (c.verb != "until") return;
     std::string why;

@@ -88,11 +88,16 @@ CommandResult Drag(const Args& a, const CommandContext& ctx) {
     return CommandResult::Running();
 }
 
-// Pressed on its first frame, released on the next.
+// Pressed on its first frame, released on the next; `key NAME down` or `up` only presses or
+// only releases (a held key).
 CommandResult KeyPress(const Args& a, const CommandContext& ctx) {
     if (ctx.frame == 0) {
         gesture.key = Input::KeyFromName(a[0]);
         if (gesture.key == Key::None) return CommandResult::Fail(fmt::format("unknown key \"{}\"", a[0]));
+        if (a.size() > 1) {  // the parser let only "down" or "up" through
+            Input::PushKey(gesture.key, a[1] == "down");
+            return CommandResult::Done();
+        }
         Input::PushKey(gesture.key, true);
         return CommandResult::Running();
     }
@@ -116,7 +121,7 @@ void AutomationInput::Register(Host* host, std::function<void()> quit) {
     });
     Automation::RegisterCommand("tap", 2, 2, Tap);
     Automation::RegisterCommand("drag", 5, 5, Drag);
-    Automation::RegisterCommand("key", 1, 1, KeyPress);
+    Automation::RegisterCommand("key", 1, 2, KeyPress);
     Automation::RegisterCommand("background", 0, 0, [](const Args&, const CommandContext&) {
         AppFocus::SetPaused(true);
         return CommandResult::Done();

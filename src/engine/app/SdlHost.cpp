@@ -63,6 +63,21 @@ bool AxisFromSdl(uint8_t axis, GamepadAxis& out, bool& flip) {
     }
 }
 
+// Gamepad buttons press the keys they stand for: A = Space, B and Start = Escape, the d-pad
+// the arrows (which steer, and move through worlds and lists).
+Key KeyFromPadButton(uint8_t button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return Key::Space;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_START: return Key::Escape;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+    default: return Key::None;
+    }
+}
+
 // Fingers of all touch devices share one id space; mouse and script use negative ids.
 long long FingerSource(SDL_TouchID device, SDL_FingerID finger) {
     auto mixed = static_cast<unsigned long long>(device) * 1000003ull ^ static_cast<unsigned long long>(finger);
@@ -164,7 +179,27 @@ void SdlHost::UpdateSize() {
     width = std::max(width, 1);
     height = std::max(height, 1);
     Screen::Set(width, height);
-    if (Renderer::Get().IsInitialised()) Renderer::Get().Resize(width, height);
+    if (Renderer::Get().IsInitialised()) Renderer::Get().Resize(Screen::width, Screen::height);
+}
+
+void SdlHost::PushPointerInArea(long long source, PointerAction action, glm::vec2 windowPixels) {
+    auto band = std::find(bandPresses.begin(), bandPresses.end(), source);
+    if (band != bandPresses.end()) {
+        if (action == PointerAction::Up || action == PointerAction::Cancel) bandPresses.erase(band);
+        return;
+    }
+    glm::vec2 p;
+    const bool inside = Screen::WindowToArea(windowPixels, p);
+    if (!inside) {
+        if (action == PointerAction::Down) {
+            bandPresses.push_back(source);
+            return;
+        }
+        if (action == PointerAction::Move && source == Input::mouseSource && !Input::GetMouseButton()) return;
+        // A press that began inside keeps going at the area's edge.
+        p = glm::clamp(p, glm::vec2(0.0f), glm::vec2(static_cast<float>(Screen::width) - 0.5f, static_cast<float>(Screen::height) - 0.5f));
+    }
+    Input::PushPointer(source, action, p);
 }
 
 void SdlHost::SetFullScreen(bool on) {
@@ -216,13 +251,12 @@ bool SdlHost::PumpEvents() {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            Input::PushPointer(Input::mouseSource,
-                               e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down : PointerAction::Up,
-                               pixels(e.button.x, e.button.y));
+            PushPointerInArea(Input::mouseSource, e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down : PointerAction::Up,
+                              pixels(e.button.x, e.button.y));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            Input::PushPointer(Input::mouseSource, PointerAction::Move, pixels(e.motion.x, e.motion.y));
+            PushPointerInArea(Input::mouseSource, PointerAction::Move, pixels(e.motion.x, e.motion.y));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -232,7 +266,7 @@ bool SdlHost::PumpEvents() {
             PointerAction a = e.type == SDL_FINGERDOWN   ? PointerAction::Down
                               : e.type == SDL_FINGERUP ? PointerAction::Up
                                                        : PointerAction::Move;
-            Input::PushPointer(FingerSource(e.tfinger.touchId, e.tfinger.fingerId), a, p);
+            PushPointerInArea(FingerSource(e.tfinger.touchId, e.tfinger.fingerId), a, p);
             break;
         }
         case SDL_KEYDOWN:
@@ -253,6 +287,10 @@ bool SdlHost::PumpEvents() {
                     Input::PushAxis(static_cast<GamepadAxis>(a), 0.0f);
                 break;
             }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            Input::PushKey(KeyFromPadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_CONTROLLERAXISMOTION: {
             GamepadAxis axis;
@@ -302,13 +340,22 @@ void SdlHost::Present() {
 
 // ---------------------------------------------------------------- screenshots
 
+// The whole window: the game's area with the bands beside it, as the player sees it.
 bool SdlHost::SaveScreenshot(const std::string& path) {
     Bitmap picture;
     if (!Renderer::Get().ReadScreen(picture)) {
         Log::Line("screenshot " + path + ": no frame has been drawn yet");
         return false;
     }
-    return picture.WritePng(path);
+    if (picture.width == Screen::windowWidth && picture.height == Screen::windowHeight) return picture.WritePng(path);
+    Bitmap window;
+    window.Resize(Screen::windowWidth, Screen::windowHeight);
+    const glm::u8vec4 band(glm::clamp(Screen::bandColor, 0.0f, 1.0f) * 255.0f + 0.5f);
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) window.SetPixel(x, y, band);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) window.SetPixel(Screen::areaX + x, Screen::areaY + y, picture.GetPixel(x, y));
+    return window.WritePng(path);
 }
 
 }  // namespace engine

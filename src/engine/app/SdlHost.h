@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/app/Host.h"
+#include "engine/input/Input.h"
 
 struct SDL_Window;
 
@@ -36,12 +37,16 @@ public:
 private:
     bool CreateWindowAndContext(const HostOptions& options);
     void UpdateSize();
+    // A pointer event at window pixels (bottom-left origin), mapped into the game's area; a
+    // press on the bands beside it does nothing, and its moves and release are dropped too.
+    void PushPointerInArea(long long source, PointerAction action, glm::vec2 windowPixels);
     void UpdatePause();
     void Pace();
 
     SDL_Window* window = nullptr;
     void* context = nullptr;  // SDL_GLContext
     std::vector<void*> pads;  // open SDL_GameController*
+    std::vector<long long> bandPresses;  // pointers that went down on a band
     int width = 0, height = 0;          // drawable pixels
     int windowW = 0, windowH = 0;       // window coordinates (mouse events use them)
     bool minimised = false, focused = true;

@@ -134,6 +134,11 @@ void Audio::Shutdown() {
 
 bool Audio::UsingDevice() { return System().device != 0; }
 
+void Audio::SetPaused(bool paused) {
+    AudioSubsystem& s = System();
+    if (s.device != 0) SDL_PauseAudioDevice(s.device, paused ? 1 : 0);
+}
+
 float Audio::OutputLatencySeconds() {
     const AudioSubsystem& s = System();
     return static_cast<float>(s.bufferFrames) / Mixer::outputRate + s.offsetMs / 1000.0f;

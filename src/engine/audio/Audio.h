@@ -17,6 +17,9 @@ public:
     static void Init(const AudioOptions& options);
     static void Shutdown();
     static bool UsingDevice();  // a real sound device is open
+    // The app in the background: the sound device stops pulling (every voice holds its place)
+    // and goes on where it stood on return. The virtual device stands still by itself then.
+    static void SetPaused(bool paused);
     // Seconds from mixing to hearing; play positions are reported as heard.
     static float OutputLatencySeconds();
 

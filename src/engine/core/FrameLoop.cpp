@@ -30,9 +30,10 @@ bool FrameLoop::Has(const Subsystem* s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-void FrameLoop::Frame(float frameSeconds) {
+void FrameLoop::Frame(float frameSeconds, bool frozen) {
     ++Time::frameStamp;
-    float unscaled = std::clamp(frameSeconds, 0.0f, Time::maximumDeltaTime);
+    Time::hostDeltaTime = std::clamp(frameSeconds, 0.0f, Time::maximumDeltaTime);
+    float unscaled = frozen ? 0.0f : Time::hostDeltaTime;
     Time::unscaledDeltaTime = unscaled;
     Time::unscaledTime += unscaled;
     float scaled = unscaled * std::max(Time::timeScale, 0.0f);

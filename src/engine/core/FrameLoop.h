@@ -12,7 +12,9 @@ public:
     static void Remove(Subsystem* s);
     static bool Has(const Subsystem* s);  // still registered (Reset drops every subsystem)
     // Runs one frame that took `frameSeconds` of real time (capped at Time::maximumDeltaTime).
-    static void Frame(float frameSeconds);
+    // A frozen frame (the app in the background) lets no time pass, scaled or unscaled: the
+    // frame's callbacks run, but nothing that counts time moves.
+    static void Frame(float frameSeconds, bool frozen = false);
     // Drops every scene, routine and subsystem and resets time (shutdown, tests).
     static void Reset();
 };

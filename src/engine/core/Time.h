@@ -9,7 +9,8 @@ struct Time {
     static inline float fixedDeltaTime = 0.02f;
     static inline float timeScale = 1.0f;
     static inline float deltaTime = 0.0f;           // frame time × timeScale; fixed step inside FixedUpdate
-    static inline float unscaledDeltaTime = 0.0f;   // frame time, capped at maximumDeltaTime
+    static inline float unscaledDeltaTime = 0.0f;   // frame time, capped at maximumDeltaTime; 0 while frozen
+    static inline float hostDeltaTime = 0.0f;       // the host's frame time, capped; it runs on while frozen
     static inline double time = 0.0;                // scaled game time since start
     static inline double unscaledTime = 0.0;
     static inline double fixedTime = 0.0;
@@ -20,7 +21,7 @@ struct Time {
     static void Reset() {
         fixedDeltaTime = 0.02f;
         timeScale = 1.0f;
-        deltaTime = unscaledDeltaTime = 0.0f;
+        deltaTime = unscaledDeltaTime = hostDeltaTime = 0.0f;
         time = unscaledTime = fixedTime = 0.0;
         frameCount = 0;
         frameStamp = 0;

@@ -813,11 +813,17 @@ void Renderer::Render() {
     s.DrawUi();
     s.screenDrawn = true;
 
+    // The game's area goes to its place in the window; the bands beside it take their colour.
     if (s.options.presentToWindow) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.screen.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, s.screen.width, s.screen.height, 0, 0, s.screen.width, s.screen.height,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (s.screen.width != Screen::windowWidth || s.screen.height != Screen::windowHeight) {
+            glViewport(0, 0, Screen::windowWidth, Screen::windowHeight);
+            glClearColor(Screen::bandColor.r, Screen::bandColor.g, Screen::bandColor.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.screen.fbo);
+        glBlitFramebuffer(0, 0, s.screen.width, s.screen.height, Screen::areaX, Screen::areaY, Screen::areaX + s.screen.width,
+                          Screen::areaY + s.screen.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

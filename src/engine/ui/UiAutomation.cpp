@@ -87,6 +87,10 @@ nlohmann::json UiAutomation::Locate(const std::string& ref, std::string& error) 
                        {"object", go->name},
                        {"active", go->activeInHierarchy()},
                        {"screen", {Screen::width, Screen::height}},
+                       // The game's area in the window (pixels from the top left), for drivers
+                       // that press in window pixels: the rects below count from its corner.
+                       {"window", {Screen::windowWidth, Screen::windowHeight}},
+                       {"area", {Screen::areaX, Screen::windowHeight - Screen::areaY - Screen::height}},
                        {"frame", Automation::FramesSinceStart()},
                        {"time", Time::time},
                        {"unscaledTime", Time::unscaledTime}};

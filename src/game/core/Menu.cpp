@@ -1,5 +1,6 @@
 #include "game/core/Menu.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 #include "engine/audio/AudioSource.h"
@@ -13,6 +14,7 @@
 #include "game/ads/Ader.h"
 #include "game/core/Mess.h"
 #include "game/audio/AudioHandler.h"
+#include "game/core/TimeHandler.h"
 #include "game/core/TutorialHandler.h"
 #include "game/gameplay/Player.h"
 #include "game/gameplay/TouchControl.h"
@@ -201,30 +203,77 @@ void Menu::OptionsButtonPressed(int) {
     OpenOptionsMenu();
 }
 
+void Menu::OnApplicationPause(bool pause) {
+    if (pause) return;
+    const bool reviveMove = Player::instance && Player::instance->isReviving;
+    if ((Mess::instance && Mess::instance->isPlaying) || reviveMove) PauseGame();
+}
+
 void Menu::PauseGame() {
     Mess* mess = Mess::instance;
-    if (!mess || mess->isPaused) return;
+    if (!mess) return;
+    // A pause during the count-in stops it and brings the panel back over the still game.
+    if (mess->isPaused && !CountingIn()) return;
+    if (CountIn* c = countIn.Get()) c->Cancel();
     engine::Time::timeScale = 0.0f;
     if (TouchControl* tc = TouchControl::instance) tc->canControl = false;
+    if (!mess->isPaused) PauseMusic(true);
     mess->isPaused = true;
-    PauseMusic(true);
     DoOptionsButtonOut();
     PostProcessingIn();
     if (engine::GameObject* p = pauseMenu.Get()) InOutControlIn(p->GetComponent<engine::Animator>());
     SetActive(pauseMenu, true);
 }
 
+// Continue leaves the game frozen while the panel and the overlay go out; with the count-in on,
+// it counts three beats of the song's tempo (as the game runs it) before the run goes on.
 void Menu::UnpauseGame(bool playMusic) {
     Mess* mess = Mess::instance;
     if (!mess || !mess->isPaused) return;
+    CountIn* counter = countIn.Get();
+    if (counter && counter->Running()) {
+        if (playMusic) return;  // a second Continue while the panel leaves changes nothing
+        counter->Cancel();
+        ResumeRun();  // a restart during the count-in goes on at once
+        return;
+    }
     if (engine::GameObject* p = pauseMenu.Get())
         if (auto* a = p->GetComponent<engine::Animator>()) a->SetTrigger("Out");
     if (playMusic) DoOptionsButtonIn();
     AnimPost("Out");
+    const bool count = playMusic && counter && (!countInOn || countInOn());
+    if (!count) {
+        ResumeRun();
+        return;
+    }
+    float beatsPerSecond = AudioHandler::instance ? AudioHandler::instance->beat : 2.0f;
+    if (TimeHandler* th = TimeHandler::instance) beatsPerSecond *= th->TimeMultiplier();
+    engine::Handle<Menu> self(this);
+    counter->Begin(
+        1.0f / std::max(beatsPerSecond, 0.1f),
+        [self] {
+            if (!self) return true;
+            engine::GameObject* panel = self->pauseMenu.Get();
+            engine::Animator* post = self->postProcessorAnim.Get();
+            return !(panel && panel->activeSelf()) && !(post && post->gameObject()->activeSelf());
+        },
+        [self] {
+            if (self) self->ResumeRun();
+        });
+}
+
+void Menu::ResumeRun() {
+    Mess* mess = Mess::instance;
+    if (!mess || !mess->isPaused) return;
     PauseMusic(false);
     mess->isPaused = false;
     if (TouchControl* tc = TouchControl::instance) tc->canControl = true;
     engine::Time::timeScale = 1.0f;
+}
+
+bool Menu::CountingIn() const {
+    const CountIn* c = countIn.Get();
+    return c && c->Running();
 }
 
 void Menu::JustUnpauseThatGameAlready(int) { UnpauseGame(true); }
@@ -787,6 +836,8 @@ void Menu::Reflect(engine::Reflector& r) {
     // Shown: switched on and not scaled away by its animation.
     r.Field("worldNameShown", worldName && worldName->gameObject()->activeInHierarchy() &&
                                   worldName->transform()->localScale().x > 0.5f);
+    r.Field("countingIn", CountingIn());
+    r.Field("pauseMenuShown", pauseMenu && pauseMenu->activeSelf());
     r.Field("songNameText", songNameText ? songNameText->text : std::string());
     r.Field("worldNameText", worldName && worldName->gameObject()->GetComponentInChildren<engine::Text>(true)
                                  ? worldName->gameObject()->GetComponentInChildren<engine::Text>(true)->text

@@ -13,6 +13,7 @@
 #include "engine/render/PostProcessLayer.h"
 #include "engine/ui/Text.h"
 #include "game/ads/AdCountdown.h"
+#include "game/core/CountIn.h"
 #include "game/ui/ButtonField.h"
 #include "game/ui/KeepInGame.h"
 #include "game/ui/SequenceAnimator.h"
@@ -43,6 +44,7 @@ class Menu : public engine::ComponentT<Menu> {
     engine::Handle<AdCountdown> adCountdown;
     engine::Handle<KeepInGame> keepInGame;
     ObjRef pauseMenu;
+    engine::Handle<CountIn> countIn;  // the count-in after Continue
     BF optionsButtonBF, ballsButton, closeOptionsBF, closeBallsBF, closeBuyerBF, continueBF;
     std::vector<AnimRef> pluses;
     std::vector<ObjRef> plusButtons;
@@ -90,6 +92,8 @@ class Menu : public engine::ComponentT<Menu> {
     static inline std::function<void(Menu&)> sceneLinks;
     // Opens the world screen when the scene has no music selection to do it.
     static inline bool openWorldWithoutMenus = true;
+    // Whether Continue counts in (the options' "Count-in"); without it the run goes on at once.
+    static inline std::function<bool()> countInOn;
     // Where the device model comes from (the platform's device facts by default).
     static inline std::function<std::string()> deviceModel;
 
@@ -97,6 +101,9 @@ class Menu : public engine::ComponentT<Menu> {
     void Start() override;
     void OnDestroy() override;
     void Update() override;
+    // Coming back from the background during a run pauses it with the pause panel up, so the
+    // player decides when it goes on instead of finding it lost.
+    void OnApplicationPause(bool pause) override;
     void Reflect(engine::Reflector& r) override;
 
     void StartMe();
@@ -107,6 +114,8 @@ class Menu : public engine::ComponentT<Menu> {
     void PauseGame();
     void UnpauseGame(bool playMusic);
     void JustUnpauseThatGameAlready(int i);
+    // True from Continue until the count-in has let the run go on.
+    bool CountingIn() const;
     void DoOptionsButtonIn(bool traverse = false);
     void DoOptionsButtonOut();
     void OpenOptionsMenu();
@@ -166,6 +175,7 @@ private:
     static void SetActive(const ObjRef& o, bool on);
     static void Clickable(const BF& b, bool on);
     void WatchRunEnd();
+    void ResumeRun();  // music, steering and the clock go on together
     int seenEnd = 0;  // the game manager's run end last answered
     int shownMap = -1;  // the world the world screen was last set up for
     bool startedMe = false;

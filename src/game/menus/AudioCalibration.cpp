@@ -13,6 +13,7 @@
 #include "engine/ui/Shadow.h"
 #include "game/audio/AudioHandler.h"
 #include "game/menus/OptionsMenu.h"
+#include "game/ui/KeyControl.h"
 #include "game/ui/UiBuild.h"
 
 namespace game {
@@ -107,6 +108,8 @@ AudioCalibration* AudioCalibration::Build(Transform* canvas) {
     cal->keep->StartMe([self](int) { if (self) self->Keep(); }, 0);
     cal->tryAgain->StartMe([self](int) { if (self) self->Begin(); }, 0);
     cal->close->StartMe([self](int) { if (self) self->Close(); }, 0);
+    KeyControl::Bind(cal->keep.Get(), KeyRole::Confirm);
+    KeyControl::Bind(cal->close.Get(), KeyRole::Back);
     instance = cal;
     root->gameObject()->SetActive(false);
     return cal;

@@ -1,5 +1,6 @@
 #include "game/menus/BallsMenu.h"
 
+#include <algorithm>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/GameObject.h"
@@ -75,8 +76,13 @@ void BallsMenu::OnScreenResized() {
                 f->transform()->SetLocalPosition({240.0f * static_cast<float>(c) - 240.0f, 600.0f - 240.0f * static_cast<float>(r), 0});
         }
         if (scaler) {
+            // On a tablet's short screen the panel itself is already shrunk to fit; the grid
+            // then fills the panel as on a phone instead of shrinking a second time.
+            float k = a / 1.82f;
+            const float panel = transform()->localScale().x;
+            if (a < tabletRatio && panel > 0.0f && panel < 1.0f) k = std::min(k / panel, 1.0f);
             scaler->SetLocalPosition({0, -180.0f * a / 1.82f, 0});
-            scaler->SetLocalScale(glm::vec3(a / 1.82f));
+            scaler->SetLocalScale(glm::vec3(k));
         }
     } else if (scaler) {
         scaler->SetLocalScale(glm::vec3(a / 2.1f));
@@ -89,6 +95,7 @@ void BallsMenu::Reflect(engine::Reflector& r) {
     ItemMenu::Reflect(r);
     r.Ref("ballFields", ballFields);
     r.Ref("selector", selector);
+    r.Field("gridScale", ballScaler ? ballScaler->localScale().x : 0.0f);
 }
 
 }  // namespace game

@@ -13,6 +13,8 @@ class BallsMenu : public ItemMenuT<BallsMenu> {
     BEATROLL_COMPONENT(BallsMenu)
     static inline BallsMenu* instance = nullptr;
     static constexpr int itemCount = 15;
+    // Screens shorter than this (height / width) are tablets: their shop panel is shrunk to fit.
+    static constexpr float tabletRatio = 1.5f;
     static constexpr glm::vec3 selectorOffset{0.0f, 70.0f, 130.0f};
 
     engine::Handle<engine::Transform> ballScaler;

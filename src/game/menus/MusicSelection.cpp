@@ -294,9 +294,50 @@ void MusicSelection::SetTicks() {
 
 // ---- Tab strip and holders --------------------------------------------------------------
 
+// The fields of page p follow those of the pages before it in songFields.
+void MusicSelection::StepKeyFocus(int dir) {
+    if (currPage < 0 || currPage >= static_cast<int>(numberOfSongsInCat.size())) return;
+    int first = 0;
+    for (int p = 0; p < currPage; ++p) first += numberOfSongsInCat[static_cast<size_t>(p)];
+    const int n = numberOfSongsInCat[static_cast<size_t>(currPage)];
+    if (n <= 0) return;
+    if (keyFocus < 0) {
+        keyFocus = 0;
+        for (int k = 0; k < n; ++k)
+            if (SongField* f = songFields[static_cast<size_t>(first + k)].Get())
+                if (auto* bf = f->gameObject()->GetComponent<ButtonField>(); bf && bf->index == currItem) keyFocus = k;
+    } else {
+        keyFocus = std::clamp(keyFocus + dir, 0, n - 1);
+    }
+    SongField* f = songFields[static_cast<size_t>(first + keyFocus)].Get();
+    if (engine::RectTransform* ring = focusRing.Get(); ring && f) {
+        ring->SetParent(f->transform(), false);  // keeps its place at the entry's left edge
+        ring->SetAsLastSibling();
+        ring->gameObject()->SetActive(true);
+    }
+    if (engine::ScrollRect* sr = scrollRect.Get()) {
+        sr->StopMovement();
+        sr->SetVerticalNormalizedPosition(n > 1 ? 1.0f - static_cast<float>(keyFocus) / static_cast<float>(n - 1) : 1.0f);
+    }
+}
+
+bool MusicSelection::PickKeyFocus() {
+    if (keyFocus < 0 || !focusRing || !focusRing->gameObject()->activeInHierarchy()) return false;
+    auto* bf = focusRing->parent() ? focusRing->parent()->gameObject()->GetComponent<ButtonField>() : nullptr;
+    if (!bf) return false;
+    bf->Press();
+    return true;
+}
+
+void MusicSelection::ClearKeyFocus() {
+    keyFocus = -1;
+    if (engine::RectTransform* ring = focusRing.Get()) ring->gameObject()->SetActive(false);
+}
+
 void MusicSelection::SelectCategory(int index) {
     if (ScreensLink::InWorldScreen()) return;
     if (index < 0 || index >= static_cast<int>(songFieldHolders.size())) return;
+    if (index != currPage) ClearKeyFocus();
     if (AudioHandler::instance) AudioHandler::instance->PlayClick();
     currT = 0;
     isMoving = true;
@@ -507,6 +548,7 @@ void MusicSelection::SetPressable(bool on) {
 }
 
 void MusicSelection::In() {
+    ClearKeyFocus();
     SetPressable(true);
     gameObject()->SetActive(true);
     ResetPosition();
@@ -537,6 +579,7 @@ void MusicSelection::Clear() {
 void MusicSelection::Reflect(engine::Reflector& r) {
     ItemMenu::Reflect(r);
     r.Ref("songFields", songFields);
+    r.Field("keyFocus", keyFocus);
     r.Ref("categoryButtons", categoryButtons);
     r.Ref("bfsForStartingGame", bfsForStartingGame);
     r.Field("currPage", currPage);

@@ -48,6 +48,10 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     engine::Handle<engine::ScrollRect> scrollRect;
     engine::Handle<engine::RectTransform> newCover;  // carries a SongCover
     bool startAfterPurchase = false;
+    // The ring round the song the arrow keys point at, and that song's place on the page
+    // shown (-1: none yet).
+    engine::Handle<engine::RectTransform> focusRing;
+    int keyFocus = -1;
 
     // Layout (set in the scene).
     engine::Handle<engine::Text> typeText;
@@ -115,6 +119,11 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     int FixedToSelectionIndex(int fixedCat) const { return fixedCat + catsBeforeSongTypes; }
     int CurrPage() const { return currPage; }
     void SetTicks();
+    // Up/Down on the song list: the ring moves to the next or previous song of the page shown
+    // and the list scrolls it into view; Enter then picks it (PickKeyFocus, false: no ring).
+    void StepKeyFocus(int dir);
+    bool PickKeyFocus();
+    void ClearKeyFocus();
     void In();
     void OutThroughAnimation();
     void InThroughAnimation();

@@ -22,9 +22,11 @@ void OptionsMenu::Start() {
     audioOffsetMs = std::isfinite(stored) ? std::clamp(stored, -AudioHandler::maxAudioOffsetMs, AudioHandler::maxAudioOffsetMs) : 0.0f;
     if (stored != audioOffsetMs) engine::Log::Info("audio offset: stored {} ms is out of range, using {} ms", stored, audioOffsetMs);
     if (auto flag = engine::Application::Options().audioOffsetMs) ChooseAudioOffset(*flag);
+    countIn = store.GetInt(countInKey, 1) != 0;
     Clear();
     engine::Handle<OptionsMenu> self(this);
     if (ButtonField* bf = privacyPolicy.Get()) bf->StartMe([self](int i) { if (self) self->OpenURL(i); }, 0);
+    if (ButtonField* bf = countInToggle.Get()) bf->StartMe([self](int i) { if (self) self->ToggleCountIn(i); }, 0);
 }
 
 float OptionsMenu::DefaultAudioOffsetMs() {
@@ -44,6 +46,16 @@ void OptionsMenu::ApplyAudioOffset() {
     if (engine::Text* t = audioOffsetText.Get()) t->text = fmt::format("Audio offset: {:+.0f} ms", audioOffsetMs);
 }
 
+void OptionsMenu::ToggleCountIn(int) {
+    countIn = !countIn;
+    ShowCountIn();
+    if (AudioHandler* audio = AudioHandler::instance) audio->PlayClick();
+}
+
+void OptionsMenu::ShowCountIn() {
+    if (engine::Text* t = countInText.Get()) t->text = countIn ? "On" : "Off";
+}
+
 void OptionsMenu::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
@@ -52,6 +64,7 @@ void OptionsMenu::Clear() {
     OnSoundVolumeChanged(false);
     OnMusicVolumeChanged(false);
     ApplyAudioOffset();
+    ShowCountIn();
     gameObject()->SetActive(false);
 }
 
@@ -79,6 +92,7 @@ void OptionsMenu::Save() {
     if (soundSlider) store.SetFloat("soundVolume", soundSlider->value());
     if (musicSlider) store.SetFloat("musicVolume", musicSlider->value());
     store.SetFloat(audioOffsetKey, audioOffsetMs);
+    store.SetInt(countInKey, countIn ? 1 : 0);
 }
 
 void OptionsMenu::Reflect(engine::Reflector& r) {
@@ -87,6 +101,8 @@ void OptionsMenu::Reflect(engine::Reflector& r) {
     r.Field("audioOffsetMs", audioOffsetMs);
     r.Ref("privacyPolicy", privacyPolicy);
     r.Ref("calibrate", calibrate);
+    r.Ref("countInToggle", countInToggle);
+    r.Field("countIn", countIn);
     r.Ref("soundSlider", soundSlider);
     r.Ref("musicSlider", musicSlider);
     r.Field("privacyPolicyUrl", privacyPolicyUrl);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/app/Automation.h"
+#include "engine/core/Screen.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include <fmt/format.h>
@@ -27,6 +28,7 @@ engine::Application::GameHooks GameSetup::Hooks() {
         return platform::RunAnalyticsReport(options.dataDir, std::cout);
     };
     hooks.beforeStart = [](const engine::AppOptions& options) {
+        engine::Screen::SetAspectLimits(tallestAspect, widestAspect);
         if (int code = Services::Install(options); code != 0) return code;
         if (int code = GameScene::LoadAssets(options); code != 0) return code;
         engine::SceneManager::Register("game", GameScene::Build);

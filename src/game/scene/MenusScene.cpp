@@ -14,6 +14,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Shadow.h"
@@ -34,6 +35,7 @@
 #include "game/menus/YouSure.h"
 #include "game/scene/Services.h"
 #include "game/ui/ButtonField.h"
+#include "game/ui/KeyControl.h"
 #include "game/ui/ScrollRectButton.h"
 
 namespace game {
@@ -156,6 +158,12 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
     ButtonField* play = PillButton("PlayButton", parent, {0, 165}, {420, 130}, "PLAY", accent, glm::vec4(1.0f));
     play->gameObject()->AddComponent<ScrollRectButton>();
     menu->bfsForStartingGame = {play};
+    // The mark beside the song the arrow keys point at.
+    RectTransform* focus = Rect("KeyFocus", parent, {-458, 0}, {18, 124});
+    Img(focus, engine::UiSprite::Panel(9.0f), accent);
+    focus->gameObject()->SetActive(false);
+    menu->focusRing = focus;
+    KeyControl::Bind(play, KeyRole::Confirm);
     menu->scrbForStartingGame = {play->gameObject()->GetComponent<ScrollRectButton>()};
 
     RectTransform* line = Rect("Line", parent, {0, 30}, {1080, 140});
@@ -188,6 +196,9 @@ void BuildYouSure(Transform* canvas) {
     dialog->yes = PillButton("Yes", panel, {0, -40}, {520, 140}, "", accent, glm::vec4(1.0f), &yesLabel);
     dialog->yesText = yesLabel;
     dialog->cancel = PillButton("Cancel", panel, {0, -200}, {360, 120}, "Cancel", soft, ink);
+    // A dialog that pays answers No to Space and Enter, so a double press never buys.
+    KeyControl::Bind(dialog->cancel.Get(), KeyRole::Confirm);
+    KeyControl::Bind(dialog->cancel.Get(), KeyRole::Back);
     dialog->notEnough = noticeAnim;
     Animate(root->gameObject(), "popup.json");
 }
@@ -222,6 +233,7 @@ RectTransform* ShopPanel(const std::string& name, Transform* parent, float x, co
     // The run screens bind the button to their own closing when they start, so they know the
     // panel is shut; without them it slides the panel home.
     close = IconButton(name + "Close", rt, {410, half - 100}, engine::UiIcon::Close, ink);
+    KeyControl::Bind(close.Get(), KeyRole::Back);
     close->StartMe([m](int) {
         if (ScreensLink::closeCharactersMenu) ScreensLink::closeCharactersMenu();
         else if (m) m->Move(0);
@@ -286,17 +298,34 @@ void BuildShops(Transform* canvas) {
     mover->buyCoinsMenu = coins->gameObject();
 }
 
+// The options panel: a title row, then its rows in a list that scrolls when the panel is
+// shorter than them. The panel stands under the corner buttons and clear of the world screen's
+// bottom bar; on a phone it shows every row, on a tablet or a wide window the list scrolls.
+constexpr float optionsTitleHeight = 200.0f;
+constexpr float optionsTop = 595.0f;       // the panel's top above the screen's middle on a phone
+constexpr float optionsRowWidth = 760.0f;
+constexpr float optionsBottomClear = 320.0f;  // above the screen's bottom: the world bar's top and a gap
+
 void BuildOptions(Transform* canvas) {
     RectTransform* root = Stretch("OptionsMenu", canvas);
     Img(Stretch("Dim", root), engine::UiSprite::Panel(0.0f), UiBuild::dim, true);
-    RectTransform* panel = Panel("Panel", root, {0, 0}, {900, 1150}, 56.0f);
-    FitUnderCorners(panel, 1150.0f, 575.0f);
     auto* options = root->gameObject()->AddComponent<OptionsMenu>();
     options->privacyPolicyUrl = MenusScene::privacyPolicyUrl;
-    Txt(Rect("Title", panel, {0, 465}, {700, 110}), "Options", 80.0f, ink);
-    auto slider = [&](const char* name, const char* label, float y) {
-        Txt(Rect(std::string(name) + "Label", panel, {0, y + 80}, {760, 70}), label, 50.0f, ink, engine::HorizontalAlign::Left);
-        RectTransform* track = Rect(name, panel, {0, y}, {760, 60});
+
+    // Rows are laid from the top of the list's content; each returns its rect.
+    RectTransform* content = nullptr;
+    float listHeight = 0.0f;
+    std::vector<std::pair<RectTransform*, float>> rows;
+    auto row = [&](const std::string& name, float height) {
+        RectTransform* r = Rect(name + "Row", nullptr, {0, 0}, {optionsRowWidth, height});
+        rows.emplace_back(r, height);
+        listHeight += height;
+        return r;
+    };
+    auto slider = [&](const char* name, const char* label) {
+        RectTransform* r = row(name, 220.0f);
+        Txt(Rect(std::string(name) + "Label", r, {0, 50}, {optionsRowWidth, 70}), label, 50.0f, ink, engine::HorizontalAlign::Left);
+        RectTransform* track = Rect(name, r, {0, -30}, {optionsRowWidth, 60});
         Img(track, engine::UiSprite::Panel(30.0f), soft, true);
         RectTransform* fill = static_cast<RectTransform*>(GameObject::CreateWith<RectTransform>("Fill", track)->transform());
         fill->SetAnchors({0, 0}, {0.5f, 1});
@@ -311,19 +340,56 @@ void BuildOptions(Transform* canvas) {
         s->handleRect = handle;
         return s;
     };
-    options->soundSlider = slider("SoundSlider", "Sound", 265);
-    options->musicSlider = slider("MusicSlider", "Music", 45);
+    // A text on the left and a pill button on the right, as the audio offset's row.
+    auto choice = [&](const char* name, const std::string& text, const std::string& button, glm::vec4 colour, engine::Text** label,
+                      engine::Text** buttonLabel) {
+        RectTransform* r = row(name, 160.0f);
+        engine::Text* t = Txt(Rect(std::string(name) + "Text", r, {-175, 0}, {410, 70}), text, 46.0f, ink, engine::HorizontalAlign::Left);
+        if (label) *label = t;
+        return PillButton(name, r, {220, 0}, {320, 110}, button, colour, glm::vec4(1.0f), buttonLabel);
+    };
+    options->soundSlider = slider("SoundSlider", "Sound");
+    options->musicSlider = slider("MusicSlider", "Music");
+    engine::Text* offsetText = nullptr;
+    options->calibrate = choice("Calibrate", "", "Calibrate", accent, &offsetText, nullptr);
+    options->audioOffsetText = offsetText;
+    engine::Text* countInLabel = nullptr;
+    options->countInToggle = choice("CountIn", "Count-in", "On", accent, nullptr, &countInLabel);
+    options->countInText = countInLabel;
+    RectTransform* privacyRow = row("PrivacyPolicy", 190.0f);
+    options->privacyPolicy = PillButton("PrivacyPolicy", privacyRow, {0, 0}, {560, 130}, "Privacy Policy", soft, ink);
+
+    // The panel: as tall as its rows on a phone, shorter where the screen is (the list scrolls).
+    const float canvasHalf = 540.0f * static_cast<float>(engine::Screen::height) / static_cast<float>(engine::Screen::width);
+    const float fullHeight = optionsTitleHeight + listHeight + 40.0f;
+    const float top = std::min(optionsTop, canvasHalf - 400.0f);
+    const float bottom = std::max(top - fullHeight, -canvasHalf + optionsBottomClear);
+    const float height = std::max(top - bottom, optionsTitleHeight + 200.0f);
+    RectTransform* panel = Panel("Panel", root, {0, top - height * 0.5f}, {900, height}, 56.0f);
+    Txt(Rect("Title", panel, {0, -100}, {700, 110}, {0.5f, 1.0f}), "Options", 80.0f, ink);
+    RectTransform* view = UiBuild::Rect("List", panel, {0, 0}, {1, 1}, {0, -optionsTitleHeight * 0.5f + 20.0f},
+                                        {0, -optionsTitleHeight - 40.0f});
+    Img(view, engine::UiSprite::Panel(0.0f), glm::vec4(1.0f, 1.0f, 1.0f, 0.0f), true);  // takes the list's drags
+    view->gameObject()->AddComponent<engine::Mask>()->showMaskGraphic = false;
+    content = UiBuild::Rect("Rows", view, {0.5f, 1.0f}, {0.5f, 1.0f}, {0, 0}, {optionsRowWidth, listHeight}, {0.5f, 1.0f});
+    float y = 0.0f;
+    for (auto& [r, h] : rows) {
+        r->SetParent(content, false);
+        r->SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+        r->SetAnchoredPosition({0, -y - h * 0.5f});
+        y += h;
+    }
+    auto* scroll = view->gameObject()->AddComponent<engine::ScrollRect>();
+    scroll->content = content;
     engine::Handle<OptionsMenu> self(options);
     options->soundSlider->onValueChanged.AddListener([self](float) { if (self) self->OnSoundVolumeChanged(true); });
     options->musicSlider->onValueChanged.AddListener([self](float) { if (self) self->OnMusicVolumeChanged(false); });
-    options->audioOffsetText = Txt(Rect("AudioOffset", panel, {-175, -150}, {410, 70}), "", 46.0f, ink, engine::HorizontalAlign::Left);
-    options->calibrate = PillButton("Calibrate", panel, {220, -150}, {320, 110}, "Calibrate", accent, glm::vec4(1.0f));
     options->calibrate->StartMe([](int) { if (AudioCalibration::instance) AudioCalibration::instance->Open(); }, 0);
-    options->privacyPolicy = PillButton("PrivacyPolicy", panel, {0, -390}, {560, 130}, "Privacy Policy", soft, ink);
     // Closing goes through the run screens when they are there (they bind the button to their
     // own closing when they start): they reopen the tap to start and bring the options button back.
-    ButtonField* close = IconButton("OptionsClose", panel, {360, 465}, engine::UiIcon::Close, ink);
+    ButtonField* close = IconButton("OptionsClose", panel, {360, -100}, engine::UiIcon::Close, ink, {0.5f, 1.0f});
     MenusScene::closeButtons.options = close;
+    KeyControl::Bind(close, KeyRole::Back);
     close->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
         if (ScreensLink::closeOptionsMenu) ScreensLink::closeOptionsMenu();
         else if (root) root->SetActive(false);

@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "game/core/Menu.h"
 #include "game/core/Mess.h"
+#include "game/menus/AudioCalibration.h"
 #include "game/menus/BallsBuyersMover.h"
 #include "game/menus/BallsMenu.h"
 #include "game/menus/MusicSelection.h"
@@ -14,6 +15,8 @@
 #include "game/menus/YouSure.h"
 #include "game/scene/Services.h"
 #include "game/scene/SongList.h"
+#include "game/ui/KeyControl.h"
+#include "game/ui/TapArea.h"
 
 // The menus' ties to the game manager (saving, payment hooks), apart from the UI building
 // because the manager's headers and the UI's image header cannot meet in one file.
@@ -51,6 +54,34 @@ void LinkScreens() {
         if (Menu* m = Menu::instance) m->CloseOptionsMenu(0);
     };
     Menu::openWorldWithoutMenus = false;
+    Menu::countInOn = [] { return !OptionsMenu::instance || OptionsMenu::instance->countIn; };
+    // The arrows move through the song list while it is on screen and nothing covers it.
+    auto listLive = [] {
+        const MusicSelection* s = MusicSelection::instance;
+        if (!s || !s->canSelect || !s->gameObject()->activeInHierarchy() || s->bfsForStartingGame.empty()) return false;
+        ButtonField* play = s->bfsForStartingGame[0].Get();
+        return play && KeyControl::Reachable(play) && !(Menu::instance && Menu::instance->isMenuOpen);
+    };
+    KeyControl::listStep = [listLive](int dir) {
+        if (listLive()) MusicSelection::instance->StepKeyFocus(dir);
+    };
+    KeyControl::listPick = [listLive] { return listLive() && MusicSelection::instance->PickKeyFocus(); };
+    // The calibration takes Space as its own tap.
+    KeyControl::fingerWanted = [] {
+        const AudioCalibration* c = AudioCalibration::instance;
+        return Mess::instance && Mess::instance->playTutorial && TapArea::Live() && !(c && c->gameObject()->activeInHierarchy());
+    };
+    // On the world screen the key is the tap band's press and release itself, so no second
+    // finger stands in the way of the one that steers.
+    KeyControl::tapDown = [] {
+        Menu* m = Menu::instance;
+        if (!m || !m->inWorldScreen || (Mess::instance && Mess::instance->playTutorial)) return false;
+        m->Tapped();
+        return true;
+    };
+    KeyControl::tapUp = [] {
+        if (Menu* m = Menu::instance) m->Released();
+    };
     Menu::musicSelectionIn = [] {
         if (MusicSelection* s = MusicSelection::instance) s->In();
     };

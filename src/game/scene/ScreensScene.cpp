@@ -25,6 +25,7 @@
 #include "game/ads/AdPromotion.h"
 #include "game/ads/Ader.h"
 #include "game/core/Menu.h"
+#include "game/core/Mess.h"
 #include "game/core/TutorialHandler.h"
 #include "game/scene/GameplayScene.h"
 #include "game/scene/PurchaseAudit.h"
@@ -32,7 +33,9 @@
 #include "game/ui/CollectibleCounter.h"
 #include "game/ui/Destroyer.h"
 #include "game/ui/Disabler.h"
+#include "game/gameplay/Player.h"
 #include "game/ui/IntroLineArrowHandler.h"
+#include "game/ui/KeyControl.h"
 #include "game/ui/PostProcessor.h"
 #include "game/ui/ScoreText.h"
 #include "game/ui/Screenshooter.h"
@@ -297,6 +300,17 @@ Menu* ScreensScene::BuildObjects() {
     menu->pauseMenu = pause->gameObject();
     pause->gameObject()->SetActive(false);
 
+    // The count-in's numbers, big over the road once the pause panel has gone.
+    RectTransform* countRt = Rect("CountIn", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {420, 360});
+    auto* countIn = countRt->gameObject()->AddComponent<CountIn>();
+    RectTransform* number = Fill("Number", countRt);
+    // The accent reads on the light road and on every world's ground alike.
+    countIn->text = Txt(number, "3", 300.0f, accent);
+    countIn->text->raycastTarget = false;
+    number->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(1, 1, 1, 0.6f);
+    number->gameObject()->SetActive(false);
+    menu->countIn = countIn;
+
     RectTransform* end = Rect("EndButtons", root, {0.5f, 0}, {0.5f, 0}, {0, 420}, {700, 200});
     ButtonField* home0 = Button("Home", end, {0.5f, 0.5f}, {-170, 0}, {170, 170}, ink, UiIcon::Home);
     ButtonField* restart0 = Button("Restart", end, {0.5f, 0.5f}, {170, 0}, {170, 170}, accent, UiIcon::Restart);
@@ -324,6 +338,25 @@ Menu* ScreensScene::BuildObjects() {
     menu->homeBFs = {home0, home1};
     menu->restartBFs = {restart0, restart1};
     menu->revives = {revive0, revive1};
+    // The keys' defaults: Continue, the end screen's Restart, the revive panel's Revive; the
+    // way back closes the pause panel (as Continue) or leaves the end screen for home.
+    KeyControl::Bind(menu->continueBF.Get(), KeyRole::Confirm);
+    KeyControl::Bind(restart0, KeyRole::Confirm);
+    KeyControl::Bind(revive0, KeyRole::Confirm);
+    KeyControl::Bind(menu->continueBF.Get(), KeyRole::Back);
+    KeyControl::Bind(home0, KeyRole::Back);
+    KeyControl::Bind(menu->previousWorld.Get(), KeyRole::Left);
+    KeyControl::Bind(menu->nextWorld.Get(), KeyRole::Right);
+    menuGo->AddComponent<KeyControl>();
+    // Escape with no panel to close pauses a run, or leaves the world screen for the songs.
+    KeyControl::back = [] {
+        Menu* m = Menu::instance;
+        Mess* mess = Mess::instance;
+        if (!m || !mess) return;
+        const bool reviveMove = Player::instance && Player::instance->isReviving;
+        if (((mess->isPlaying || reviveMove) && !mess->isPaused) || m->CountingIn()) m->PauseGame();
+        else if (m->inWorldScreen && !m->isStarted && !m->isMenuOpen && !mess->isPlaying) m->HomeButtonPressed(0);
+    };
 
     // Ad status message and the input blocker while an ad loads.
     RectTransform* blocker = Fill("Blocker", root);
@@ -367,6 +400,7 @@ Menu* ScreensScene::BuildObjects() {
     promotion->remaining = Txt(Rect("Remaining", promo, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {400, 200}), "", 150.0f, accent);
     promotion->close = Button("AdClose", promo, {1, 1}, {-110, -110}, {140, 140}, white, UiIcon::Close);
     promotion->close->gameObject()->GetComponentInChildren<engine::Image>()->color = ink;
+    KeyControl::Bind(promotion->close.Get(), KeyRole::Back);
     promo->gameObject()->SetActive(false);
 
     // What the screens reach once the game manager has started.

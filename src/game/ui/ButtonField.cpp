@@ -58,6 +58,16 @@ void ButtonField::OnPointerUp(engine::PointerEventData& e) {
     inPress = false;
 }
 
+void ButtonField::Press() {
+    if (!TakesPress()) return;
+    if (playClick) PlayClickSound();
+    ++clicks;
+    currT = 1.0f;
+    step = releaseStep;
+    isScaling = true;
+    if (task) task(index);
+}
+
 void ButtonField::OnPointerExit(engine::PointerEventData&) {
     if (inPress) Release();
 }

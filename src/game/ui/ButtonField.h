@@ -47,6 +47,10 @@ class ButtonField : public engine::ComponentT<ButtonField>,
     // Binds the button: a click runs task(index).
     void StartMe(std::function<void(int)> task, int index);
 
+    // A click from the keyboard or a gamepad: the same sound and action as a tap, with a
+    // short press of the button's scale; nothing while it cannot be clicked.
+    void Press();
+
     bool IsClickable() const override { return TakesPress(); }
     bool TakesPress() const { return canClick && !UnderModal(); }
     // Outside the dialog that is up.

@@ -109,6 +109,7 @@ void EndlessTerrain::InitializeTerrain(bool fullFoV) {
     engine::RenderSettings::fogStartDistance = terrain.fogEnd - 20.0f * texture.fogFadeIn;
     engine::RenderSettings::fogColor = glm::vec4(texture.skyColor, 1.0f);
     if (engine::Camera* cam = engine::Camera::main()) cam->backgroundColor = glm::vec4(texture.skyColor, 1.0f);
+    engine::Screen::bandColor = glm::vec4(texture.skyColor, 1.0f);  // beside the screen in a wide window
     uniformScale = terrain.uniformScale;
     useFullFoV = fullFoV;
     usualRayLength = terrain.maxViewDst / (uniformScale * static_cast<float>(chunkSize)) / std::cos(usualFoVAngle / 2.0f);
