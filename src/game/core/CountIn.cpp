@@ -7,7 +7,6 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "game/audio/AudioHandler.h"
 
 namespace game {
 
@@ -17,7 +16,8 @@ void CountIn::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-void CountIn::Begin(float beat, std::function<bool()> gone, std::function<void()> then) {
+void CountIn::Begin(float beat, std::function<bool()> gone, std::function<void()> then, std::function<void()> click) {
+    clickSound = std::move(click);
     beatSeconds = beat > 0.0f ? beat : 0.5f;
     panelsGone = std::move(gone);
     done = std::move(then);
@@ -45,7 +45,7 @@ void CountIn::Click() {
         t->gameObject()->SetActive(true);
         t->transform()->SetLocalScale(glm::vec3(1.3f));
     }
-    if (AudioHandler* audio = AudioHandler::instance) audio->PlayClick();
+    if (clickSound) clickSound();
 }
 
 // Frame time stands still in the background, so the count holds there too.

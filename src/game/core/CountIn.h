@@ -25,7 +25,8 @@ class CountIn : public engine::ComponentT<CountIn> {
 
     // Waits until `panelsGone` holds, then counts `clicks` beats of `beatSeconds`; `done` runs a
     // beat after the last click. A count already running is replaced.
-    void Begin(float beatSeconds, std::function<bool()> panelsGone, std::function<void()> done);
+    void Begin(float beatSeconds, std::function<bool()> panelsGone, std::function<void()> done,
+               std::function<void()> click = nullptr);
     // Stops without running `done` (a pause or restart during the count).
     void Cancel();
     bool Running() const { return waiting || counting; }
@@ -40,6 +41,7 @@ private:
     int clicked = 0;
     std::function<bool()> panelsGone;
     std::function<void()> done;
+    std::function<void()> clickSound;  // one click of the count
 };
 
 }  // namespace game

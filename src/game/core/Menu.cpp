@@ -259,6 +259,9 @@ void Menu::UnpauseGame(bool playMusic) {
         },
         [self] {
             if (self) self->ResumeRun();
+        },
+        [] {
+            if (AudioHandler* audio = AudioHandler::instance) audio->PlayClick();
         });
 }
 
