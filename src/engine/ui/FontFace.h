@@ -15,6 +15,7 @@ class FontFace {
 public:
     static constexpr size_t maxFileBytes = size_t{64} << 20;  // larger files are refused unread
     static constexpr int maxOutlinePoints = 8192;             // a glyph with more is treated as missing
+    static constexpr size_t maxSegments = 8192;               // line pieces of a flattened outline, likewise
 
     // A glyph's single-channel distance field; row 0 is the top. xoff, yoff place the top-left
     // pixel from the pen on the baseline (y down), as bake pixels.
@@ -48,7 +49,7 @@ public:
     // `padding` pixels of field surround the outline (at most `spread`).
     bool RenderSdf(uint32_t codepoint, float scale, int padding, Sdf& out);
 
-    static constexpr int spread = 8;  // pixels from the edge to 0 or 255 in the field
+    static constexpr int spread = 8;  // pixels from the edge to 0 or 255 in the field (padding at most this)
 
 private:
     FontFace() = default;
@@ -60,7 +61,6 @@ private:
     std::vector<uint8_t> bytes;
     std::unique_ptr<FontKerning> kerning;
     float asc = 0.0f, desc = 0.0f, gap = 0.0f, unitsPerEm = 1.0f;
-    long sizeSet = -1;  // the 26.6 character size last set
 };
 
 }  // namespace engine
