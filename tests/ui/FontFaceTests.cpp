@@ -41,6 +41,20 @@ std::vector<uint8_t> ZeroTable(std::vector<uint8_t> d, const char* tag) {
     return d;
 }
 
+// The font with another em size in its head table: the same outlines and line metrics then
+// make a line a small or a huge share of the em.
+std::vector<uint8_t> UnitsPerEm(std::vector<uint8_t> d, uint16_t units) {
+    const size_t count = size_t{d[4]} << 8 | d[5];
+    for (size_t i = 0; i < count; ++i) {
+        const size_t rec = 12 + 16 * i;
+        if (std::memcmp(&d[rec], "head", 4) != 0) continue;
+        const size_t off = Be32(d, rec + 8);
+        d[off + 18] = static_cast<uint8_t>(units >> 8);
+        d[off + 19] = static_cast<uint8_t>(units);
+    }
+    return d;
+}
+
 std::vector<uint8_t> Random(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> d(n);
@@ -113,6 +127,9 @@ TEST_F(FontFaceTest, DamagedFontsFailCleanly) {
         {"zeroed head", ZeroTable(font, "head"), false},
         {"zeroed maxp", ZeroTable(font, "maxp"), false},
         {"all zero", std::vector<uint8_t>(font.size(), 0), false},
+        // A line a fifteenth of an em tall would scale every glyph to a field thousands of pixels wide.
+        {"a line of a fifteenth em", UnitsPerEm(font, 16384), false},
+        {"a line of 70 em", UnitsPerEm(font, 16), false},
         {"zeroed cmap", ZeroTable(font, "cmap"), true},
         {"zeroed hhea", ZeroTable(font, "hhea"), true},
     };

@@ -104,8 +104,10 @@ bool FontFace::Open(std::vector<uint8_t> data, std::string& why) {
     desc = static_cast<float>(face->descender);
     gap = std::max(0.0f, static_cast<float>(face->height) - (asc - desc));
     unitsPerEm = static_cast<float>(face->units_per_EM);
-    if (!(asc - desc > 0.0f) || asc - desc > 16.0f * unitsPerEm) {
-        why = "its ascender and descender give no line height";
+    // A line between a quarter and 16 em tall; outside that the metrics are damaged (and a tiny
+    // line would blow glyphs up to huge fields).
+    if (!(asc - desc >= 0.25f * unitsPerEm) || asc - desc > 16.0f * unitsPerEm) {
+        why = "its ascender and descender give no plausible line height";
         return false;
     }
     bool drawable = false;
