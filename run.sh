@@ -11,8 +11,9 @@ cd "$(dirname "$0")"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libsndfile1-dev libsoundtouch-dev
-  libfluidsynth-dev fluid-soundfont-gm libaubio-dev libebur128-dev libqm-dsp-dev librubberband-dev libstb-dev libfontconfig-dev
-  fonts-league-spartan fonts-comfortaa nlohmann-json3-dev libcli11-dev libfmt-dev
+  libfluidsynth-dev fluid-soundfont-gm libaubio-dev libebur128-dev libqm-dsp-dev librubberband-dev libstb-dev
+  libfontconfig-dev libfreetype-dev
+  fonts-league-spartan fonts-comfortaa fonts-dejavu-core nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev
   xvfb xauth xdotool libgl1-mesa-dri python3
   clang-14 libclang-rt-14-dev

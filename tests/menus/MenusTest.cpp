@@ -12,6 +12,7 @@
 #include "game/menus/BuyersMenu.h"
 #include "game/menus/MusicSelection.h"
 #include "game/menus/OptionsMenu.h"
+#include "game/menus/SongCover.h"
 #include "game/menus/YouSure.h"
 #include "game/menus/ScreensLink.h"
 #include "game/scene/MenusScene.h"
@@ -389,4 +390,24 @@ TEST_F(MenusTest, WorldPaidForWhileAnotherIsShownIsOwnedAndTheShownOneStays) {
     M().currMap = 3;
     menu->CheckMapBought();
     EXPECT_EQ(nameText->text, M().maps[3].displayedName);
+
+// A cover shows a whole character: the first letter or digit of the title, past notes, dashes
+// and spaces; never the first byte of a character UTF-8 writes in several.
+TEST(SongCover, InitialIsTheFirstLetterAsAWholeCharacter) {
+    const struct {
+        const char* title;
+        const char* initial;
+    } cases[] = {
+        {"Sunny Lane", "S"},
+        {"\xe2\x99\xab Night Drive \xe2\x80\x94 Live", "N"},      // ♫ Night Drive — Live
+        {"\xe2\x80\x94 99 Luftballons", "9"},                       // — 99 Luftballons
+        {"\xc3\x89t\xc3\xa9", "\xc3\x89"},                           // Été
+        {"\xe6\x9d\xb1\xe4\xba\xac Lights", "\xe6\x9d\xb1"},        // 東京 Lights
+        {"\xe2\x99\xab\xe2\x99\xab", "\xe2\x99\xab"},               // only notes: the first one
+        {"\xff\xfe" "Abc", "A"},                                   // stray bytes are passed over
+        {"\xe2\x99", "?"},                                        // a cut character is none
+        {"", "?"},
+        {"  ", "?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(game::SongCover::InitialOf(c.title), c.initial) << c.title;
 }

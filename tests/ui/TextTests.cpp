@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/Font.h"
+#include "engine/ui/FontCatalog.h"
 #include "engine/ui/Shadow.h"
 #include "engine/ui/Text.h"
 #include "ui/UiFixture.h"
@@ -125,4 +126,52 @@ TEST_F(TextTest, WordWrapBreaksAtSpacesWithinTheWidth) {
         }
     }
     EXPECT_GT(t->preferredHeight(), static_cast<float>(lines - 1) * t->fontSize);
+}
+
+// A title with a note, a dash or CJK draws those glyphs from an installed font that has them,
+// not the "?" of a missing glyph; the atlas grows and says so by its version.
+TEST_F(TextTest, GlyphsTheGameFontLacksComeFromAFallbackFont) {
+    const UiAtlas& atlas = UiAtlas::Get();
+    ASSERT_TRUE(atlas.hasFont());
+    const GlyphInfo& question = atlas.Glyph('?');
+    for (uint32_t cp : {0x266Bu /* ♫ */, 0x2014u /* — */}) {
+        SCOPED_TRACE(cp);
+        if (FontCatalog::FilesWithCodepoint(cp).empty()) GTEST_SKIP() << "no installed font has U+" << std::hex << cp;
+        const GlyphInfo& g = atlas.Glyph(cp);
+        ASSERT_TRUE(g.present);
+        EXPECT_GT(g.size.x, 0.0f);
+        EXPECT_GT(g.advance, 0.0f);
+        EXPECT_NE(g.uvMin, question.uvMin);
+        // Its cell in the atlas holds a field with an inside.
+        const int x0 = static_cast<int>(g.uvMin.x * UiAtlas::atlasSize), x1 = static_cast<int>(g.uvMax.x * UiAtlas::atlasSize);
+        const int y0 = static_cast<int>(g.uvMin.y * UiAtlas::atlasSize), y1 = static_cast<int>(g.uvMax.y * UiAtlas::atlasSize);
+        int inside = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) inside += atlas.Pixels()[static_cast<size_t>(y * UiAtlas::atlasSize + x)] > 128;
+        EXPECT_GT(inside, 20);
+        // Asked again, the same glyph: nothing is baked twice.
+        const uint32_t version = atlas.Version();
+        EXPECT_EQ(&atlas.Glyph(cp), &g);
+        EXPECT_EQ(atlas.Version(), version);
+    }
+    Text* t = MakeText("\xe2\x99\xab Song \xe2\x80\x94 Live");
+    UiDrawList list;
+    t->Populate(list, -1);
+    ASSERT_EQ(list.quads.size(), 10u);  // every glyph but the three spaces
+    EXPECT_EQ(list.quads[0].uvMin, atlas.Glyph(0x266B).uvMin);
+    EXPECT_EQ(list.quads[5].uvMin, atlas.Glyph(0x2014).uvMin);
+    for (const UiQuad& q : list.quads) EXPECT_NE(q.uvMin, question.uvMin);
+    // The note is not in the game font: it comes from another file; the dash is the game font's own.
+    EXPECT_NE(atlas.FallbackPath(0x266B), "");
+    EXPECT_EQ(atlas.FallbackPath(0x2014), "");
+}
+
+// What no font can draw (a private-use codepoint, a lone surrogate's replacement) stays "?".
+TEST_F(TextTest, GlyphsNoFontHasDrawAsTheMissingGlyph) {
+    const UiAtlas& atlas = UiAtlas::Get();
+    for (uint32_t cp : {0x10FFFDu, 0xD800u, 0x110000u, 0x7u}) {
+        const GlyphInfo& g = atlas.Glyph(cp);
+        EXPECT_FALSE(g.present) << cp;
+        EXPECT_EQ(g.uvMin, atlas.Glyph('?').uvMin) << cp;
+    }
 }

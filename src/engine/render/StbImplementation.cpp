@@ -1,8 +1,7 @@
-// The stb libraries' implementations, compiled once for the whole engine.
+// The stb image libraries' implementations, compiled once for the whole engine (fonts are FreeType's;
+// the UI atlas keeps its own private rectangle packer).
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STB_RECT_PACK_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -11,6 +10,4 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #include <stb_image.h>
 #include <stb_image_write.h>
-#include <stb_rect_pack.h>
-#include <stb_truetype.h>
 #pragma GCC diagnostic pop

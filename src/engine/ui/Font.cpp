@@ -2,31 +2,38 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fontconfig/fontconfig.h>
-#include <fstream>
-#include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
+#include "engine/ui/FontCatalog.h"
+#include "engine/ui/FontFace.h"
 
-// The stb implementations are kept private to this file so they cannot clash with other modules.
-#define STBTT_STATIC
+// The packer's implementation is kept private to this file so it cannot clash with other modules.
 #define STBRP_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
 #define STB_RECT_PACK_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #pragma GCC diagnostic ignored "-Wpedantic"
 #include <stb_rect_pack.h>
-#include <stb_truetype.h>
 #pragma GCC diagnostic pop
 
 namespace engine {
 
+// The fonts behind the atlas and the packer that keeps placing glyphs added later.
 struct UiAtlas::FontInfoBox {
-    stbtt_fontinfo font{};
+    std::mutex lock;
+    std::unique_ptr<FontFace> primary;
+    std::vector<std::unique_ptr<FontFace>> fallbacks;
+    std::vector<std::string> fallbackFiles;  // parallel to fallbacks
+    std::vector<std::string> tried;          // every fallback file opened or refused
+    std::unordered_map<uint32_t, GlyphInfo> extra;
+    std::unordered_map<uint32_t, std::string> extraSource;
+    stbrp_context packer{};
+    std::vector<stbrp_node> nodes;
+    bool fullSaid = false;
 };
 
 namespace {
@@ -143,39 +150,6 @@ float IconDistance(UiIcon icon, glm::vec2 p) {
     return 1.0f;
 }
 
-std::string UiAtlas::FindFontFile() {
-    // A bold rounded face first; then whatever fontconfig prefers.
-    static const char* const wanted[] = {"Comfortaa:bold", "League Spartan:bold", "sans:bold"};
-    std::string found;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return found;
-    for (const char* name : wanted) {
-        FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(name));
-        if (!pat) continue;
-        FcConfigSubstitute(config, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pat, &result);
-        FcChar8* file = nullptr;
-        FcChar8* family = nullptr;
-        std::string fam;
-        if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) fam = reinterpret_cast<char*>(family);
-        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            std::string want(name, std::string_view(name).find(':'));
-            if (want == "sans" || fam == want) found = reinterpret_cast<char*>(file);
-            if (want == "sans" && !found.empty())
-                Log::Info("no bold rounded font found: using {}", found);
-        }
-        if (match) FcPatternDestroy(match);
-        FcPatternDestroy(pat);
-        if (!found.empty()) break;
-    }
-    FcConfigDestroy(config);
-    // Drops fontconfig's process-wide caches too; the font file is all we need from it.
-    FcFini();
-    return found;
-}
-
 UiAtlas& UiAtlas::Get() {
     static UiAtlas atlas;
     return atlas;
@@ -185,12 +159,105 @@ UiAtlas::UiAtlas() { Bake(); }
 
 const GlyphInfo& UiAtlas::Glyph(uint32_t cp) const {
     if (cp < glyphs.size() && glyphs[cp].present) return glyphs[cp];
-    return missing;
+    // Control characters, surrogates and what is no codepoint never get a glyph.
+    if (cp < 32 || (cp >= 127 && cp < 160) || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return missing;
+    std::lock_guard<std::mutex> guard(info->lock);
+    auto it = info->extra.find(cp);
+    if (it == info->extra.end()) {
+        if (info->extra.size() >= maxExtraGlyphs) return missing;
+        it = info->extra.emplace(cp, AddGlyph(cp)).first;
+    }
+    return it->second.present ? it->second : missing;
+}
+
+std::string UiAtlas::FallbackPath(uint32_t cp) const {
+    Glyph(cp);
+    std::lock_guard<std::mutex> guard(info->lock);
+    auto it = info->extraSource.find(cp);
+    return it == info->extraSource.end() ? std::string() : it->second;
 }
 
 float UiAtlas::Kerning(uint32_t a, uint32_t b) const {
     if (!fontLoaded) return 0.0f;
-    return fontScale * static_cast<float>(stbtt_GetCodepointKernAdvance(&info->font, static_cast<int>(a), static_cast<int>(b)));
+    std::lock_guard<std::mutex> guard(info->lock);
+    return fontScale * info->primary->Kerning(a, b);
+}
+
+namespace {
+struct Bitmap {
+    uint32_t codepoint = 0;  // glyph, or icon index + glyphLimit
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    std::vector<uint8_t> data;
+};
+
+// Copies a packed bitmap into the atlas (rows count from the bottom) and gives its atlas corners.
+void Blit(std::vector<uint8_t>& pixels, const stbrp_rect& r, const Bitmap& b, glm::vec2& uvMin, glm::vec2& uvMax) {
+    const int size = UiAtlas::atlasSize;
+    for (int y = 0; y < b.h; ++y) {
+        size_t row = static_cast<size_t>(r.y + b.h - 1 - y);
+        std::copy_n(b.data.begin() + static_cast<long>(y) * b.w, b.w, pixels.begin() + static_cast<long>(row * size + static_cast<size_t>(r.x)));
+    }
+    const float inv = 1.0f / static_cast<float>(size);
+    uvMin = glm::vec2(static_cast<float>(r.x) * inv, static_cast<float>(r.y) * inv);
+    uvMax = glm::vec2(static_cast<float>(r.x + b.w) * inv, static_cast<float>(r.y + b.h) * inv);
+}
+
+void Place(GlyphInfo& gi, const Bitmap& b) {
+    gi.size = {static_cast<float>(b.w), static_cast<float>(b.h)};
+    gi.offset = {static_cast<float>(b.xoff), -static_cast<float>(b.yoff + b.h)};
+}
+}  // namespace
+
+GlyphInfo UiAtlas::AddGlyph(uint32_t cp) const {
+    FontInfoBox& box = *info;
+    FontFace* face = nullptr;
+    std::string source;
+    if (box.primary && box.primary->HasGlyph(cp)) face = box.primary.get();
+    for (size_t i = 0; !face && i < box.fallbacks.size(); ++i)
+        if (box.fallbacks[i]->HasGlyph(cp)) {
+            face = box.fallbacks[i].get();
+            source = box.fallbackFiles[i];
+        }
+    if (!face) {
+        for (const std::string& file : FontCatalog::FilesWithCodepoint(cp)) {
+            if (file == path || std::find(box.tried.begin(), box.tried.end(), file) != box.tried.end()) continue;
+            box.tried.push_back(file);
+            std::string why;
+            auto f = FontFace::FromFile(file, &why);
+            if (!f) {
+                Log::Info("font {} left out: {}", file, why);
+                continue;
+            }
+            box.fallbacks.push_back(std::move(f));
+            box.fallbackFiles.push_back(file);
+            if (box.fallbacks.back()->HasGlyph(cp)) {
+                face = box.fallbacks.back().get();
+                source = file;
+                break;
+            }
+        }
+    }
+    GlyphInfo gi;
+    FontFace::Sdf sdf;
+    if (!face || !face->RenderSdf(cp, face->ScaleForHeight(bakeSize), glyphPadding, sdf)) return gi;
+    gi.present = true;
+    gi.advance = sdf.advance;
+    if (sdf.w > 0) {
+        Bitmap b{cp, sdf.w, sdf.h, sdf.xoff, sdf.yoff, std::move(sdf.data)};
+        stbrp_rect r{};
+        r.w = b.w + 1;
+        r.h = b.h + 1;
+        if (!stbrp_pack_rects(&box.packer, &r, 1) || !r.was_packed) {
+            if (!box.fullSaid) Log::Line("UI atlas is full: further glyphs draw as \"?\"");
+            box.fullSaid = true;
+            return GlyphInfo{};
+        }
+        Blit(pixels, r, b, gi.uvMin, gi.uvMax);
+        Place(gi, b);
+        ++version;
+    }
+    if (!source.empty()) box.extraSource[cp] = source;
+    return gi;
 }
 
 void UiAtlas::Bake() {
@@ -199,46 +266,35 @@ void UiAtlas::Bake() {
     icons.assign(static_cast<size_t>(UiIcon::Count), IconInfo{});
     info = std::make_shared<FontInfoBox>();
 
-    path = FindFontFile();
-    if (!path.empty()) {
-        std::ifstream f(path, std::ios::binary);
-        fontData.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        int offset = stbtt_GetFontOffsetForIndex(fontData.data(), 0);
-        fontLoaded = !fontData.empty() && offset >= 0 && stbtt_InitFont(&info->font, fontData.data(), offset);
+    // A file that fails to open (damaged, special, unreadable) gives way to the next one offered.
+    for (const std::string& file : FontCatalog::UiFontFiles()) {
+        std::string why;
+        info->primary = FontFace::FromFile(file, &why);
+        if (info->primary) {
+            path = file;
+            break;
+        }
+        Log::Info("font {} left out: {}", file, why);
     }
-    if (!fontLoaded) Log::Info("no usable font{}{}: texts draw no glyphs", path.empty() ? "" : " in ", path);
+    fontLoaded = info->primary != nullptr;
+    if (!fontLoaded) Log::Info("no usable font: texts draw no glyphs");
 
-    struct Bitmap {
-        uint32_t codepoint = 0;  // glyph, or icon index + glyphLimit
-        int w = 0, h = 0, xoff = 0, yoff = 0;
-        std::vector<uint8_t> data;
-    };
     std::vector<Bitmap> bitmaps;
     const float onEdge = 128.0f, distScale = 128.0f / distanceRange;
     if (fontLoaded) {
-        fontScale = stbtt_ScaleForPixelHeight(&info->font, bakeSize);
-        int a = 0, d = 0, g = 0;
-        stbtt_GetFontVMetrics(&info->font, &a, &d, &g);
-        asc = static_cast<float>(a) * fontScale;
-        desc = static_cast<float>(d) * fontScale;
-        gap = static_cast<float>(g) * fontScale;
+        FontFace& face = *info->primary;
+        fontScale = face.ScaleForHeight(bakeSize);
+        asc = face.ascent() * fontScale;
+        desc = face.descent() * fontScale;
+        gap = face.lineGap() * fontScale;
         for (uint32_t cp = 32; cp < glyphLimit; ++cp) {
             if (cp >= 127 && cp < 160) continue;
-            if (!stbtt_FindGlyphIndex(&info->font, static_cast<int>(cp))) continue;
-            int adv = 0, lsb = 0;
-            stbtt_GetCodepointHMetrics(&info->font, static_cast<int>(cp), &adv, &lsb);
+            FontFace::Sdf sdf;
+            if (!face.RenderSdf(cp, fontScale, glyphPadding, sdf)) continue;
             GlyphInfo& gi = glyphs[cp];
             gi.present = true;
-            gi.advance = static_cast<float>(adv) * fontScale;
-            Bitmap b;
-            b.codepoint = cp;
-            unsigned char* sdf = stbtt_GetCodepointSDF(&info->font, fontScale, static_cast<int>(cp), glyphPadding,
-                                                       static_cast<unsigned char>(onEdge), distScale, &b.w, &b.h, &b.xoff, &b.yoff);
-            if (sdf) {
-                b.data.assign(sdf, sdf + static_cast<size_t>(b.w) * static_cast<size_t>(b.h));
-                stbtt_FreeSDF(sdf, nullptr);
-                bitmaps.push_back(std::move(b));
-            }
+            gi.advance = sdf.advance;
+            if (sdf.w > 0) bitmaps.push_back(Bitmap{cp, sdf.w, sdf.h, sdf.xoff, sdf.yoff, std::move(sdf.data)});
         }
     }
     const int cell = iconCell + 2 * iconPadding;
@@ -265,22 +321,16 @@ void UiAtlas::Bake() {
         rects[i].w = bitmaps[i].w + 1;
         rects[i].h = bitmaps[i].h + 1;
     }
-    std::vector<stbrp_node> nodes(atlasSize);
-    stbrp_context ctx;
-    stbrp_init_target(&ctx, atlasSize, atlasSize, nodes.data(), static_cast<int>(nodes.size()));
-    if (!stbrp_pack_rects(&ctx, rects.data(), static_cast<int>(rects.size())))
+    // The packer stays: glyphs added later take the space left.
+    info->nodes.resize(atlasSize);
+    stbrp_init_target(&info->packer, atlasSize, atlasSize, info->nodes.data(), static_cast<int>(info->nodes.size()));
+    if (!stbrp_pack_rects(&info->packer, rects.data(), static_cast<int>(rects.size())))
         Log::Line("UI atlas is full: some glyphs or icons are left out");
-    const float inv = 1.0f / atlasSize;
     for (const stbrp_rect& r : rects) {
         if (!r.was_packed) continue;
         const Bitmap& b = bitmaps[static_cast<size_t>(r.id)];
-        for (int y = 0; y < b.h; ++y) {
-            // Atlas rows count from the bottom.
-            size_t row = static_cast<size_t>(r.y + b.h - 1 - y);
-            std::copy_n(b.data.begin() + static_cast<long>(y) * b.w, b.w, pixels.begin() + static_cast<long>(row * atlasSize + static_cast<size_t>(r.x)));
-        }
-        glm::vec2 uvMin(static_cast<float>(r.x) * inv, static_cast<float>(r.y) * inv);
-        glm::vec2 uvMax(static_cast<float>(r.x + b.w) * inv, static_cast<float>(r.y + b.h) * inv);
+        glm::vec2 uvMin, uvMax;
+        Blit(pixels, r, b, uvMin, uvMax);
         if (b.codepoint >= glyphLimit) {
             IconInfo& ii = icons[b.codepoint - glyphLimit];
             ii.uvMin = uvMin;
@@ -290,8 +340,7 @@ void UiAtlas::Bake() {
             GlyphInfo& gi = glyphs[b.codepoint];
             gi.uvMin = uvMin;
             gi.uvMax = uvMax;
-            gi.size = {static_cast<float>(b.w), static_cast<float>(b.h)};
-            gi.offset = {static_cast<float>(b.xoff), -static_cast<float>(b.yoff + b.h)};
+            Place(gi, b);
         }
     }
     if (glyphs['?'].present) missing = glyphs['?'];

@@ -1,5 +1,5 @@
-// The UI's one texture atlas: the game font's glyphs and the icon set, baked once as
-// single-channel distance fields so that text and icons stay crisp at any size.
+// The UI's one texture atlas: the game font's glyphs and the icon set as single-channel distance
+// fields, so that text and icons stay crisp at any size; glyphs the font lacks come from a fallback font.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -31,9 +31,13 @@ public:
     static constexpr int iconCell = 96;          // icon body in atlas pixels
     static constexpr float distanceRange = 8.0f; // atlas pixels from the edge to 0 or 1
 
+    static constexpr size_t maxExtraGlyphs = 4096;  // glyphs added after the first bake
+
     // Baked on first use (fontconfig look-up, rasterising, packing).
     static UiAtlas& Get();
 
+    // Latin-1 glyphs are baked at once; any other is added on first use, from the game font or,
+    // when it lacks the glyph, from an installed font that has it. Missing ones give "?".
     const GlyphInfo& Glyph(uint32_t codepoint) const;
     float Kerning(uint32_t a, uint32_t b) const;  // bake pixels
     const IconInfo& Icon(UiIcon icon) const { return icons[static_cast<size_t>(icon)]; }
@@ -48,15 +52,15 @@ public:
     int Height() const { return atlasSize; }
     uint32_t Version() const { return version; }
 
-    // The font file fontconfig gives for the game's font, or any font; empty if none.
-    static std::string FindFontFile();
+    // The file a glyph outside the game font was drawn from; empty when none was.
+    std::string FallbackPath(uint32_t codepoint) const;
 
 private:
     UiAtlas();
     void Bake();
+    GlyphInfo AddGlyph(uint32_t codepoint) const;
 
-    std::vector<uint8_t> pixels;
-    std::vector<uint8_t> fontData;
+    mutable std::vector<uint8_t> pixels;
     std::vector<GlyphInfo> glyphs;  // indexed by codepoint below glyphLimit
     std::vector<IconInfo> icons;
     GlyphInfo missing;
@@ -64,7 +68,7 @@ private:
     float asc = 32.0f, desc = -8.0f, gap = 0.0f;
     float fontScale = 1.0f;
     bool fontLoaded = false;
-    uint32_t version = 1;
+    mutable uint32_t version = 1;
     struct FontInfoBox;
     std::shared_ptr<FontInfoBox> info;
 };

@@ -1,6 +1,7 @@
 #include "game/menus/SongCover.h"
 
 #include <algorithm>
+#include <cctype>
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
@@ -54,6 +55,33 @@ SongCover::Palette SongCover::PaletteOf(const std::string& t, PossibleTypes c) {
     return {Hsv(hue, 0.62f, 0.95f), Hsv(hue + 0.5f, 0.45f, 1.0f), Hsv(hue + 0.15f, 0.8f, 0.55f)};
 }
 
+std::string SongCover::InitialOf(const std::string& t) {
+    // Symbols and punctuation: ASCII ones, general punctuation to dingbats and arrows, emoji.
+    auto symbol = [](uint32_t cp) {
+        return cp < 0x80 ? !std::isalnum(static_cast<int>(cp)) : (cp >= 0x2000 && cp < 0x2C00) || (cp >= 0xFE00 && cp < 0xFE10) ||
+                                                                 (cp >= 0x1F000 && cp < 0x1FB00) || cp == 0xFFFD || (cp >= 0x80 && cp < 0xC0);
+    };
+    std::string first;
+    for (size_t i = 0; i < t.size();) {
+        const auto b = static_cast<unsigned char>(t[i]);
+        const size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        bool whole = n > 0 && i + n <= t.size();
+        for (size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(t[i + k]) & 0xC0) == 0x80;
+        if (!whole) {  // a stray byte is no character
+            ++i;
+            continue;
+        }
+        uint32_t cp = n == 1 ? b : b & (0x7Fu >> n);
+        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(t[i + k]) & 0x3Fu);
+        std::string ch = t.substr(i, n);
+        i += n;
+        if (cp == ' ' || cp < 0x20) continue;
+        if (!symbol(cp)) return ch;
+        if (first.empty()) first = ch;
+    }
+    return first.empty() ? std::string("?") : first;
+}
+
 void SongCover::SetSong(const std::string& t, PossibleTypes c) {
     title = t;
     category = c;
@@ -80,7 +108,7 @@ void SongCover::SetSong(const std::string& t, PossibleTypes c) {
     root->Find("Label")->gameObject()->GetComponent<engine::Image>()->color = glm::vec4(1.0f);
     root->Find("Mark")->gameObject()->GetComponent<engine::Image>()->color = p.accent;
     auto* initial = root->Find("Initial")->gameObject()->GetComponent<engine::Text>();
-    initial->text = t.empty() ? std::string("?") : t.substr(0, 1);
+    initial->text = InitialOf(t);
     initial->color = p.accent;
     // The initial sits off-centre so the spin shows.
     static_cast<engine::RectTransform*>(root->Find("Initial"))->SetAnchoredPosition({0, 0});

@@ -26,6 +26,9 @@ class SongCover : public engine::ComponentT<SongCover> {
         glm::vec4 background, ring, accent;
     };
     static Palette PaletteOf(const std::string& title, PossibleTypes category);
+    // The letter the cover shows: the title's first letter or digit as a whole UTF-8 character
+    // (a note or a dash before it is passed over), else its first character, else "?".
+    static std::string InitialOf(const std::string& title);
 
     // Builds (or recolours) the drawing under this object for the song.
     void SetSong(const std::string& title, PossibleTypes category);
