@@ -390,6 +390,7 @@ TEST_F(MenusTest, WorldPaidForWhileAnotherIsShownIsOwnedAndTheShownOneStays) {
     M().currMap = 3;
     menu->CheckMapBought();
     EXPECT_EQ(nameText->text, M().maps[3].displayedName);
+}
 
 // A cover shows a whole character: the first letter or digit of the title, past notes, dashes
 // and spaces; never the first byte of a character UTF-8 writes in several.
