@@ -22,6 +22,7 @@
 #include "game/menus/SongCover.h"
 #include "game/menus/SongField.h"
 #include "game/ui/ScrollRectButton.h"
+#include "game/ui/VirtualAnchorer.h"
 
 namespace game {
 
@@ -55,6 +56,10 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     engine::Handle<engine::RectTransform> scrollContainer;
     engine::Handle<engine::RectTransform> line;
     engine::Handle<engine::Transform> parent;
+    // Where the page holders go: a stand-in for `parent` inside the static mask, so entries are
+    // clipped under the stuck header (the holders go under `parent` when it is unset).
+    engine::Handle<engine::Transform> holdersParent;
+    engine::Handle<VirtualAnchorer> virtualAnchorer;
     engine::Handle<engine::Canvas> canvas;
     float categorySwitchAnimTime = 0.3f;
     float newCoverAnimTime = 0.35f;
