@@ -365,15 +365,22 @@ void MusicSelection::OnScreenResized() {
     scrollContainerHeights.assign(pages, 0.0f);
     topYs.assign(pages, 0.0f);
     allYBordersForText.assign(pages, 0.0f);
+    // How far below the content's top the entries' parent stands: the screen's middle at rest,
+    // unless the scene pins the parent to the content's top at a fixed depth (tall phones then
+    // keep the cover near the top). Heights and the header's threshold count from there.
+    float parentDepth = vaSize.y / 2;
+    if (auto* pr = dynamic_cast<engine::RectTransform*>(parent.Get()); pr && pr->anchorMin().y == 1.0f && pr->anchorMax().y == 1.0f)
+        parentDepth = -pr->anchoredPosition().y;
+    const float headerRestY = vaSize.y / 2 - parentDepth + linePositionWithoutBorder.y;
     for (size_t i = 0; i < pages; ++i) {
-        scrollContainerHeights[i] = std::max(vaSize.y, vaSize.y / 2 - lowestPosition[i].y);
+        scrollContainerHeights[i] = std::max(vaSize.y, parentDepth - lowestPosition[i].y);
         topYs[i] = (vaSize.y - scrollContainerHeights[i]) / 2;
     }
     const float h = (typeText ? typeText->preferredHeight() : 0.0f) + 120.0f;
     const float e = h / 2;
     const float t = typeText ? typeText->transform()->localPosition().y : 0.0f;
     linePositionInBorder = {0.0f, vaSize.y / 2 - (e + 0.85f * t)};
-    for (size_t i = 0; i < pages; ++i) allYBordersForText[i] = topYs[i] + vaSize.y / 2 - (e + (linePositionWithoutBorder.y + 0.85f * t));
+    for (size_t i = 0; i < pages; ++i) allYBordersForText[i] = topYs[i] + vaSize.y / 2 - (e + (headerRestY + 0.85f * t));
     if (scrollContainer && currPage < static_cast<int>(pages)) scrollContainer->SetSizeWithCurrentAnchors(1, scrollContainerHeights[static_cast<size_t>(currPage)]);
     if (StaticMask* m = StaticMask::instance; m && currPage < static_cast<int>(pages))
         m->Initialize(scrollContainer.Get(), topYs[static_cast<size_t>(currPage)], h);

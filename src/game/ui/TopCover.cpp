@@ -53,9 +53,13 @@ void TopCover::Update() {
         const float s = 0.5f + (1.3f - 0.5f) * t;
         if (engine::Transform* tr = shadows[i].Get()) tr->SetLocalScale({s, s, 0.0f});
         const float a = engine::Maths::SmoothStep(0.1f, 0.0f, t);
-        const float f = shadowFadeT < 0.0f ? 1.0f : engine::Maths::SmoothStep(static_cast<float>(start), back, shadowFadeT);
+        const float f = shadowFadeT < 0.0f ? (shadowsOut ? 0.0f : 1.0f) : engine::Maths::SmoothStep(static_cast<float>(start), back, shadowFadeT);
         if (engine::Graphic* g = shadowImages[i].Get()) g->color = {1.0f, 1.0f, 1.0f, a * f};
-        if (shadowFadeT >= 1.0f) shadowFadeT = -1.0f;
+    }
+    // Faded-out rings stay out until the next fade-in instead of coming back at full.
+    if (shadowFadeT >= 1.0f) {
+        shadowFadeT = -1.0f;
+        shadowsOut = start == 1;
     }
     if (selfFadeT >= 0.0f) {
         selfFadeT += dt / fadeTime;
@@ -74,6 +78,7 @@ void TopCover::FadeMyselfOut() {
 }
 
 void TopCover::FadeMyselfIn() {
+    shadowsOut = false;
     shadowFadeT = 0.0f;
     selfFadeT = 0.0f;
     start = 0;
@@ -114,9 +119,9 @@ void TopCover::Reflect(engine::Reflector& r) {
     r.Field("selfFadeT", selfFadeT);
     r.Field("start", start);
     r.Field("coverAlpha", coverAlpha);
+    r.Field("shadowsOut", shadowsOut);
     const int rings = static_cast<int>(shadows.size());
-    int ringsNow = rings;
-    r.Field("rings", ringsNow);
+    r.Field("rings", rings);
 }
 
 }  // namespace game

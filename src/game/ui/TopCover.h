@@ -31,6 +31,7 @@ class TopCover : public engine::ComponentT<TopCover> {
     int start = 1;
     float fadeTime = 0.3f;
     float coverAlpha = 1.0f;
+    bool shadowsOut = false;  // the rings have faded out and stay out
     // Whether the tutorial is pending when the cover starts (its rings then wait 1.5 s).
     std::function<bool()> playTutorial;
     // Called when the cover's own fade ends (the song screen hides itself after a fade-out).
