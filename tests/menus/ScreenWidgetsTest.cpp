@@ -10,7 +10,6 @@
 #include "engine/ui/Image.h"
 #include "game/core/MyAnimator.h"
 #include "game/menus/MusicSelection.h"
-#include "game/menus/ScreensLink.h"
 #include "game/ui/MainMenu.h"
 #include "game/ui/RotatingCover.h"
 #include "game/ui/StaticMask.h"
@@ -169,10 +168,9 @@ TEST_F(ScreenWidgetsTest, MainMenuLeavesTheSongScreenOffOnTheWorldScreen) {
     songs->SetActive(false);
     m->musicSelection = songs;
     Frames(1);
-    game::ScreensLink::inWorldScreen = [] { return true; };
+    m->inWorldScreen = [] { return true; };
     m->Move(0);
     EXPECT_FALSE(songs->activeSelf());
-    game::ScreensLink::Reset();
 }
 
 TEST_F(ScreenWidgetsTest, MyAnimatorEasesPositionAndColourThenRunsTheStepsAction) {

@@ -384,6 +384,10 @@ GameObject* MenusScene::BuildWith(std::vector<Song> songs) {
     if (auto* main = songs_->transform()->parent()->gameObject()->GetComponent<MainMenu>()) {
         main->musicSelection = songs_->gameObject();
         main->options = options;
+        main->inWorldScreen = [] { return ScreensLink::InWorldScreen(); };
+        main->selectCurrentCategory = [] {
+            if (MusicSelection* ms = MusicSelection::instance) ms->SelectCategory(ms->currPage);
+        };
     }
 
     return canvasGo;

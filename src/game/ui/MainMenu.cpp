@@ -1,7 +1,5 @@
 #include "game/ui/MainMenu.h"
 
-#include "game/menus/MusicSelection.h"
-#include "game/menus/ScreensLink.h"
 #include "game/ui/KeepInMenu.h"
 
 namespace game {
@@ -18,11 +16,11 @@ void MainMenu::OnDestroy() {
 void MainMenu::Move(int p) {
     if (p == 0) {
         destPos = {0.0f, 0.0f};
-        if (!ScreensLink::InWorldScreen() && musicSelection) musicSelection->SetActive(true);
+        if (!(inWorldScreen && inWorldScreen()) && musicSelection) musicSelection->SetActive(true);
     } else if (p > 0) {
         destPos = {-slideDistance, 0.0f};
         // The page switch settles the list where it rests while the screen is away.
-        if (MusicSelection* ms = MusicSelection::instance) ms->SelectCategory(ms->currPage);
+        if (selectCurrentCategory) selectCurrentCategory();
         if (p == 2 && options) options->SetActive(true);
         if (p == 3) destPos = {slideDistance, 0.0f};
     }

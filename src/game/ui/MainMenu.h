@@ -1,6 +1,8 @@
 // The song screen's strip: home at (0, 0); it slides 800 aside while a shop or the options are
 // open (left for the ball skins and options, right for the coin packs) and back when they close.
 #pragma once
+#include <functional>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Transform.h"
@@ -17,6 +19,10 @@ class MainMenu : public Mover {
     engine::Handle<engine::GameObject> options;
     // Where the panel group that follows the menus goes back to once home is reached.
     engine::Handle<engine::Transform> keepInGame;
+    // Set by the scene: whether the world screen is shown (the song screen then stays off), and
+    // the song screen's switch to its current page.
+    std::function<bool()> inWorldScreen;
+    std::function<void()> selectCurrentCategory;
 
     void Start() override;
     void OnDestroy() override;
