@@ -41,13 +41,13 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     std::function<SongField*(engine::Transform* holder)> songFieldPref;
     // Makes one tab button under the title strip.
     std::function<ButtonField*(engine::Transform* strip)> categoryButtonPrefab;
-    engine::Handle<engine::GameObject> topCover;  // carries a SongCover
+    engine::Handle<engine::GameObject> topCover;  // carries a SongCover, a RotatingCover and a TopCover
     engine::Handle<engine::Text> songName;
     engine::Handle<engine::Animator> anim;
     std::vector<engine::Handle<ButtonField>> bfsForStartingGame;
     std::vector<engine::Handle<ScrollRectButton>> scrbForStartingGame;
     engine::Handle<engine::ScrollRect> scrollRect;
-    engine::Handle<engine::RectTransform> newCover;  // carries a SongCover
+    engine::Handle<engine::RectTransform> newCover;  // carries a SongCover and a RotatingCover
     bool startAfterPurchase = false;
 
     // Layout (set in the scene).
