@@ -7,6 +7,8 @@
 #include "engine/ui/Canvas.h"
 #include "game/core/Menu.h"
 #include "game/ui/SequenceAnimator.h"
+#include "game/ui/StaticMask.h"
+#include "game/ui/MainMenu.h"
 #include "game/menus/BallsBuyersMover.h"
 #include "game/menus/BallsMenu.h"
 #include "game/menus/BuyersMenu.h"
@@ -347,6 +349,74 @@ TEST_F(MenusTest, TapPromptIsDrawnUnderTheShopAndOptionsPanels) {
     EXPECT_LT(prompt, order(Balls().gameObject()));
     EXPECT_LT(prompt, order(Buyers().gameObject()));
     EXPECT_LT(prompt, order(game::OptionsMenu::instance->gameObject()));
+}
+
+// The header sticks where it stands: at its threshold the stuck header is where the scrolled
+// one was, on the reference phone and on a taller one whose list hangs from the top.
+TEST_F(MenusTest, HeaderSticksWithoutAJumpOnEveryPhone) {
+    for (glm::ivec2 screen : {glm::ivec2(1080, 1920), glm::ivec2(1080, 2340)}) {
+        engine::Screen::Set(screen.x, screen.y);
+        StartMenus(std::vector<PossibleTypes>(14, PossibleTypes::Pop));
+        MS().scrollRect->SetEnabled(false);
+        engine::RectTransform* content = MS().scrollContainer.Get();
+        content->SetLocalPosition({0, MS().currYBorder - 0.5f, 0});
+        Frames(1);
+        ASSERT_FALSE(MS().overBorder) << screen.y;
+        const float before = MS().line->ScreenRect().min.y;
+        content->SetLocalPosition({0, MS().currYBorder, 0});
+        Frames(1);
+        ASSERT_TRUE(MS().overBorder) << screen.y;
+        EXPECT_NEAR(MS().line->ScreenRect().min.y, before, 2.0f) << screen.y;
+        // The list can scroll that far: its content is at least as long as the way up.
+        EXPECT_GE(MS().scrollContainerHeights[0] - MS().vaSize.y, MS().currYBorder - MS().topYs[0]) << screen.y;
+        engine::FrameLoop::Reset();
+        game::Services::InstallForTests();
+    }
+}
+
+// While the header is stuck the mask clips the entries under it and stays put on screen as
+// the list scrolls; the entries keep moving with the list.
+TEST_F(MenusTest, StaticMaskStaysStillWhileTheListScrolls) {
+    StartMenus(std::vector<PossibleTypes>(14, PossibleTypes::Pop));
+    MS().scrollRect->SetEnabled(false);
+    game::StaticMask* mask = game::StaticMask::instance;
+    ASSERT_NE(mask, nullptr);
+    engine::RectTransform* content = MS().scrollContainer.Get();
+    auto* own = dynamic_cast<engine::RectTransform*>(mask->transform());
+    EXPECT_FALSE(mask->mask->enabled());
+    content->SetLocalPosition({0, MS().currYBorder + 10, 0});
+    Frames(1);
+    ASSERT_TRUE(MS().overBorder);
+    EXPECT_TRUE(mask->mask->enabled());
+    const engine::UiRect rect = own->ScreenRect();
+    const float entry = MS().songFields[3]->transform()->position().y;
+    // The mask's top edge is the text section's height under the screen's top.
+    const float scale = MS().canvas->scaleFactor();
+    EXPECT_NEAR(static_cast<float>(engine::Screen::height) - std::max(rect.min.y, rect.max.y), mask->textSectionHeight * scale, 2.0f);
+    content->SetLocalPosition({0, MS().currYBorder + 210, 0});
+    Frames(1);
+    const engine::UiRect after = own->ScreenRect();
+    EXPECT_NEAR(after.min.y, rect.min.y, 1e-2);
+    EXPECT_NEAR(after.max.y, rect.max.y, 1e-2);
+    EXPECT_NEAR(std::fabs(MS().songFields[3]->transform()->position().y - entry), 200.0f * scale, 1.0f);
+    content->SetLocalPosition({0, MS().topYs[0], 0});
+    Frames(1);
+    EXPECT_FALSE(mask->mask->enabled());
+}
+
+// Opening a shop slides the song screen aside, closing it slides it back and switches it on.
+TEST_F(MenusTest, TheSongScreenSlidesAsideForAShop) {
+    StartMenus(sixSongs);
+    game::MainMenu* m = game::MainMenu::instance;
+    ASSERT_NE(m, nullptr);
+    game::Menu::moveMenus(3);
+    Frames(40);
+    EXPECT_FLOAT_EQ(m->transform()->localPosition().x, 800.0f);
+    EXPECT_FALSE(MS().gameObject()->activeSelf());
+    game::Menu::moveMenus(0);
+    EXPECT_TRUE(MS().gameObject()->activeSelf());
+    Frames(40);
+    EXPECT_FLOAT_EQ(m->transform()->localPosition().x, 0.0f);
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "game/core/Mess.h"
 #include "game/gameplay/PlacingHandler.h"
 #include "game/menus/ScreensLink.h"
+#include "game/ui/RotatingCover.h"
+#include "game/ui/StaticMask.h"
+#include "game/ui/TopCover.h"
 
 namespace game {
 namespace {
@@ -27,6 +30,11 @@ void MoveY(engine::Transform* t, float dy) {
 }
 
 SongCover* CoverOf(engine::GameObject* go) { return go ? go->GetComponent<SongCover>() : nullptr; }
+TopCover* TopOf(engine::GameObject* go) { return go ? go->GetComponent<TopCover>() : nullptr; }
+
+void Spin(engine::GameObject* go, int bpm) {
+    if (RotatingCover* r = go ? go->GetComponent<RotatingCover>() : nullptr) r->StartMe(bpm);
+}
 
 }  // namespace
 
@@ -58,8 +66,7 @@ void MusicSelection::CreateItems() {
 
 void MusicSelection::StartMe() {
     ResetTopCover();
-    if (SongCover* c = newCover ? CoverOf(newCover->gameObject()) : nullptr; c && ValidItem(currItem))
-        c->speed = -static_cast<float>(allSongs[static_cast<size_t>(currItem)].bpm) / 3.0f;
+    if (newCover && ValidItem(currItem)) Spin(newCover->gameObject(), allSongs[static_cast<size_t>(currItem)].bpm);
     catsBeforeSongTypes = 1;
     selectionTypeNames = {"All"};
     for (PossibleTypes t : types) selectionTypeNames.push_back(CategoryName(t));
@@ -144,7 +151,7 @@ void MusicSelection::BuildPages() {
     lowestPosition.assign(static_cast<size_t>(pages), glm::vec2(0.0f));
     holderPointsX.assign(static_cast<size_t>(pages), 0.0f);
     engine::GameObject* holdersGo = engine::GameObject::CreateWith<engine::RectTransform>("AllHolders");
-    SetParent(holdersGo->transform(), parent.Get() ? parent.Get() : transform());
+    SetParent(holdersGo->transform(), holdersParent ? holdersParent.Get() : parent ? parent.Get() : transform());
     allHolders = holdersGo->transform();
 
     currPage = -1;
@@ -162,7 +169,7 @@ void MusicSelection::BuildPages() {
             field->transform()->SetLocalPosition({0, firstEntryY - entrySpacing * static_cast<float>(k), 0});
             if (SongCover* cover = field->coverImage.Get()) {
                 cover->SetSong(song.name, song.category);
-                cover->speed = -static_cast<float>(song.bpm) / 3.0f;
+                Spin(cover->gameObject(), song.bpm);
             }
             if (engine::Text* t = field->nameText.Get()) t->text = song.name;
             if (auto* scrb = field->gameObject()->GetComponent<ScrollRectButton>()) scrb->StartMe(scrollRect.Get());
@@ -245,7 +252,7 @@ void MusicSelection::ApplyItem() {
         return;
     }
     const bool proceed = justPurchased ? startAfterPurchase : true;
-    SongCover* top = CoverOf(topCover.Get());
+    TopCover* top = TopOf(topCover.Get());
     if (refreshCover) {
         StartCoverFlight();
         if (!proceed && top) top->FadeMyselfOut();
@@ -257,12 +264,10 @@ void MusicSelection::ApplyItem() {
         return;
     }
     menuIsFadingOut = true;
-    engine::Handle<engine::GameObject> topHandle = topCover;
-    const float wait = newCoverAnimTime;
-    StartRoutine([](engine::Handle<engine::GameObject> t, float seconds) -> engine::Routine {
-        co_await engine::WaitSeconds{seconds};
-        if (SongCover* c = CoverOf(t.Get())) c->FadeMyselfOut();
-    }(topHandle, wait));
+    if (top) {
+        engine::Handle<TopCover> t(top);
+        top->waitForSeconds(newCoverAnimTime, {[t] { if (t) t->FadeMyselfOut(); }, [t] { if (t) t->FadeShadows(); }});
+    }
     if (engine::Animator* a = anim.Get()) a->SetTrigger("Out");
     for (auto& f : songFields)
         if (f && f->anim) f->anim->SetTrigger("Out");
@@ -396,25 +401,36 @@ void MusicSelection::OnScreenResized() {
     if (c) c->FitToScreen();
     const float scale = c ? c->scaleFactor() : 1.0f;
     vaSize = glm::vec2(static_cast<float>(engine::Screen::width), static_cast<float>(engine::Screen::height)) / scale;
+    if (VirtualAnchorer* va = virtualAnchorer.Get()) va->SetSize(vaSize);
     const size_t pages = lowestPosition.size();
     scrollContainerHeights.assign(pages, 0.0f);
     topYs.assign(pages, 0.0f);
     allYBordersForText.assign(pages, 0.0f);
+    // How far below the content's top the entries' parent stands: the screen's middle at rest,
+    // unless the scene pins the parent to the content's top at a fixed depth (tall phones then
+    // keep the cover near the top). Heights and the header's threshold count from there.
+    float parentDepth = vaSize.y / 2;
+    if (auto* pr = dynamic_cast<engine::RectTransform*>(parent.Get()); pr && pr->anchorMin().y == 1.0f && pr->anchorMax().y == 1.0f)
+        parentDepth = -pr->anchoredPosition().y;
+    const float headerRestY = vaSize.y / 2 - parentDepth + linePositionWithoutBorder.y;
     for (size_t i = 0; i < pages; ++i) {
-        scrollContainerHeights[i] = std::max(vaSize.y, vaSize.y / 2 - lowestPosition[i].y);
+        scrollContainerHeights[i] = std::max(vaSize.y, parentDepth - lowestPosition[i].y);
         topYs[i] = (vaSize.y - scrollContainerHeights[i]) / 2;
     }
     const float h = (typeText ? typeText->preferredHeight() : 0.0f) + 120.0f;
     const float e = h / 2;
     const float t = typeText ? typeText->transform()->localPosition().y : 0.0f;
     linePositionInBorder = {0.0f, vaSize.y / 2 - (e + 0.85f * t)};
-    for (size_t i = 0; i < pages; ++i) allYBordersForText[i] = topYs[i] + vaSize.y / 2 - (e + (linePositionWithoutBorder.y + 0.85f * t));
+    for (size_t i = 0; i < pages; ++i) allYBordersForText[i] = topYs[i] + vaSize.y / 2 - (e + (headerRestY + 0.85f * t));
     if (scrollContainer && currPage < static_cast<int>(pages)) scrollContainer->SetSizeWithCurrentAnchors(1, scrollContainerHeights[static_cast<size_t>(currPage)]);
+    if (StaticMask* m = StaticMask::instance; m && currPage < static_cast<int>(pages))
+        m->Initialize(scrollContainer.Get(), topYs[static_cast<size_t>(currPage)], h);
     ResetPosition();
 }
 
 void MusicSelection::ResetPosition() {
     if (currPage < 0 || currPage >= static_cast<int>(topYs.size())) return;
+    if (VirtualAnchorer* va = virtualAnchorer.Get()) va->SetY(-topYs[static_cast<size_t>(currPage)]);
     if (engine::RectTransform* sc = scrollContainer.Get()) sc->SetLocalPosition({sc->localPosition().x, topYs[static_cast<size_t>(currPage)], 0});
     if (engine::ScrollRect* s = scrollRect.Get()) s->StopMovement();
     currYBorder = allYBordersForText[static_cast<size_t>(currPage)];
@@ -429,12 +445,14 @@ void MusicSelection::DoBorder() {
     if (!l) return;
     if (engine::Canvas* c = canvas.Get()) l->SetParent(c->transform(), true);
     l->SetLocalPosition({linePositionInBorder.x, linePositionInBorder.y, 0});
+    if (StaticMask* m = StaticMask::instance) m->SetMask(true);
 }
 
 void MusicSelection::EraseBorder() {
     overBorder = false;
     SetLineUsualParent();
     if (engine::RectTransform* l = line.Get()) l->SetLocalPosition({linePositionWithoutBorder.x, linePositionWithoutBorder.y, 0});
+    if (StaticMask* m = StaticMask::instance) m->SetMask(false);
 }
 
 void MusicSelection::SetLineUsualParent() {
@@ -459,10 +477,13 @@ void MusicSelection::Update() {
         }
         if (engine::Transform* ah = allHolders.Get()) ah->SetLocalPosition({SmoothStep(ahStartX, holderPointsX[p], currT), ah->localPosition().y, 0});
         if (engine::RectTransform* sc = scrollContainer.Get()) {
-            sc->SetSizeWithCurrentAnchors(1, SmoothStep(scStartHeight, scrollContainerHeights[p], currT));
+            const float g = SmoothStep(scStartHeight, scrollContainerHeights[p], currT);
+            sc->SetSizeWithCurrentAnchors(1, g);
+            if (VirtualAnchorer* va = virtualAnchorer.Get()) va->SetY((g - vaSize.y) / 2);
             sc->SetLocalPosition({sc->localPosition().x, SmoothStep(scStartY, topYs[p], currT), 0});
         }
         currYBorder = SmoothStep(startYBorder, allYBordersForText[p], currT);
+        if (StaticMask* m = StaticMask::instance) m->SetScUsualY(SmoothStep(startTopY, topYs[p], currT));
         if (currT >= 1) {
             SetHolders(false, true);
             isMoving = false;
@@ -483,8 +504,8 @@ void MusicSelection::Update() {
                 if (SongCover* c = CoverOf(top); c && ValidItem(currItem)) {
                     const Song& s = allSongs[static_cast<size_t>(currItem)];
                     c->SetSong(s.name, s.category);
-                    c->speed = -static_cast<float>(s.bpm) / 3.0f;
-                    if (!menuIsFadingOut) c->ResetColorToOne();
+                    Spin(top, s.bpm);
+                    if (TopCover* tc = TopOf(top); tc && !menuIsFadingOut) tc->ResetColorToOne();
                 }
             }
             if (newCover) newCover->gameObject()->SetActive(false);
@@ -493,6 +514,9 @@ void MusicSelection::Update() {
     const float y = ContentY();
     if (!overBorder && currYBorder <= y) DoBorder();
     else if (overBorder && y < currYBorder) EraseBorder();
+    // The scroll view's own event moves the mask while dragged; this covers the page switch
+    // and the content set from code.
+    if (StaticMask* m = StaticMask::instance) m->UpdateMe();
 }
 
 void MusicSelection::StartCoverFlight() {
@@ -512,7 +536,7 @@ void MusicSelection::StartCoverFlight() {
     if (SongCover* c = CoverOf(nc->gameObject()); c && ValidItem(currItem)) {
         const Song& s = allSongs[static_cast<size_t>(currItem)];
         c->SetSong(s.name, s.category);
-        c->speed = -static_cast<float>(s.bpm) / 3.0f;
+        Spin(nc->gameObject(), s.bpm);
         c->ResetColorToOne();
     }
     if (f->coverImage) nc->SetLocalRotation(f->coverImage->transform()->localRotation());
@@ -525,10 +549,12 @@ void MusicSelection::ResetTopCover() {
     SongCover* c = CoverOf(topCover.Get());
     if (!c || !ValidItem(currItem) || currItem >= static_cast<int>(allSongs.size())) return;
     const Song& s = allSongs[static_cast<size_t>(currItem)];
-    c->speed = -static_cast<float>(s.bpm) / 3.0f;
+    Spin(c->gameObject(), s.bpm);
     c->SetSong(s.name, s.category);
-    engine::Handle<MusicSelection> self(this);
-    c->onFadedOut = [self] { if (self && self->menuIsFadingOut) self->OutThroughAnimation(); };
+    if (TopCover* t = TopOf(c->gameObject())) {
+        engine::Handle<MusicSelection> self(this);
+        t->onSelfFadeEnded = [self] { if (self && self->menuIsFadingOut) self->OutThroughAnimation(); };
+    }
 }
 
 void MusicSelection::SetPressable(bool on) {
@@ -553,7 +579,7 @@ void MusicSelection::In() {
     gameObject()->SetActive(true);
     ResetPosition();
     if (engine::Animator* a = anim.Get()) a->SetTrigger("In");
-    if (SongCover* c = CoverOf(topCover.Get())) c->FadeMyselfIn();
+    if (TopCover* c = TopOf(topCover.Get())) c->FadeMyselfIn();
     for (auto& f : songFields) {
         if (!f) continue;
         f->gameObject()->SetActive(true);

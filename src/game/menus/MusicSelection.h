@@ -22,6 +22,7 @@
 #include "game/menus/SongCover.h"
 #include "game/menus/SongField.h"
 #include "game/ui/ScrollRectButton.h"
+#include "game/ui/VirtualAnchorer.h"
 
 namespace game {
 
@@ -40,13 +41,13 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     std::function<SongField*(engine::Transform* holder)> songFieldPref;
     // Makes one tab button under the title strip.
     std::function<ButtonField*(engine::Transform* strip)> categoryButtonPrefab;
-    engine::Handle<engine::GameObject> topCover;  // carries a SongCover
+    engine::Handle<engine::GameObject> topCover;  // carries a SongCover, a RotatingCover and a TopCover
     engine::Handle<engine::Text> songName;
     engine::Handle<engine::Animator> anim;
     std::vector<engine::Handle<ButtonField>> bfsForStartingGame;
     std::vector<engine::Handle<ScrollRectButton>> scrbForStartingGame;
     engine::Handle<engine::ScrollRect> scrollRect;
-    engine::Handle<engine::RectTransform> newCover;  // carries a SongCover
+    engine::Handle<engine::RectTransform> newCover;  // carries a SongCover and a RotatingCover
     bool startAfterPurchase = false;
     // The ring round the song the arrow keys point at, and that song's place on the page
     // shown (-1: none yet).
@@ -59,6 +60,10 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     engine::Handle<engine::RectTransform> scrollContainer;
     engine::Handle<engine::RectTransform> line;
     engine::Handle<engine::Transform> parent;
+    // Where the page holders go: a stand-in for `parent` inside the static mask, so entries are
+    // clipped under the stuck header (the holders go under `parent` when it is unset).
+    engine::Handle<engine::Transform> holdersParent;
+    engine::Handle<VirtualAnchorer> virtualAnchorer;
     engine::Handle<engine::Canvas> canvas;
     float categorySwitchAnimTime = 0.3f;
     float newCoverAnimTime = 0.35f;

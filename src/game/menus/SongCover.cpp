@@ -7,7 +7,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
-#include "engine/core/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -119,8 +118,8 @@ void SongCover::SetSong(const std::string& t, PossibleTypes c) {
     ApplyAlpha();
 }
 
-void SongCover::ResetColorToOne() {
-    alpha = fadeTarget = 1.0f;
+void SongCover::SetAlpha(float a) {
+    alpha = a;
     ApplyAlpha();
 }
 
@@ -134,19 +133,7 @@ void SongCover::ApplyAlpha() {
     }
 }
 
-void SongCover::Update() {
-    const float dt = engine::Time::unscaledDeltaTime;
-    if (speed != 0.0f) transform()->SetLocalRotation(transform()->localRotation() * glm::angleAxis(glm::radians(speed * dt), glm::vec3(0, 0, 1)));
-    if (alpha != fadeTarget) {
-        const float stepSize = dt / fadeTime;
-        alpha = fadeTarget > alpha ? std::min(fadeTarget, alpha + stepSize) : std::max(fadeTarget, alpha - stepSize);
-        ApplyAlpha();
-        if (alpha == 0.0f && onFadedOut) onFadedOut();
-    }
-}
-
 void SongCover::Reflect(engine::Reflector& r) {
-    r.Field("speed", speed);
     r.Field("title", title);
     r.Field("alpha", alpha);
 }

@@ -1,7 +1,6 @@
 // A song's cover drawn from its title and category (colours, rings and the title's initial),
-// spinning at `speed` degrees per second, with an eased fade for the top cover's way out and in.
+// at an opacity its owner sets (the top cover fades it).
 #pragma once
-#include <functional>
 #include <glm/glm.hpp>
 #include <string>
 
@@ -12,14 +11,9 @@ namespace game {
 
 class SongCover : public engine::ComponentT<SongCover> {
     BEATROLL_COMPONENT(SongCover)
-    static constexpr float fadeTime = 0.3f;
-
-    float speed = 0.0f;  // degrees per second (negative: clockwise)
     std::string title;
     PossibleTypes category = PossibleTypes::Pop;
     float alpha = 1.0f;
-    float fadeTarget = 1.0f;
-    std::function<void()> onFadedOut;
 
     // The palette of a cover: background, ring and accent colours from the title's hash.
     struct Palette {
@@ -32,10 +26,8 @@ class SongCover : public engine::ComponentT<SongCover> {
 
     // Builds (or recolours) the drawing under this object for the song.
     void SetSong(const std::string& title, PossibleTypes category);
-    void FadeMyselfOut() { fadeTarget = 0.0f; }
-    void FadeMyselfIn() { fadeTarget = 1.0f; }
-    void ResetColorToOne();
-    void Update() override;
+    void SetAlpha(float a);
+    void ResetColorToOne() { SetAlpha(1.0f); }
     void Reflect(engine::Reflector& r) override;
 
 private:

@@ -31,6 +31,12 @@
 #include "game/menus/OptionsMenu.h"
 #include "game/menus/ScreensLink.h"
 #include "game/menus/SongCover.h"
+#include "game/ui/RotatingCover.h"
+#include "game/ui/TopCover.h"
+#include "game/ui/KeepInMenu.h"
+#include "game/ui/MainMenu.h"
+#include "game/ui/StaticMask.h"
+#include "game/ui/VirtualAnchorer.h"
 #include "game/menus/SongField.h"
 #include "game/menus/YouSure.h"
 #include "game/scene/Services.h"
@@ -109,6 +115,7 @@ SongField* MakeSongField(Transform* holder) {
     RectTransform* cover = Rect("Cover", rt, {-390, 0}, {440, 440});
     cover->SetLocalScale(glm::vec3(120.0f / 440.0f));
     field->coverImage = cover->gameObject()->AddComponent<SongCover>();
+    cover->gameObject()->AddComponent<RotatingCover>();
     field->nameText = Txt(Rect("Name", rt, {-40, 0}, {560, 80}), "", 50.0f, ink, engine::HorizontalAlign::Left);
     RectTransform* cost = Rect("Cost", rt, {350, 0}, {190, 90});
     Img(cost, engine::UiSprite::Panel(45.0f), glm::vec4(1.0f, 0.93f, 0.9f, 1.0f));
@@ -127,13 +134,29 @@ ButtonField* MakeCategoryButton(Transform* strip) {
 }
 
 MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) {
-    RectTransform* root = Stretch("MusicSelection", canvas);
+    // The strip that slides the song screen aside while a shop or the options are open.
+    RectTransform* strip = Stretch("MainMenu", canvas);
+    strip->gameObject()->AddComponent<MainMenu>();
+    RectTransform* root = Stretch("MusicSelection", strip);
     Img(Stretch("Background", root), engine::UiSprite::Panel(0.0f), sky);
     RectTransform* view = Stretch("ScrollView", root);
     auto* scroll = view->gameObject()->AddComponent<engine::ScrollRect>();
     RectTransform* content = Rect("Content", view, {0, 0}, {1080, 1920});
     scroll->content = content;
     RectTransform* parent = Rect("Parent", content, {0, -960}, {1080, 10}, {0.5f, 1.0f});
+    // A screen-sized rect level with the content's top holds the static mask, whose child
+    // carries a stand-in for `parent` (top-anchored the same way) under which the entries hang.
+    RectTransform* anchorerRt = Rect("VirtualAnchorer", content, {0, 0}, {1080, 1920});
+    anchorerRt->SetAsFirstSibling();
+    anchorerRt->gameObject()->AddComponent<VirtualAnchorer>()->rt = anchorerRt;
+    RectTransform* maskRt = Stretch("StaticMask", anchorerRt);
+    Img(maskRt, engine::UiSprite::Panel(0.0f), glm::vec4(1.0f))->SetEnabled(false);
+    maskRt->gameObject()->AddComponent<engine::Mask>()->showMaskGraphic = false;
+    maskRt->gameObject()->GetComponent<engine::Mask>()->SetEnabled(false);
+    auto* staticMask = maskRt->gameObject()->AddComponent<StaticMask>();
+    RectTransform* moving = Stretch("KeepMovingPlease", maskRt);
+    staticMask->keepMovingPlease = moving;
+    RectTransform* holdersParent = Rect("HoldersParent", moving, {0, -960}, {1080, 10}, {0.5f, 1.0f});
 
     auto* menu = root->gameObject()->AddComponent<MusicSelection>();
     menu->objectType = "music";
@@ -142,16 +165,27 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
     menu->scrollRect = scroll;
     menu->scrollContainer = content;
     menu->parent = parent;
+    menu->holdersParent = holdersParent;
+    menu->virtualAnchorer = anchorerRt->gameObject()->GetComponent<VirtualAnchorer>();
+    scroll->onValueChanged.AddListener([m = engine::Handle<StaticMask>(staticMask)](glm::vec2) { if (m) m->UpdateMe(); });
     menu->canvas = canvas->gameObject()->GetComponent<engine::Canvas>();
     menu->songFieldPref = MakeSongField;
     menu->categoryButtonPrefab = MakeCategoryButton;
 
     RectTransform* top = Rect("TopCover", parent, {0, 560}, {440, 440});
     top->gameObject()->AddComponent<engine::Shadow>()->blur = 30.0f;
-    top->gameObject()->AddComponent<SongCover>();
+    auto* topDrawing = top->gameObject()->AddComponent<SongCover>();
+    top->gameObject()->AddComponent<RotatingCover>();
+    auto* topCover = top->gameObject()->AddComponent<TopCover>();
+    topCover->img = [c = engine::Handle<SongCover>(topDrawing)](float a) { if (c) c->SetAlpha(a); };
+    // A ring: a white disc a little larger than the cover, pulsing from half to 1.3 times its size.
+    topCover->whiteShadowCoverPref = [](Transform* p) -> engine::Graphic* {
+        return Img(Rect("WhiteShadowCover", p, {0, 0}, {640, 640}), engine::UiSprite::Disc(), glm::vec4(1, 1, 1, 0));
+    };
     menu->topCover = top->gameObject();
     RectTransform* fly = Rect("NewCover", parent, {0, 0}, {440, 440});
     fly->gameObject()->AddComponent<SongCover>();
+    fly->gameObject()->AddComponent<RotatingCover>();
     fly->gameObject()->SetActive(false);
     menu->newCover = fly;
     menu->songName = Txt(Rect("SongName", parent, {0, 290}, {1000, 90}), "", 68.0f, glm::vec4(1.0f));
@@ -172,8 +206,8 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
     RectTransform* typeRect = Rect("TypeText", line, {0, 12}, {1000, 70});
     menu->typeText = Txt(typeRect, "", 54.0f, ink);
     typeRect->SetLocalPosition({0, 45, 0});
-    RectTransform* strip = Rect("Strip", line, {0, -30}, {600, 12});
-    RectTransform* bar = Rect("WhiteBar", strip, {0, 0}, {100, 12});
+    RectTransform* tabs = Rect("Strip", line, {0, -30}, {600, 12});
+    RectTransform* bar = Rect("WhiteBar", tabs, {0, 0}, {100, 12});
     Img(bar, engine::UiSprite::Panel(6.0f), accent);
     menu->whiteBar = bar;
     return menu;
@@ -306,7 +340,7 @@ constexpr float optionsTop = 595.0f;       // the panel's top above the screen's
 constexpr float optionsRowWidth = 760.0f;
 constexpr float optionsBottomClear = 320.0f;  // above the screen's bottom: the world bar's top and a gap
 
-void BuildOptions(Transform* canvas) {
+GameObject* BuildOptions(Transform* canvas) {
     RectTransform* root = Stretch("OptionsMenu", canvas);
     Img(Stretch("Dim", root), engine::UiSprite::Panel(0.0f), UiBuild::dim, true);
     auto* options = root->gameObject()->AddComponent<OptionsMenu>();
@@ -396,6 +430,7 @@ void BuildOptions(Transform* canvas) {
     }, 0);
     Animate(root->gameObject(), "popup.json");
     AudioCalibration::Build(canvas);
+    return root->gameObject();
 }
 
 }  // namespace
@@ -404,10 +439,21 @@ GameObject* MenusScene::BuildWith(std::vector<Song> songs) {
     GameObject* canvasGo = GameObject::CreateWith<RectTransform>("MenusCanvas");
     canvasGo->AddComponent<engine::Canvas>()->sortingOrder = 10;
     Transform* canvas = canvasGo->transform();
-    BuildMusicSelection(canvas, std::move(songs));
+    MusicSelection* songs_ = BuildMusicSelection(canvas, std::move(songs));
     BuildShops(canvas);
-    BuildOptions(canvas);
+    engine::GameObject* options = BuildOptions(canvas);
     BuildYouSure(canvas);
+    // The panel group that follows the menus over to their canvas while they move.
+    RectTransform* follow = Stretch("KeepInMenu", canvas);
+    follow->gameObject()->AddComponent<KeepInMenu>()->canvas = canvas;
+    if (auto* main = songs_->transform()->parent()->gameObject()->GetComponent<MainMenu>()) {
+        main->musicSelection = songs_->gameObject();
+        main->options = options;
+        main->inWorldScreen = [] { return ScreensLink::InWorldScreen(); };
+        main->selectCurrentCategory = [] {
+            if (MusicSelection* ms = MusicSelection::instance) ms->SelectCategory(ms->currPage);
+        };
+    }
 
     return canvasGo;
 }

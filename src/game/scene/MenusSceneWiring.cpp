@@ -15,8 +15,11 @@
 #include "game/menus/YouSure.h"
 #include "game/scene/Services.h"
 #include "game/scene/SongList.h"
+#include "game/ui/KeepInMenu.h"
 #include "game/ui/KeyControl.h"
+#include "game/ui/MainMenu.h"
 #include "game/ui/TapArea.h"
+#include "game/ui/TopCover.h"
 
 // The menus' ties to the game manager (saving, payment hooks), apart from the UI building
 // because the manager's headers and the UI's image header cannot meet in one file.
@@ -101,6 +104,9 @@ void LinkScreens() {
     // Panel positions: 0 home, 1 ball skins, 2 options, 3 coin packs.
     Menu::moveMenus = [](int pos) {
         if (OptionsMenu* o = OptionsMenu::instance) o->gameObject()->SetActive(pos == 2);
+        // The song screen slides aside while a shop or the options are open and back after.
+        if (MainMenu* m = MainMenu::instance) m->Move(pos);
+        if (KeepInMenu* k = KeepInMenu::instance) k->Move(pos);
         if (pos == 2) return;
         if (BallsBuyersMover* m = BallsBuyersMover::instance) m->Move(pos);
     };
@@ -121,8 +127,12 @@ void MenusScene::Build() {
             if (auto* m = go->GetComponent<Mess>()) mess = m;
         }
     }
-    BuildWith(std::move(songs));
+    engine::GameObject* canvas = BuildWith(std::move(songs));
     LinkScreens();
+    // The top cover's rings wait while the tutorial is pending.
+    std::vector<TopCover*> covers;
+    canvas->GetComponentsInChildren(covers, true);
+    for (TopCover* c : covers) c->playTutorial = [] { return Mess::instance && Mess::instance->playTutorial; };
     if (!mess) return;
     RewardedAdFallback(*mess);
     mess->extraSaves.push_back([] {
