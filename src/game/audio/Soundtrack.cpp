@@ -37,8 +37,9 @@ std::string RenderIdentity(const std::string& soundFont) {
 
 void PostCacheFailure(int error) { NoticeBoard::Post("Songs cannot be cached: " + engine::DurableFile::Reason(error)); }
 
-// Render workers at most: each holds one clip being made (the font is shared).
-constexpr int kMaxWorkers = 8;
+// Render workers at most: each holds the clip it makes and its mastering (about 60 MB for a
+// song of three minutes) beside the one shared font, so three keep a first launch under 400 MB.
+constexpr int kMaxWorkers = 3;
 
 // Loading the sound font counts as rendering this much audio in the loader's progress.
 constexpr long long kFontWeight = 20ll * engine::MusicRenderer::frequency;

@@ -42,7 +42,7 @@ public:
     };
 
     // Reads and checks the catalogue and the patterns, then renders what the cache lacks on
-    // worker threads (0: one per core, at most 8). Null with `error` (one line naming the file,
+    // worker threads (0: one per usable core, at most 3). Null with `error` (one line naming the file,
     // the record and the field) for bad data.
     static std::unique_ptr<Soundtrack> Begin(const std::string& assetsDir, const std::string& dataDir,
                                              std::string& error, int threads = 0);
