@@ -294,9 +294,11 @@ void Soundtrack::Render(Job& job) {
         fontLoading = false;
         workDone.fetch_add(kFontWeight);
     });
-    d.interleaved = engine::MusicRenderer::Render(job.pattern->score, job.soundFont, &workDone);
+    // A damaged file found by a check is counted at the check's weight, when it is done.
+    const bool counted = job.work == Work::Render;
+    d.interleaved = engine::MusicRenderer::Render(job.pattern->score, job.soundFont, counted ? &workDone : nullptr);
     if (d.interleaved.empty()) return;
-    job.credited = static_cast<long long>(d.interleaved.size() / 2);
+    if (counted) job.credited = static_cast<long long>(d.interleaved.size() / 2);
     Master(job.id, job.isEffect, d);
     std::string error;
     std::string tag = job.isEffect ? std::string() : TruthTag(job.pattern->bpm, 0.0);
@@ -334,7 +336,6 @@ void Soundtrack::Render(Job& job) {
 
 float Soundtrack::Progress() const {
     if (Done() || workTotal <= 0) return 1.0f;
-    // A check that finds a damaged file renders it too, so the count may run past the estimate.
     return std::min(0.99f, static_cast<float>(static_cast<double>(workDone.load()) / static_cast<double>(workTotal)));
 }
 
