@@ -28,6 +28,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from array import array
 
@@ -76,8 +77,9 @@ class Work:
             shutil.rmtree(self.root, ignore_errors=True)
 
 
-def play(binary, work, name, script, data, test_songs=True, headless=True, env=None, timeout=900):
-    """One launch; returns (report or None, exit code, wall seconds)."""
+def play(binary, work, name, script, data, test_songs=True, headless=True, env=None, timeout=900, usage=None):
+    """One launch; returns (report or None, exit code, wall seconds). `usage`, a dict, gets the
+    launch's peak resident memory in MB."""
     script_path = os.path.join(work.root, name + ".script")
     with open(script_path, "w") as f:
         f.write(script)
@@ -91,9 +93,17 @@ def play(binary, work, name, script, data, test_songs=True, headless=True, env=N
     run_env.setdefault("SDL_AUDIODRIVER", "dummy")
     run_env.update(env or {})
     t0 = time.monotonic()
-    proc = subprocess.run(cmd, env=run_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          timeout=timeout)
+    child = subprocess.Popen(cmd, env=run_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    timer = threading.Timer(timeout, child.kill)
+    timer.start()
+    stdout = child.stdout.read()
+    # wait4 reaps the launch with its own resource use (its peak resident memory).
+    _, status, rusage = os.wait4(child.pid, 0)
+    timer.cancel()
     wall = time.monotonic() - t0
+    proc = subprocess.CompletedProcess(cmd, os.waitstatus_to_exitcode(status), stdout)
+    if usage is not None:
+        usage["peakRssMb"] = round(rusage.ru_maxrss / 1024.0, 1)
     report = None
     if os.path.exists(perf):
         with open(perf) as f:
@@ -143,13 +153,15 @@ def start_up(binary, work, short):
     out = {}
     script = "frames 1\nquit\n"
     if work.cache is None:
-        rep, code, wall = play(binary, work, "start-cold", script, work.data("cold", with_cache=False))
+        usage = {}
+        rep, code, wall = play(binary, work, "start-cold", script, work.data("cold", with_cache=False), usage=usage)
         out["cold"] = {"interactiveSeconds": round(rep["interactive"]["seconds"], 3) if rep else None,
-                       "processSeconds": round(wall, 3), "exit": code}
+                       "processSeconds": round(wall, 3), "peakRssMb": usage.get("peakRssMb"), "exit": code}
         work.cache = os.path.join(work.root, "data-cold", "cache", "music")
-    rep, code, wall = play(binary, work, "start-warm", script, work.data("warm"))
+    usage = {}
+    rep, code, wall = play(binary, work, "start-warm", script, work.data("warm"), usage=usage)
     out["warm"] = {"interactiveSeconds": round(rep["interactive"]["seconds"], 3) if rep else None,
-                   "processSeconds": round(wall, 3), "exit": code}
+                   "processSeconds": round(wall, 3), "peakRssMb": usage.get("peakRssMb"), "exit": code}
     return out
 
 
@@ -483,7 +495,8 @@ def table(result):
     s = result.get("start", {})
     for k in ("cold", "warm"):
         if k in s:
-            rows.append(f"start-up {k}: {s[k]['interactiveSeconds']} s to the first interactive frame")
+            rows.append(f"start-up {k}: {s[k]['interactiveSeconds']} s to the first interactive frame, "
+                        f"{s[k]['processSeconds']} s for the process, peak resident {s[k].get('peakRssMb')} MB")
     a = result.get("alignment", {})
     if "medianAbsMs" in a:
         rows.append(f"beat alignment: {a['obstacles']} obstacles, median {a['medianAbsMs']} ms, max {a['maxAbsMs']} ms "
@@ -524,6 +537,9 @@ def targets(result):
     w = result.get("start", {}).get("warm", {}).get("interactiveSeconds")
     if w is not None:
         out["warm start < 1 s"] = {"value": w, "limit": 1, "holds": w < 1}
+    c = result.get("start", {}).get("cold", {}).get("peakRssMb")
+    if c is not None:
+        out["cold start peak resident < 400 MB"] = {"value": c, "limit": 400, "holds": c < 400}
     return out
 
 

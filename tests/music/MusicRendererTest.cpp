@@ -34,6 +34,22 @@ TEST(MusicRenderer, SameScoreSameSamples) {
     EXPECT_NEAR(static_cast<double>(a.size()) / 2 / engine::MusicRenderer::frequency, 2.5, 1e-3);
 }
 
+// A held sound font changes nothing in what is rendered; the frame count follows the clip.
+TEST(MusicRenderer, HeldFontSameSamplesAndFramesCounted) {
+    std::string error;
+    auto p = game::SongPattern::Parse(tinySong, "tiny.json", error);
+    ASSERT_TRUE(p) << error;
+    const std::string font = engine::MusicRenderer::DefaultSoundFont();
+    std::vector<float> alone = engine::MusicRenderer::Render(p->score, font);
+    auto hold = engine::MusicRenderer::HoldSoundFont(font);
+    ASSERT_TRUE(hold);
+    std::atomic<long long> frames{0};
+    std::vector<float> held = engine::MusicRenderer::Render(p->score, font, &frames);
+    EXPECT_EQ(alone, held);
+    EXPECT_EQ(frames.load(), engine::MusicRenderer::LengthFrames(p->score));
+    EXPECT_FALSE(engine::MusicRenderer::HoldSoundFont("/nonexistent/font.sf2"));
+}
+
 TEST(MusicRenderer, BadSoundFontGivesNothing) {
     engine::Score s;
     s.tracks.push_back({});

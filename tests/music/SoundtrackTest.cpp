@@ -61,6 +61,43 @@ TEST(Soundtrack, CacheFollowsEachPatternsContent) {
     std::filesystem::remove_all(data);
 }
 
+// The progress moves with the rendering, never back, and reaches 1 only when all is done;
+// the status line counts the songs, not the effects.
+TEST(Soundtrack, ProgressFollowsTheWorkAndSaysWhatItWaitsFor) {
+    auto assets = musictest::FreshDir("progress-assets");
+    auto data = musictest::FreshDir("progress-data");
+    musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "two.json"]})");
+    musictest::Write(assets / "music" / "one.json", TinySong("One", 1, "C"));
+    musictest::Write(assets / "music" / "two.json", TinySong("Two", 2, "G"));
+    std::string error;
+    auto st = game::Soundtrack::Begin(assets.string(), data.string(), error, 1);
+    ASSERT_TRUE(st) << error;
+    float last = 0.0f;
+    while (!st->Done()) {
+        const float p = st->Progress();
+        EXPECT_GE(p, last);
+        if (p >= 1.0f) {
+            EXPECT_TRUE(st->Done());  // finished between the two reads
+            break;
+        }
+        EXPECT_LE(p, 0.99f);
+        last = p;
+        const std::string status = st->Status();
+        EXPECT_TRUE(status == "Loading the instruments" || status.rfind("Preparing songs ", 0) == 0) << status;
+    }
+    EXPECT_EQ(st->Progress(), 1.0f);
+    EXPECT_EQ(st->Status(), "Preparing songs 2/2");
+    EXPECT_EQ(st->Finish().songs.size(), 2u);
+
+    // Everything cached: nothing to wait for.
+    auto again = game::Soundtrack::Begin(assets.string(), data.string(), error, 1);
+    ASSERT_TRUE(again) << error;
+    EXPECT_TRUE(again->Done());
+    EXPECT_EQ(again->Progress(), 1.0f);
+    std::filesystem::remove_all(assets);
+    std::filesystem::remove_all(data);
+}
+
 TEST(Soundtrack, BadPatternStopsWithItsFileNamed) {
     auto assets = musictest::FreshDir("badassets");
     musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "../x.json"]})");

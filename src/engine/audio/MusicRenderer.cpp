@@ -42,7 +42,36 @@ struct Synth {
     }
 };
 
+// The same settings for every synth, so a held font's samples are the ones a rendering uses.
+bool Open(Synth& s, const std::string& soundFont) {
+    s.settings = new_fluid_settings();
+    fluid_settings_setnum(s.settings, "synth.sample-rate", MusicRenderer::frequency);
+    fluid_settings_setint(s.settings, "synth.cpu-cores", 1);
+    fluid_settings_setint(s.settings, "synth.polyphony", 256);
+    fluid_settings_setnum(s.settings, "synth.gain", 0.4);
+    fluid_settings_setint(s.settings, "synth.reverb.active", 1);
+    fluid_settings_setint(s.settings, "synth.chorus.active", 1);
+    s.synth = new_fluid_synth(s.settings);
+    if (!s.synth || fluid_synth_sfload(s.synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+        Log::Info("music: the sound font \"{}\" cannot be loaded", soundFont);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+class MusicRenderer::FontHold {
+public:
+    Synth synth;
+};
+
+std::shared_ptr<MusicRenderer::FontHold> MusicRenderer::HoldSoundFont(const std::string& soundFont) {
+    QuietFluid();
+    auto hold = std::make_shared<FontHold>();
+    if (!Open(hold->synth, soundFont)) return nullptr;
+    return hold;
+}
 
 std::string MusicRenderer::DefaultSoundFont() {
     for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2"})
@@ -54,25 +83,15 @@ long long MusicRenderer::LengthFrames(const Score& score) {
     return FrameOf(score.lengthBeats, score.bpm) + std::llround(score.tailSeconds * frequency);
 }
 
-std::vector<float> MusicRenderer::Render(const Score& score, const std::string& soundFont) {
+std::vector<float> MusicRenderer::Render(const Score& score, const std::string& soundFont,
+                                         std::atomic<long long>* framesDone) {
     QuietFluid();
     if (score.tracks.size() > static_cast<size_t>(maxTracks) || score.bpm <= 0.0) {
         Log::Info("music: a score with {} tracks at {} bpm cannot be rendered", score.tracks.size(), score.bpm);
         return {};
     }
     Synth s;
-    s.settings = new_fluid_settings();
-    fluid_settings_setnum(s.settings, "synth.sample-rate", frequency);
-    fluid_settings_setint(s.settings, "synth.cpu-cores", 1);
-    fluid_settings_setint(s.settings, "synth.polyphony", 256);
-    fluid_settings_setnum(s.settings, "synth.gain", 0.4);
-    fluid_settings_setint(s.settings, "synth.reverb.active", 1);
-    fluid_settings_setint(s.settings, "synth.chorus.active", 1);
-    s.synth = new_fluid_synth(s.settings);
-    if (!s.synth || fluid_synth_sfload(s.synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-        Log::Info("music: the sound font \"{}\" cannot be loaded", soundFont);
-        return {};
-    }
+    if (!Open(s, soundFont)) return {};
     fluid_synth_set_reverb_group_roomsize(s.synth, -1, 0.5);
     fluid_synth_set_reverb_group_level(s.synth, -1, 0.6);
 
@@ -102,7 +121,8 @@ std::vector<float> MusicRenderer::Render(const Score& score, const std::string& 
     });
 
     const long long total = LengthFrames(score);
-    std::vector<float> left(static_cast<size_t>(total)), right(static_cast<size_t>(total));
+    // Written interleaved in place: one buffer of the clip, not three.
+    std::vector<float> out(static_cast<size_t>(total) * 2);
     long long pos = 0;
     size_t next = 0;
     while (pos < total) {
@@ -114,17 +134,14 @@ std::vector<float> MusicRenderer::Render(const Score& score, const std::string& 
         long long until = next < events.size() ? std::min(events[next].frame, total) : total;
         // FluidSynth renders in blocks of 64 frames; short writes keep events on their frame.
         int n = static_cast<int>(std::min<long long>(until - pos, 4096));
-        fluid_synth_write_float(s.synth, n, left.data() + pos, 0, 1, right.data() + pos, 0, 1);
+        float* at = out.data() + 2 * pos;
+        fluid_synth_write_float(s.synth, n, at, 0, 2, at + 1, 0, 2);
         pos += n;
+        if (framesDone) framesDone->fetch_add(n, std::memory_order_relaxed);
     }
 
-    std::vector<float> out(static_cast<size_t>(total) * 2);
     float peak = 0.0f;
-    for (long long i = 0; i < total; ++i) {
-        out[static_cast<size_t>(2 * i)] = left[static_cast<size_t>(i)];
-        out[static_cast<size_t>(2 * i + 1)] = right[static_cast<size_t>(i)];
-        peak = std::max({peak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
-    }
+    for (float v : out) peak = std::max(peak, std::fabs(v));
     if (score.peak > 0.0f && peak > 1e-6f) {
         float g = score.peak / peak;
         for (float& v : out) v *= g;

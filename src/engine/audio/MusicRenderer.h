@@ -1,6 +1,7 @@
 // Renders note and drum scores to stereo samples with FluidSynth and a General MIDI sound
 // font. The same score always gives the same samples; every note starts on its exact frame.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ struct Score {
 
 class MusicRenderer {
 public:
+    // Keeps a sound font's samples loaded while it lives. FluidSynth shares the samples of one
+    // file among the synths of a process while one of them holds them, so each rendering made
+    // meanwhile loads only the font's presets instead of all its samples again.
+    class FontHold;
+
     static constexpr int frequency = 44100;
     // Fifteen melodic channels besides the percussion channel.
     static constexpr int maxTracks = 15;
@@ -45,7 +51,12 @@ public:
 
     // Interleaved stereo at `frequency`; empty (and one log line) when the sound font cannot
     // be loaded or the score has more tracks than channels. Safe to call from several threads.
-    static std::vector<float> Render(const Score& score, const std::string& soundFont);
+    // `framesDone`, when given, grows by each block of frames as it is rendered.
+    static std::vector<float> Render(const Score& score, const std::string& soundFont,
+                                     std::atomic<long long>* framesDone = nullptr);
+    // Loads the sound font and keeps it until the last copy is dropped; null (and one log
+    // line) when it cannot be loaded. Renderings work without it, loading the font each time.
+    static std::shared_ptr<FontHold> HoldSoundFont(const std::string& soundFont);
 };
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include "engine/core/CachedFile.h"
 #include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
+#include "engine/core/Processors.h"
 #include "game/audio/AudioHandler.h"
 #include "game/audio/ContentHash.h"
 #include "game/audio/ProgressKeyMove.h"
@@ -35,6 +36,13 @@ std::string RenderIdentity(const std::string& soundFont) {
 }
 
 void PostCacheFailure(int error) { NoticeBoard::Post("Songs cannot be cached: " + engine::DurableFile::Reason(error)); }
+
+// Render workers at most: each holds the clip it makes and its mastering (about 60 MB for a
+// song of three minutes) beside the one shared font, so three keep a first launch under 400 MB.
+constexpr int kMaxWorkers = 3;
+
+// Loading the sound font counts as rendering this much audio in the loader's progress.
+constexpr long long kFontWeight = 20ll * engine::MusicRenderer::frequency;
 
 bool SafeStem(const std::string& s) {
     if (s.empty() || s.size() > 64) return false;
@@ -158,18 +166,25 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
 
     for (size_t i = 0; i < st->jobs.size(); ++i)
         if (st->jobs[i].work != Work::None) st->pending.push_back(i);
+    // The work of each job in frames of audio: a check reads a file, a rendering makes one, an
+    // import is analysed (counted as a minute of music, its length being unknown until then).
+    bool renders = false;
+    for (size_t i : st->pending) {
+        Job& j = st->jobs[i];
+        if (j.import) j.weight = 60ll * engine::MusicRenderer::frequency;
+        else j.weight = std::max(1ll, engine::MusicRenderer::LengthFrames(j.pattern->score) / (j.work == Work::Verify ? 64 : 1));
+        renders = renders || !j.import;
+        st->workTotal += j.weight;
+        if (!j.isEffect) ++st->pendingSongs;
+    }
+    if (renders) st->workTotal += kFontWeight;
     // Longest first, so the last worker is not left with a long song.
     std::stable_sort(st->pending.begin(), st->pending.end(), [&](size_t a, size_t b) {
-        auto len = [&](size_t i) {
-            const Job& j = st->jobs[i];
-            if (j.import) return 1ll << 40;
-            // A check reads a file; a rendering makes one.
-            return engine::MusicRenderer::LengthFrames(j.pattern->score) / (j.work == Work::Verify ? 64 : 1);
-        };
+        auto len = [&](size_t i) { return st->jobs[i].import ? 1ll << 40 : st->jobs[i].weight; };
         return len(a) > len(b);
     });
     if (!st->pending.empty()) {
-        int n = threads > 0 ? threads : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        int n = threads > 0 ? threads : std::clamp(engine::Processors::Usable(), 1, kMaxWorkers);
         n = std::min<int>(n, static_cast<int>(st->pending.size()));
         for (int i = 0; i < n; ++i) st->workers.emplace_back([s = st.get()] { s->Work(); });
     }
@@ -186,8 +201,15 @@ void Soundtrack::Work() {
     for (;;) {
         size_t i = nextPending.fetch_add(1);
         if (i >= pending.size()) return;
-        RunJob(jobs[pending[i]]);
-        donePending.fetch_add(1);
+        Job& job = jobs[pending[i]];
+        RunJob(job);
+        workDone.fetch_add(job.weight - job.credited);
+        if (!job.isEffect) doneSongs.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(doneMutex);
+            donePending.fetch_add(1);
+        }
+        doneChanged.notify_all();
     }
 }
 
@@ -266,8 +288,17 @@ void Soundtrack::Render(Job& job) {
     engine::AudioData d;
     d.frequency = engine::MusicRenderer::frequency;
     d.channels = 2;
-    d.interleaved = engine::MusicRenderer::Render(job.pattern->score, job.soundFont);
+    std::call_once(fontOnce, [&] {
+        fontLoading = true;
+        font = engine::MusicRenderer::HoldSoundFont(job.soundFont);
+        fontLoading = false;
+        workDone.fetch_add(kFontWeight);
+    });
+    // A damaged file found by a check is counted at the check's weight, when it is done.
+    const bool counted = job.work == Work::Render;
+    d.interleaved = engine::MusicRenderer::Render(job.pattern->score, job.soundFont, counted ? &workDone : nullptr);
     if (d.interleaved.empty()) return;
+    if (counted) job.credited = static_cast<long long>(d.interleaved.size() / 2);
     Master(job.id, job.isEffect, d);
     std::string error;
     std::string tag = job.isEffect ? std::string() : TruthTag(job.pattern->bpm, 0.0);
@@ -304,16 +335,28 @@ void Soundtrack::Render(Job& job) {
 }
 
 float Soundtrack::Progress() const {
-    if (pending.empty()) return 1.0f;
-    return static_cast<float>(donePending.load()) / static_cast<float>(pending.size());
+    if (Done() || workTotal <= 0) return 1.0f;
+    return std::min(0.99f, static_cast<float>(static_cast<double>(workDone.load()) / static_cast<double>(workTotal)));
+}
+
+std::string Soundtrack::Status() const {
+    if (fontLoading.load()) return "Loading the instruments";
+    if (pendingSongs == 0) return "Preparing sounds";
+    return fmt::format("Preparing songs {}/{}", doneSongs.load(), pendingSongs);
 }
 
 bool Soundtrack::Done() const { return donePending.load() >= pending.size(); }
+
+bool Soundtrack::WaitDone(std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(doneMutex);
+    return doneChanged.wait_for(lock, limit, [this] { return Done(); });
+}
 
 Soundtrack::Result Soundtrack::Finish() {
     for (std::thread& t : workers)
         if (t.joinable()) t.join();
     workers.clear();
+    font.reset();  // the songs are made; the font's samples are of no more use
     Result r;
     r.rendered = static_cast<int>(pending.size());
     r.reused = static_cast<int>(jobs.size() - pending.size());

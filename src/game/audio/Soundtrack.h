@@ -5,8 +5,11 @@
 // cannot be cached plays from memory, and the player is told once.
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/MusicRenderer.h"
 #include "game/audio/MusicImport.h"
 #include "game/audio/Song.h"
 #include "game/audio/SongPattern.h"
@@ -38,7 +42,7 @@ public:
     };
 
     // Reads and checks the catalogue and the patterns, then renders what the cache lacks on
-    // worker threads (0: one per core, at most 8). Null with `error` (one line naming the file,
+    // worker threads (0: one per usable core, at most 3). Null with `error` (one line naming the file,
     // the record and the field) for bad data.
     static std::unique_ptr<Soundtrack> Begin(const std::string& assetsDir, const std::string& dataDir,
                                              std::string& error, int threads = 0);
@@ -46,9 +50,15 @@ public:
     Soundtrack(const Soundtrack&) = delete;
     Soundtrack& operator=(const Soundtrack&) = delete;
 
-    // 0 … 1 over the work of this launch (1 at once when everything is cached).
+    // 0 … 1 over the work of this launch (1 at once when everything is cached), moving as
+    // each song renders.
     float Progress() const;
+    // What the work waits for now, e.g. "Preparing songs 3/16".
+    std::string Status() const;
     bool Done() const;
+    // Waits until the work is done or `limit` has passed, whichever is first: a caller that
+    // polls each frame leaves the processors to the workers meanwhile. True when done.
+    bool WaitDone(std::chrono::milliseconds limit) const;
     // Waits for the workers and loads the clips. Songs whose music could not be made are left
     // out with a log line.
     Result Finish();
@@ -75,6 +85,8 @@ private:
         std::shared_ptr<const std::string> memory;  // the rendering, when it could not be cached
         bool isEffect = false;
         bool ok = false;
+        long long weight = 0;    // its share of the launch's work, in frames of audio
+        long long credited = 0;  // how much of it the progress has counted while it ran
     };
     Soundtrack() = default;
     void Work();
@@ -87,7 +99,17 @@ private:
     std::vector<size_t> pending;
     std::atomic<size_t> nextPending{0};
     std::atomic<size_t> donePending{0};
+    mutable std::mutex doneMutex;
+    mutable std::condition_variable doneChanged;
+    std::atomic<size_t> doneSongs{0};  // of the pending jobs that are songs, not effects
+    size_t pendingSongs = 0;
+    std::atomic<long long> workDone{0};
+    long long workTotal = 0;
+    std::atomic<bool> fontLoading{false};
     std::vector<std::thread> workers;
+    // One loaded sound font for all the workers' renderings, loaded by the first that needs it.
+    std::once_flag fontOnce;
+    std::shared_ptr<engine::MusicRenderer::FontHold> font;
     std::string dataDir;
     std::set<int> builtInIDs;
     MusicImport::Index importIndex;

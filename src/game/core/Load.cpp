@@ -20,9 +20,15 @@ void Load::Start() {
 
 engine::Routine Load::LoadMeBitch() {
     const float share = prepare ? prepareShare : 0.0f;
+    auto show = [this](float fill, const std::string& line) {
+        if (engine::Image* bar = barFiller.Get()) bar->fillAmount = std::max(fill, startFill);
+        status = line;
+        if (engine::Text* text = statusLine.Get()) text->text = line;
+    };
     if (prepare) {
-        for (float p = 0.0f; !prepare(p); p = 0.0f) {
-            if (engine::Image* bar = barFiller.Get()) bar->fillAmount = share * std::clamp(p, 0.0f, 1.0f);
+        std::string line;
+        for (float p = 0.0f; !prepare(p, line); p = 0.0f) {
+            show(share * std::clamp(p, 0.0f, 1.0f), line);
             co_await engine::WaitFrame{};
         }
     }
@@ -38,7 +44,7 @@ engine::Routine Load::LoadMeBitch() {
             engine::Destroy(gameObject());
             co_return;
         }
-        if (engine::Image* bar = barFiller.Get()) bar->fillAmount = share + (1.0f - share) * asyncLoad->progress;
+        show(share + (1.0f - share) * asyncLoad->progress, "Building the world");
         co_await engine::WaitFrame{};
     }
 }
@@ -46,9 +52,10 @@ engine::Routine Load::LoadMeBitch() {
 void Load::Reflect(engine::Reflector& r) {
     r.Field("sceneName", sceneName);
     r.Field("progress", asyncLoad ? asyncLoad->progress : 1.0f);
+    r.Field("status", status);
 }
 
-void Load::Register(std::function<bool(float&)> prepare, std::function<void()> loaded) {
+void Load::Register(Prepare prepare, std::function<void()> loaded) {
     if (engine::SceneManager::Has(loaderSceneName)) return;
     engine::SceneManager::Register(loaderSceneName, [prepare, loaded](engine::SceneBuild& build) {
         build.AddStep(1.0f, [prepare, loaded] {
@@ -74,9 +81,12 @@ void Load::Register(std::function<bool(float&)> prepare, std::function<void()> l
             track->gameObject()->AddComponent<engine::Shadow>();
             auto* fill = rect("Fill", track, {0, 0}, {1, 1}, {0, 0}, {0, 0})->gameObject()->AddComponent<engine::Image>();
             fill->sprite = engine::UiSprite::Panel(28.0f);
-            fill->fillAmount = 0.0f;
+            fill->fillAmount = startFill;
+            auto* line = rect("Status", root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -150}, {900, 80})->gameObject()->AddComponent<engine::Text>();
+            line->fontSize = 48.0f;
             auto* load = root->AddComponent<Load>();
             load->barFiller = fill;
+            load->statusLine = line;
             load->prepare = prepare;
             load->loaded = loaded;
         });

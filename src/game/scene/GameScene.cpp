@@ -105,8 +105,12 @@ int GameScene::LoadAssets(const engine::AppOptions& options) {
 
 float GameScene::SongsProgress() { return Pending() ? Pending()->Progress() : 1.0f; }
 
+std::string GameScene::SongsStatus() { return Pending() ? Pending()->Status() : std::string(); }
+
 bool GameScene::SongsReady() {
-    if (Pending() && Pending()->Done()) FinishSongs();
+    // A frame of the loader waits a little for the workers rather than spinning beside them
+    // (a headless frame is not paced); a finished job ends the wait at once.
+    if (Pending() && Pending()->WaitDone(std::chrono::milliseconds(8))) FinishSongs();
     return !Pending();
 }
 

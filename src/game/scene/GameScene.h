@@ -18,6 +18,8 @@ public:
     // The rendering's progress (0 … 1), and whether the songs are collected, which happens
     // here once the rendering is done.
     static float SongsProgress();
+    // What the soundtrack's preparation waits for now ("Preparing songs 3/16").
+    static std::string SongsStatus();
     static bool SongsReady();
     // Waits for the rendering, collects the songs and effects and moves the progress keys to
     // the final song count. Nothing to do when no rendering is pending.

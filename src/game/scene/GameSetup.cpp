@@ -35,8 +35,9 @@ engine::Application::GameHooks GameSetup::Hooks() {
         // The loader shows the soundtrack's rendering, then loads the game scene; scripts
         // start once it is active.
         Load::Register(
-            [](float& progress) {
+            [](float& progress, std::string& status) {
                 progress = GameScene::SongsProgress();
+                status = GameScene::SongsStatus();
                 return GameScene::SongsReady();
             },
             [] { engine::Automation::Begin(); });
