@@ -39,25 +39,10 @@ sed "s|@OUT@|$sed_out|g" "$(dirname "$0")/landscape_window.script" > "$work/sess
     --script "$work/session.script" > "$log" 2>&1 &
 game=$!
 
-wid=""
-for _ in $(seq 1 1200); do
-    kill -0 "$game" 2>/dev/null || fail "the game ended before its window opened"
-    wid=$(xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window after 120 s"
+source "$here/window_driver.sh"
+find_window
 xdotool mousemove --window "$wid" 640 360
 
-await() {
-    local file="$out/$1.json"
-    for _ in $(seq 1 2400); do
-        [ -f "$file" ] && return 0
-        kill -0 "$game" 2>/dev/null || fail "the game ended while the driver waited for $1"
-        sleep 0.05
-    done
-    fail "no $1 after 120 s"
-}
 # The centre of what the marker locates, in window pixels (the checker adds the area's corner).
 point() { "$check" point "$out/$1.json" || fail "$1: cannot be pressed"; }
 click_marker() {

@@ -69,30 +69,13 @@ cat "${scripts[@]}" | sed "s|@OUT@|$sed_out|g" > "$work/session.script"
     --script "$work/session.script" > "$log" 2>&1 &
 game=$!
 
-# The game's window, once it is mapped. The waits are long for a machine under heavy load;
-# the game's own `until` timeouts bound each step of the session.
-wid=""
-for _ in $(seq 1 1200); do
-    kill -0 "$game" 2>/dev/null || fail "the game ended before its window opened"
-    wid=$(xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window after 120 s"
+# The game's window, once it is mapped.
+source "$here/window_driver.sh"
+find_window
 # The pointer rests in the window from the start (without a window manager, focus follows it).
 xdotool mousemove --window "$wid" 270 300
 
-# Waits for the game's marker NAME (written whole, then renamed into place); the first comes
-# after the loader, which takes longest.
-await() {
-    local file="$out/$1.json"
-    for _ in $(seq 1 2400); do
-        [ -f "$file" ] && return 0
-        kill -0 "$game" 2>/dev/null || fail "the game ended while the driver waited for $1"
-        sleep 0.05
-    done
-    fail "no $1 after 120 s"
-}
+# (await NAME waits for a marker; the first comes after the loader, which takes longest.)
 
 # Pointer actions in window pixels; a fraction of the window is given as "f0.5".
 W=540 H=1170

@@ -16,17 +16,9 @@ namespace {
 
 constexpr uint64_t prime = 1099511628211ull;
 
-struct Facts {
-    long long size = 0;
-    long long mtimeNs = 0;
-};
+using Facts = CachedFile::Facts;
 
-std::optional<Facts> StatOf(const fs::path& file) {
-    struct stat st{};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return Facts{static_cast<long long>(st.st_size),
-                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec};
-}
+std::optional<Facts> StatOf(const fs::path& file) { return CachedFile::FactsOf(file); }
 
 fs::path SideOf(const fs::path& file) {
     fs::path side = file;
@@ -63,6 +55,13 @@ bool WriteRecord(const fs::path& file, const Facts& facts, uint64_t checksum, Du
 }
 
 }  // namespace
+
+std::optional<CachedFile::Facts> CachedFile::FactsOf(const fs::path& file) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return Facts{static_cast<long long>(st.st_size),
+                 static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec};
+}
 
 uint64_t CachedFile::Checksum(std::string_view bytes, uint64_t h) {
     size_t i = 0;

@@ -13,6 +13,13 @@ namespace engine {
 
 class CachedFile {
 public:
+    // A regular file's length and modification time (nanoseconds); none for anything else.
+    struct Facts {
+        long long size = 0;
+        long long mtimeNs = 0;
+    };
+    static std::optional<Facts> FactsOf(const std::filesystem::path& file);
+
     enum class State {
         Good,     // the side record matches the file's length and time
         Verify,   // the file is there but the record is missing or out of date: check it in full

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
-#include <sys/stat.h>
 
 #include "engine/audio/AudioDecoder.h"
 #include "engine/audio/BeatTracker.h"
@@ -80,17 +79,7 @@ bool MusicImport::IsAudioFile(const std::string& path) {
 
 namespace {
 
-struct FileFacts {
-    long long size = 0;
-    long long mtimeNs = 0;
-};
-
-std::optional<FileFacts> FactsOf(const fs::path& p) {
-    struct stat st{};
-    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileFacts{static_cast<long long>(st.st_size),
-                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec};
-}
+std::optional<engine::CachedFile::Facts> FactsOf(const fs::path& p) { return engine::CachedFile::FactsOf(p); }
 
 long long NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
