@@ -29,7 +29,7 @@ DesktopWebBrowser::DesktopWebBrowser(DesktopWebBrowserDef d) : def(std::move(d))
 bool DesktopWebBrowser::Open(const std::string& url) {
     std::string why;
     if (!IsOpenableAddress(url, &why)) {
-        engine::Log::Info("Web browser: refused to open \"{}\": {}", Printable(url), why);
+        engine::Log::Warning("Web browser: refused to open \"{}\": {}", Printable(url), why);
         return false;
     }
     // Everything the child needs is built before fork: after it only exec-safe calls run.
@@ -42,7 +42,7 @@ bool DesktopWebBrowser::Open(const std::string& url) {
     // The exec-failure pipe is close-on-exec: EOF means the opener started, an errno means it did not.
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        engine::Log::Info("Web browser: cannot start {}: {}", def.opener.front(), std::strerror(errno));
+        engine::Log::Error("Web browser: cannot start {}: {}", def.opener.front(), std::strerror(errno));
         return false;
     }
     const bool detach = !def.waitForOpener;
@@ -67,7 +67,7 @@ bool DesktopWebBrowser::Open(const std::string& url) {
     }
     ::close(pipeFds[1]);
     if (child < 0) {
-        engine::Log::Info("Web browser: cannot start {}: {}", def.opener.front(), std::strerror(errno));
+        engine::Log::Error("Web browser: cannot start {}: {}", def.opener.front(), std::strerror(errno));
         ::close(pipeFds[0]);
         return false;
     }
@@ -78,7 +78,7 @@ bool DesktopWebBrowser::Open(const std::string& url) {
     ::close(pipeFds[0]);
     const int status = WaitFor(child);
     if (got == static_cast<ssize_t>(sizeof execError)) {
-        engine::Log::Info("Web browser: cannot start {}: {}", def.opener.front(), std::strerror(execError));
+        engine::Log::Error("Web browser: cannot start {}: {}", def.opener.front(), std::strerror(execError));
         return false;
     }
     if (def.waitForOpener && status != 0) {

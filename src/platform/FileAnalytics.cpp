@@ -33,7 +33,7 @@ FileAnalytics::FileAnalytics(const std::filesystem::path& dataDir)
     std::filesystem::create_directories(dataDir, ec);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        engine::Log::Info("Analytics: cannot open {}: {}; events are kept in memory only", path.string(),
+        engine::Log::Error("Analytics: cannot open {}: {}; events are kept in memory only", path.string(),
                           std::strerror(errno));
     } else {
         // A line cut by an earlier crash must not swallow the first line of this session.
@@ -104,7 +104,7 @@ void FileAnalytics::WriteBatch(const std::string& batch) {
         const ssize_t n = ::write(fd, batch.data() + done, batch.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            if (!writeFailed) engine::Log::Info("Analytics: cannot write {}: {}", path.string(), std::strerror(errno));
+            if (!writeFailed) engine::Log::Error("Analytics: cannot write {}: {}", path.string(), std::strerror(errno));
             writeFailed = true;
             return;
         }

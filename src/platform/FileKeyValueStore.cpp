@@ -138,7 +138,7 @@ void FileKeyValueStore::Load() {
             // as it is, and nothing is saved over it.
             loadResult = LoadResult::Unreadable;
             loadProblem = why;
-            engine::Log::Info("Store: warning: cannot read {} ({}); leaving it alone and playing without saving",
+            engine::Log::Warning("Store: cannot read {} ({}); leaving it alone and playing without saving",
                               path.string(), why);
             return;
         case ReadOutcome::TooLarge:
@@ -240,13 +240,13 @@ void FileKeyValueStore::MoveAside(const std::string& why) {
     }
     std::filesystem::rename(path, target, ec);
     if (ec) {
-        engine::Log::Info("Store: {} is damaged ({}) and could not be moved aside ({}); starting from defaults",
+        engine::Log::Error("Store: {} is damaged ({}) and could not be moved aside ({}); starting from defaults",
                           path.string(), why, ec.message());
         return;
     }
     movedAside = target;
     loadResult = LoadResult::MovedAside;
-    engine::Log::Info("Store: {} is damaged ({}); moved it to {} and starting from defaults", path.string(), why,
+    engine::Log::Warning("Store: {} is damaged ({}); moved it to {} and starting from defaults", path.string(), why,
                       target.string());
 }
 
@@ -272,7 +272,7 @@ bool FileKeyValueStore::CanSave() {
     const int fd = OpenOwnTempFile(path, temp);
     if (fd < 0) {
         lastSaveError = errno;
-        engine::Log::Info("Store: warning: saves will fail, {}: {}", temp.string(), std::strerror(errno));
+        engine::Log::Warning("Store: saves will fail, {}: {}", temp.string(), std::strerror(errno));
         return false;
     }
     ::unlink(temp.c_str());
@@ -291,12 +291,12 @@ bool FileKeyValueStore::Save() {
     const int fd = OpenOwnTempFile(path, temp);
     if (fd < 0) {
         lastSaveError = errno;
-        engine::Log::Info("Store: cannot save, {}: {}", temp.string(), std::strerror(errno));
+        engine::Log::Error("Store: cannot save, {}: {}", temp.string(), std::strerror(errno));
         return false;
     }
     if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
         lastSaveError = errno;
-        engine::Log::Info("Store: cannot save, {}: {}", temp.string(), std::strerror(errno));
+        engine::Log::Error("Store: cannot save, {}: {}", temp.string(), std::strerror(errno));
         ::unlink(temp.c_str());
         ::close(fd);
         return false;
@@ -309,7 +309,7 @@ bool FileKeyValueStore::Save() {
     // files must not take it away in between.
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         lastSaveError = errno;
-        engine::Log::Info("Store: cannot save, rename to {}: {}", path.string(), std::strerror(errno));
+        engine::Log::Error("Store: cannot save, rename to {}: {}", path.string(), std::strerror(errno));
         ::unlink(temp.c_str());
         ::close(fd);
         return false;

@@ -24,7 +24,7 @@ void MemoryKeyValueStore::SetInt(const std::string& key, int value) { entries[ke
 
 void MemoryKeyValueStore::SetFloat(const std::string& key, float value) {
     if (!std::isfinite(value)) {
-        engine::Log::Info("Store: refused non-finite value for key \"{}\"", key);
+        engine::Log::Warning("Store: refused non-finite value for key \"{}\"", key);
         return;
     }
     entries[key] = value;

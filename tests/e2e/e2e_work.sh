@@ -9,5 +9,5 @@ for entry in "$here/../../assets"/*; do ln -s "$(cd "$(dirname "$entry")" && pwd
 cp "$here/songs.json" "$work/assets/songs.json"
 if [ -n "${BEATROLL_E2E_CACHE:-}" ] && [ -d "$BEATROLL_E2E_CACHE/cache/music" ]; then
     mkdir -p "$work/data/cache"
-    cp -r "$BEATROLL_E2E_CACHE/cache/music" "$work/data/cache/music"
+    cp -a "$BEATROLL_E2E_CACHE/cache/music" "$work/data/cache/music"
 fi

@@ -7,10 +7,10 @@ bin=$1 cache=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$cache/cache"
-if [ -d "$cache/cache/music" ]; then mkdir -p "$work/cache" && cp -r "$cache/cache/music" "$work/cache/music"; fi
+if [ -d "$cache/cache/music" ]; then mkdir -p "$work/cache" && cp -a "$cache/cache/music" "$work/cache/music"; fi
 printf 'frames 1\n' > "$work/warm.script"
 "$bin" --headless --seed 7 --data-dir "$work" --script "$work/warm.script"
 rm -rf "$cache/cache/music.new"
-cp -r "$work/cache/music" "$cache/cache/music.new"
+cp -a "$work/cache/music" "$cache/cache/music.new"
 rm -rf "$cache/cache/music"
 mv "$cache/cache/music.new" "$cache/cache/music"

@@ -80,7 +80,7 @@ TEST(Songs, UnreadableMusicDropsOnlyThatSong) {
     auto lines = engine::Log::EndCapture();
     ASSERT_EQ(songs->size(), 1u);
     EXPECT_EQ((*songs)[0].name, "A");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "song \"B\": its music \"missing.ogg\" cannot be played; the song is left out"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "warning: song \"B\": its music \"missing.ogg\" cannot be played; the song is left out"),
               lines.end());
 }
 

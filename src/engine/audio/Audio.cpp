@@ -76,7 +76,7 @@ bool OpenDevice(int bufferFrames, int& gotFrames) {
     // No changes allowed: SDL converts to whatever the hardware wants.
     s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (s.device == 0) {
-        Log::Info("audio: cannot open the sound device ({}): playing silently on the virtual device", SDL_GetError());
+        Log::Error("audio: cannot open the sound device ({}): playing silently on the virtual device", SDL_GetError());
         if (s.sdlAudioOurs) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         s.sdlAudioOurs = false;
         return false;

@@ -27,11 +27,11 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, const AudioC
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
-        Log::Info("audio: cannot read \"{}\": {}", path, sf_strerror(nullptr));
+        Log::Warning("audio: cannot read \"{}\": {}", path, sf_strerror(nullptr));
         return nullptr;
     }
     auto fail = [&](const char* why) {
-        Log::Info("audio: cannot use \"{}\": {}", path, why);
+        Log::Warning("audio: cannot use \"{}\": {}", path, why);
         sf_close(file);
         return std::shared_ptr<AudioClip>();
     };
@@ -61,7 +61,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, const AudioC
     sf_count_t got = sf_readf_float(file, raw.data(), info.frames);
     sf_close(file);
     if (got <= 0) {
-        Log::Info("audio: cannot decode \"{}\"", path);
+        Log::Warning("audio: cannot decode \"{}\"", path);
         return nullptr;
     }
     clip->frames = got;
@@ -76,7 +76,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int frequenc
                                                   std::vector<float> interleaved) {
     if (frequency < 1000 || frequency > maxFrequency || channels < 1 || channels > maxChannels ||
         interleaved.empty() || interleaved.size() % static_cast<size_t>(channels) != 0) {
-        Log::Info("audio: clip \"{}\" has bad samples ({} Hz, {} channels, {} values)", name, frequency, channels,
+        Log::Warning("audio: clip \"{}\" has bad samples ({} Hz, {} channels, {} values)", name, frequency, channels,
                   interleaved.size());
         return nullptr;
     }
@@ -102,7 +102,7 @@ std::shared_ptr<AudioClip> AudioClip::FromEncoded(std::string name, std::shared_
     std::string error;
     auto decoder = AudioDecoder::OpenMemory(bytes, error);
     if (!decoder) {
-        Log::Info("audio: cannot use \"{}\" from memory: {}", name, error);
+        Log::Warning("audio: cannot use \"{}\" from memory: {}", name, error);
         return nullptr;
     }
     auto clip = std::make_shared<AudioClip>();
@@ -122,7 +122,7 @@ std::shared_ptr<AudioClip> AudioClip::FromEncoded(std::string name, std::shared_
     std::vector<float> raw(static_cast<size_t>(clip->frames) * static_cast<size_t>(clip->channelCount));
     const int64_t got = decoder->Read(raw.data(), clip->frames);
     if (got <= 0) {
-        Log::Info("audio: cannot decode \"{}\" from memory", clip->clipName);
+        Log::Warning("audio: cannot decode \"{}\" from memory", clip->clipName);
         return nullptr;
     }
     clip->frames = got;

@@ -21,7 +21,7 @@ AudioStream::AudioStream(const AudioClip& clip) {
     std::string error;
     file = clip.encoded() ? AudioDecoder::OpenMemory(clip.encoded(), error) : AudioDecoder::Open(clip.path(), error);
     if (!file) {
-        Log::Info("audio: cannot stream \"{}\": {}", clip.encoded() ? clip.name() : clip.path(), error);
+        Log::Error("audio: cannot stream \"{}\": {}", clip.encoded() ? clip.name() : clip.path(), error);
         return;
     }
     fileChannels = file->channels();

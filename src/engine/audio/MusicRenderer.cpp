@@ -53,7 +53,7 @@ bool Open(Synth& s, const std::string& soundFont) {
     fluid_settings_setint(s.settings, "synth.chorus.active", 1);
     s.synth = new_fluid_synth(s.settings);
     if (!s.synth || fluid_synth_sfload(s.synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-        Log::Info("music: the sound font \"{}\" cannot be loaded", soundFont);
+        Log::Error("music: the sound font \"{}\" cannot be loaded", soundFont);
         return false;
     }
     return true;
@@ -87,7 +87,7 @@ std::vector<float> MusicRenderer::Render(const Score& score, const std::string& 
                                          std::atomic<long long>* framesDone) {
     QuietFluid();
     if (score.tracks.size() > static_cast<size_t>(maxTracks) || score.bpm <= 0.0) {
-        Log::Info("music: a score with {} tracks at {} bpm cannot be rendered", score.tracks.size(), score.bpm);
+        Log::Error("music: a score with {} tracks at {} bpm cannot be rendered", score.tracks.size(), score.bpm);
         return {};
     }
     Synth s;

@@ -91,7 +91,7 @@ const std::string& SceneManager::ActiveName() { return St().active->name; }
 bool SceneManager::LoadScene(const std::string& name) {
     auto l = Begin(name, true);
     if (!l) {
-        Log::Info("unknown scene \"{}\"", name);
+        Log::Error("unknown scene \"{}\"", name);
         return false;
     }
     St().loading = std::move(l);
@@ -101,7 +101,7 @@ bool SceneManager::LoadScene(const std::string& name) {
 std::shared_ptr<AsyncLoad> SceneManager::LoadSceneAsync(const std::string& name) {
     auto l = Begin(name, false);
     if (!l) {
-        Log::Info("unknown scene \"{}\"", name);
+        Log::Error("unknown scene \"{}\"", name);
         return nullptr;
     }
     auto op = l->op;

@@ -64,7 +64,7 @@ void Mesh::SetVertices(std::vector<glm::vec3> positions) {
     const size_t n = s.positions.size();
     for (uint32_t i : s.indices) {
         if (i >= n) {
-            Log::Info("Mesh {}: {} vertices leave triangles without their corners; triangles dropped",
+            Log::Warning("Mesh {}: {} vertices leave triangles without their corners; triangles dropped",
                       name, n);
             s.indices.clear();
             break;
@@ -78,13 +78,13 @@ void Mesh::SetTriangles(std::vector<uint32_t> indices) {
     TriangleMesh& s = Writable();
     const size_t n = s.positions.size();
     if (indices.size() % 3 != 0) {
-        Log::Info("Mesh {}: {} triangle indices are not a multiple of three; triangles dropped", name,
+        Log::Warning("Mesh {}: {} triangle indices are not a multiple of three; triangles dropped", name,
                   indices.size());
         indices.clear();
     }
     for (uint32_t i : indices) {
         if (i >= n) {
-            Log::Info("Mesh {}: triangle index {} is out of range for {} vertices; triangles dropped",
+            Log::Warning("Mesh {}: triangle index {} is out of range for {} vertices; triangles dropped",
                       name, i, n);
             indices.clear();
             break;
@@ -97,7 +97,7 @@ void Mesh::SetTriangles(std::vector<uint32_t> indices) {
 
 void Mesh::SetUVs(std::vector<glm::vec2> values) {
     if (!values.empty() && values.size() != shape->positions.size()) {
-        Log::Info("Mesh {}: {} uvs for {} vertices; uvs ignored", name, values.size(), shape->positions.size());
+        Log::Warning("Mesh {}: {} uvs for {} vertices; uvs ignored", name, values.size(), shape->positions.size());
         return;
     }
     uvs = std::move(values);
@@ -106,7 +106,7 @@ void Mesh::SetUVs(std::vector<glm::vec2> values) {
 
 void Mesh::SetNormals(std::vector<glm::vec3> values) {
     if (!values.empty() && values.size() != shape->positions.size()) {
-        Log::Info("Mesh {}: {} normals for {} vertices; normals ignored", name, values.size(),
+        Log::Warning("Mesh {}: {} normals for {} vertices; normals ignored", name, values.size(),
                   shape->positions.size());
         return;
     }
@@ -116,7 +116,7 @@ void Mesh::SetNormals(std::vector<glm::vec3> values) {
 
 void Mesh::SetColors(std::vector<glm::vec4> values) {
     if (!values.empty() && values.size() != shape->positions.size()) {
-        Log::Info("Mesh {}: {} colours for {} vertices; colours ignored", name, values.size(),
+        Log::Warning("Mesh {}: {} colours for {} vertices; colours ignored", name, values.size(),
                   shape->positions.size());
         return;
     }
@@ -172,7 +172,7 @@ void Mesh::SetTriangleMesh(std::shared_ptr<TriangleMesh> mesh) {
     if (!mesh) mesh = std::make_shared<TriangleMesh>();
     for (uint32_t i : mesh->indices) {
         if (i >= mesh->positions.size() || mesh->indices.size() % 3 != 0) {
-            Log::Info("Mesh {}: the triangle mesh names missing vertices; triangles dropped", name);
+            Log::Warning("Mesh {}: the triangle mesh names missing vertices; triangles dropped", name);
             mesh->indices.clear();
             break;
         }

@@ -225,7 +225,7 @@ GlyphInfo UiAtlas::AddGlyph(uint32_t cp) const {
             std::string why;
             auto f = FontFace::FromFile(file, &why);
             if (!f) {
-                Log::Info("font {} left out: {}", file, why);
+                Log::Warning("font {} left out: {}", file, why);
                 continue;
             }
             box.fallbacks.push_back(std::move(f));
@@ -274,7 +274,7 @@ void UiAtlas::Bake() {
             path = file;
             break;
         }
-        Log::Info("font {} left out: {}", file, why);
+        Log::Warning("font {} left out: {}", file, why);
     }
     fontLoaded = info->primary != nullptr;
     if (!fontLoaded) Log::Info("no usable font: texts draw no glyphs");

@@ -43,7 +43,7 @@ void ReadSidecar(const fs::path& file, MusicImport::Entry& e, std::string& text)
     if (!content) return;
     json j = json::parse(*content, nullptr, false);
     auto bad = [&](const std::string& what) {
-        engine::Log::Info("music import: {}: {}; the sidecar is ignored", side.filename().string(), what);
+        engine::Log::Warning("music import: {}: {}; the sidecar is ignored", side.filename().string(), what);
         e.bpm.reset();
         e.beatOffset.reset();
         e.category.reset();
@@ -175,7 +175,7 @@ MusicImport::Index MusicImport::ReadIndex(const std::string& cacheDir) {
     auto text = ReadAll(file);
     if (!text) return index;
     json j = json::parse(*text, nullptr, false);
-    auto warn = [&](const std::string& what) { engine::Log::Info("music import: {}: {}; ignored", file.string(), what); };
+    auto warn = [&](const std::string& what) { engine::Log::Warning("music import: {}: {}; ignored", file.string(), what); };
     if (!j.is_object() || !j.contains("version") || j["version"] != indexVersion || !j.contains("files") ||
         !j["files"].is_object() || !j.contains("songs") || !j["songs"].is_object()) {
         warn("top level: not an index of this version");
@@ -278,7 +278,7 @@ std::vector<MusicImport::Entry> MusicImport::Scan(const std::string& dataDir, co
     for (const fs::path& f : files) {
         auto facts = FactsOf(f);
         if (!facts) {
-            engine::Log::Info("music import: {}: cannot be read; skipped", f.filename().string());
+            engine::Log::Warning("music import: {}: cannot be read; skipped", f.filename().string());
             continue;
         }
         // A file still being written (or copied) waits for a later launch. Writing dates a file
@@ -387,7 +387,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
     if (!e.identity) {
         auto id = AudioIdentity(e.source, error);
         if (!id) {
-            engine::Log::Info("music import: {}: {}; skipped", name, error);
+            engine::Log::Warning("music import: {}: {}; skipped", name, error);
             return false;
         }
         // Changed while it was read: its identity is not the finished file's.
@@ -421,7 +421,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
                 const auto state = engine::CachedFile::Quick(stretchedFile);
                 cached = state == engine::CachedFile::State::Good ||
                          (state == engine::CachedFile::State::Verify && engine::CachedFile::Full(stretchedFile));
-                if (!cached) engine::Log::Info("music import: {}: the cached stretched copy is damaged; made again", name);
+                if (!cached) engine::Log::Warning("music import: {}: the cached stretched copy is damaged; made again", name);
             }
         } else {
             engine::Log::Info("music import: {}; analysed again", warning);
@@ -442,12 +442,12 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
     if (!cached) {
         auto audio = engine::AudioFile::Read(e.source, error);
         if (!audio) {
-            engine::Log::Info("music import: {}: {}; skipped", name, error);
+            engine::Log::Warning("music import: {}: {}; skipped", name, error);
             return false;
         }
         if (e.bpm && e.beatOffset) {  // the sidecar says it all; only the length is checked
             if (audio->Seconds() < minSeconds) {
-                engine::Log::Info("music import: {}: too short ({:.1f} s); skipped", name, audio->Seconds());
+                engine::Log::Warning("music import: {}: too short ({:.1f} s); skipped", name, audio->Seconds());
                 return false;
             }
             e.analysis.bpm = *e.bpm;
@@ -456,7 +456,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
             e.audio = e.source;
         } else if (e.bpm) {  // a tempo from the sidecar: only the grid's offset is found
             if (audio->Seconds() < minSeconds) {
-                engine::Log::Info("music import: {}: too short ({:.1f} s); skipped", name, audio->Seconds());
+                engine::Log::Warning("music import: {}: too short ({:.1f} s); skipped", name, audio->Seconds());
                 return false;
             }
             engine::BeatGrid g = engine::BeatTracker::AnalyzeWithPeriod(audio->Mono(), audio->frequency, 60.0 / *e.bpm);
@@ -470,7 +470,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
             engine::AudioData stretched;
             auto a = Analyze(*audio, error, &stretched);
             if (!a) {
-                engine::Log::Info("music import: {}: {}; skipped", name, error);
+                engine::Log::Warning("music import: {}: {}; skipped", name, error);
                 return false;
             }
             e.analysis = *a;
@@ -478,7 +478,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
             if (a->stretch != 1.0) {
                 auto bytes = engine::AudioFile::EncodeOgg(stretched, "", error);
                 if (!bytes) {
-                    engine::Log::Info("music import: {}: {}; skipped", name, error);
+                    engine::Log::Warning("music import: {}: {}; skipped", name, error);
                     return false;
                 }
                 e.audio = stretchedFile.string();

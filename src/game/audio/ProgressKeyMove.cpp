@@ -16,7 +16,7 @@ int ProgressKeyMove::Apply(platform::KeyValueStore& store, int songCount) {
     int moved = 0;
     const bool plausible = oldCount >= 1 && oldCount <= maxSongCount && songCount >= 0 && songCount <= maxSongCount;
     if (known && oldCount != songCount && !plausible)
-        engine::Log::Info("progress.json: warning: \"{}\" is {}, not a song count; per-song keys left as they are",
+        engine::Log::Warning("progress.json: \"{}\" is {}, not a song count; per-song keys left as they are",
                           countKey, oldCount);
     if (known && oldCount != songCount && plausible) {
         const long long shift = static_cast<long long>(oldCount) - songCount;
@@ -41,7 +41,7 @@ int ProgressKeyMove::Apply(platform::KeyValueStore& store, int songCount) {
                 if (ec != std::errc() || end != last) continue;
                 const long long target = number + shift;
                 if (target < std::numeric_limits<int>::min() || target > std::numeric_limits<int>::max()) {
-                    engine::Log::Info("progress.json: warning: key \"{}\" cannot move by {}; left as it is", key, shift);
+                    engine::Log::Warning("progress.json: key \"{}\" cannot move by {}; left as it is", key, shift);
                     continue;
                 }
                 moves.push_back({p, number, static_cast<int>(target), it.value().get<int>()});

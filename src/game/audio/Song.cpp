@@ -155,7 +155,7 @@ void SongCatalogue::LoadMusic(std::vector<Song>& songs, const std::string& asset
             s.song = engine::AudioClip::Load((std::filesystem::path(assetsDir) / s.audio).string());
         }
         if (!s.song) {
-            engine::Log::Info("song \"{}\": its music \"{}\" cannot be played; the song is left out", s.name, s.audio);
+            engine::Log::Warning("song \"{}\": its music \"{}\" cannot be played; the song is left out", s.name, s.audio);
             continue;
         }
         kept.push_back(std::move(s));

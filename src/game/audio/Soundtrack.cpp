@@ -71,7 +71,7 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
     const std::string identity = RenderIdentity(soundFont);
     engine::DurableFile::Failure failure;
     if (!engine::DurableFile::CreateFolders(cache, &failure)) {
-        engine::Log::Info("music: the cache cannot be used ({}); songs play from memory", failure.line);
+        engine::Log::Error("music: the cache cannot be used ({}); songs play from memory", failure.line);
         PostCacheFailure(failure.error);
         st->cacheUsable = false;
     } else {
@@ -246,7 +246,7 @@ bool Soundtrack::VerifyCached(Job& job) {
             return true;
         }
     }
-    engine::Log::Info("music: {}: the cached file is damaged; it is made again", fs::path(job.file).filename().string());
+    engine::Log::Warning("music: {}: the cached file is damaged; it is made again", fs::path(job.file).filename().string());
     engine::CachedFile::Remove(job.file);
     return false;
 }

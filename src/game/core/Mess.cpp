@@ -45,7 +45,7 @@ int StoredBalance(const platform::KeyValueStore& store, const char* key) {
     const int stored = store.GetInt(key, 0);
     const int held = std::clamp(stored, 0, Mess::maxBalance);
     if (held != stored)
-        engine::Log::Info("progress.json: warning: \"{}\" is {}, outside 0 … {}; using {}", key, stored, Mess::maxBalance, held);
+        engine::Log::Warning("progress.json: \"{}\" is {}, outside 0 … {}; using {}", key, stored, Mess::maxBalance, held);
     return held;
 }
 }  // namespace

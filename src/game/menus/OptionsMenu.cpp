@@ -20,7 +20,7 @@ void OptionsMenu::Start() {
     if (engine::Slider* s = musicSlider.Get()) s->SetValue(store.GetFloat("musicVolume", defaultMusicVolume), false);
     const float stored = store.GetFloat(audioOffsetKey, DefaultAudioOffsetMs());
     audioOffsetMs = std::isfinite(stored) ? std::clamp(stored, -AudioHandler::maxAudioOffsetMs, AudioHandler::maxAudioOffsetMs) : 0.0f;
-    if (stored != audioOffsetMs) engine::Log::Info("audio offset: stored {} ms is out of range, using {} ms", stored, audioOffsetMs);
+    if (stored != audioOffsetMs) engine::Log::Warning("audio offset: stored {} ms is out of range, using {} ms", stored, audioOffsetMs);
     if (auto flag = engine::Application::Options().audioOffsetMs) ChooseAudioOffset(*flag);
     countIn = store.GetInt(countInKey, 1) != 0;
     Clear();

@@ -117,7 +117,7 @@ int Services::Install(const engine::AppOptions& options) {
             return folderInUseExitCode;
         case platform::DataDirLock::Result::Unavailable:
             // A folder that cannot hold a lock file cannot hold saves either; the store says so.
-            engine::Log::Info("data folder lock: warning: {}; playing on without it", why);
+            engine::Log::Warning("data folder lock: {}; playing on without it", why);
             break;
     }
     auto store = std::make_unique<platform::FileKeyValueStore>(options.dataDir);
