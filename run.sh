@@ -14,7 +14,7 @@ PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm libaubio-dev libebur128-dev libqm-dsp-dev librubberband-dev libstb-dev libfontconfig-dev
   fonts-league-spartan fonts-comfortaa nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev
-  xvfb xauth xdotool libgl1-mesa-dri python3
+  xvfb xauth xdotool libgl1-mesa-dri python3 pulseaudio pulseaudio-utils
   clang-14 libclang-rt-14-dev
 )
 
