@@ -324,31 +324,58 @@ def interpolate(xs, ys, x):
     return ys[lo] + t * (ys[hi] - ys[lo])
 
 
+def fit_beats(stretch):
+    """Period and phase of a stretch of clicks: a least-squares line through the clicks against
+    their beat numbers. The median spacing and the median offset to it give a first line; the
+    beat numbers then come from the line itself as it takes in more of the stretch, and a click
+    more than a quarter beat off it (an effect sound taken for one) is left out. Clicks through the
+    pitch shifter stand up to about 10 ms off their beat (the time-stretcher picks its splice
+    points), so the median spacing alone is off by as much as a percent: over a loop of 30 beats,
+    a drift of 100 ms that was in the measurement, not in the game."""
+    gaps = sorted(b - a for a, b in zip(stretch, stretch[1:]))
+    period = gaps[len(gaps) // 2]
+    offsets = sorted((t - stretch[0]) - round((t - stretch[0]) / period) * period for t in stretch)
+    phase = stretch[0] + offsets[len(offsets) // 2]
+    for reach in (8, 16, 32, 64, 1 << 30):
+        ks, ts = [], []
+        for t in stretch:
+            k = round((t - phase) / period)
+            if k <= reach and abs(t - phase - k * period) < period / 4:
+                ks.append(k)
+                ts.append(t)
+        n = len(ks)
+        if n < 3:
+            break
+        mk, mt = sum(ks) / n, sum(ts) / n
+        kk = sum((k - mk) ** 2 for k in ks)
+        if kk <= 0:
+            break
+        period = sum((k - mk) * (t - mt) for k, t in zip(ks, ts)) / kk
+        phase = mt - period * mk
+    return period, phase
+
+
 def beat_grid(clicks):
-    """The song's grid from the clicks heard (seconds into the recording)."""
-    # The song's grid as a device at the nominal rate plays it: each stretch of clicks (the song
-    # once per loop; the pause between loops is silent) gets its beat period from the median
-    # spacing of its clicks and its phase from the median offset of the clicks to that grid
-    # (the first click may be cut short, an effect sound may hide one), anchored where it was
-    # heard.
-    grid = []
+    """The song's grid from the clicks heard (seconds into the recording): each stretch of
+    clicks (the song once per loop; the pause between loops is silent) gets its period and phase
+    from a line through its clicks (an effect sound may hide a click, the first may be cut short).
+    The grid goes on past either end of a stretch, up to halfway to the next: a loop's first and
+    last obstacles may stand on beats where no click is heard (before the clip's first click, under
+    the sound of the loop's end), and their beat is where the line puts it."""
     stretches = []
     for i, t in enumerate(clicks):
         if i == 0 or t - clicks[i - 1] > 1.5:
             stretches.append([])
         stretches[-1].append(t)
-    for stretch in stretches:
-        if len(stretch) < 4:
-            continue
-        gaps = sorted(b - a for a, b in zip(stretch, stretch[1:]))
-        period = gaps[len(gaps) // 2]
-        offsets = sorted((t - stretch[0]) - round((t - stretch[0]) / period) * period for t in stretch)
-        phase = stretch[0] + offsets[len(offsets) // 2]
-        count = int(round((stretch[-1] - phase) / period))
-        # The grid goes on a beat past either end: a loop's first and last obstacles may stand on
-        # beats where the clip is silent (before its first click, after its last), and each beat
-        # is taken through the device's clock, which runs off the nominal rate.
-        grid += [phase + k * period for k in range(-1, count + 2)]
+    stretches = [st for st in stretches if len(st) >= 4]
+    grid = []
+    for i, stretch in enumerate(stretches):
+        period, phase = fit_beats(stretch)
+        before = (stretch[0] - stretches[i - 1][-1]) / 2 if i > 0 else 1.5
+        after = (stretches[i + 1][0] - stretch[-1]) / 2 if i + 1 < len(stretches) else 1.5
+        first = math.ceil((stretch[0] - before - phase) / period)
+        last = math.floor((stretch[-1] + after - phase) / period)
+        grid += [phase + k * period for k in range(first, last + 1)]
     return grid
 
 
@@ -491,6 +518,8 @@ def alignment(binary, work, short, device="disk"):
         finally:
             server.stop()
         stamps = server.stamps
+        with open(os.path.join(work.root, "recording.stamps.json"), "w") as f:
+            json.dump(stamps, f)
     else:
         # The disk device sleeps this many whole milliseconds per 512-frame buffer (10.67 ms), so
         # it runs a few percent off real time; the anchoring below takes that out.
