@@ -352,6 +352,22 @@ def fit_beats(stretch):
             break
         period = sum((k - mk) * (t - mt) for k, t in zip(ks, ts)) / kk
         phase = mt - period * mk
+    # Last, the line again without the clicks that stand far off it (a cut-short first click, an
+    # effect's onset near a beat), which would tilt it.
+    for _ in range(2):
+        pairs = [(round((t - phase) / period), t) for t in stretch]
+        off = sorted(abs(t - phase - k * period) for k, t in pairs)
+        limit = max(3.0 * off[len(off) // 2], 0.004)
+        pairs = [(k, t) for k, t in pairs if abs(t - phase - k * period) <= limit]
+        if len(pairs) < 3:
+            break
+        mk = sum(k for k, _ in pairs) / len(pairs)
+        mt = sum(t for _, t in pairs) / len(pairs)
+        kk = sum((k - mk) ** 2 for k, _ in pairs)
+        if kk <= 0:
+            break
+        period = sum((k - mk) * (t - mt) for k, t in pairs) / kk
+        phase = mt - period * mk
     return period, phase
 
 
