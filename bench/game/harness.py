@@ -402,6 +402,15 @@ def pass_walls(rep):
     return [interpolate(times, walls, e[1]) for e in rep["marks"].get("pass", {"events": []})["events"]]
 
 
+def loop_errors(rep):
+    """The engine's own phase error (game time against the music as the mixer places it) at each
+    pass's frame, in ms: what the clock loop leaves, apart from where the mixer puts the sound."""
+    marks = rep["marks"]
+    by_frame = {e[0]: e[1] for e in marks.get("clockError", {"events": []})["events"]}
+    out = sorted(abs(by_frame[e[0]]) for e in marks.get("pass", {"events": []})["events"] if e[0] in by_frame)
+    return {"medianAbsMs": round(out[len(out) // 2], 2), "maxAbsMs": round(out[-1], 2)} if out else None
+
+
 def nearest_errors(passes, beats):
     """Each pass against the nearest beat heard, in ms (positive: the pass came late)."""
     beats = sorted(beats)
@@ -431,6 +440,7 @@ def pulse_alignment(rep, recording, stamps, loops):
         "medianAbsMs": round(absolute[len(absolute) // 2], 2), "maxAbsMs": round(absolute[-1], 2),
         "medianSignedMs": round(signed[len(signed) // 2], 2),
         "deviceRateRatio": round(1e9 / slope / PULSE_RATE, 5),
+        "clockLoop": loop_errors(rep),
         "outputLatencyMs": round(rep["notes"].get("audioLatencySeconds", 0.0) * 1e3, 2),
         "errorsMs": [round(e, 2) for e in errors],
     }
@@ -611,6 +621,7 @@ def alignment(binary, work, short, device="disk"):
         # The same against one line through the whole run (the measurement's earlier form).
         "wholeRunLine": {"medianAbsMs": round(whole[len(whole) // 2], 2), "maxAbsMs": round(whole[-1], 2)},
         "deviceRateRatio": round(1e9 / slope / rate, 5),
+        "clockLoop": loop_errors(rep),
         "outputLatencyMs": round(latency * 1e3, 2),
         "errorsMs": [round(e, 2) for e in errors],
     }
