@@ -15,7 +15,8 @@ Runs (each in a fresh data folder):
 aligned song, no cold start when BEATROLL_E2E_CACHE holds a rendered soundtrack); it checks
 that the harness works, not the figures. --check fails when a run or figure is missing;
 --keep leaves the work folder (scripts, reports, the recording) in place.
---alignment DEVICE runs the beat alignment alone on that device (disk: SDL's disk device) and
+--alignment DEVICE runs the beat alignment alone on that device (disk: SDL's disk device; pulse: a
+PulseAudio server of the harness's own with a null sink, its monitor recorded with parec) and
 reports alignment.medianAbsMs, maxAbsMs and obstacles (the full song and five endless loops;
 one song with --short).
 """
@@ -335,7 +336,205 @@ def interpolate(xs, ys, x):
     return ys[lo] + t * (ys[hi] - ys[lo])
 
 
-DEVICES = ("disk",)
+def fit_beats(stretch):
+    """Period and phase of a stretch of clicks: a least-squares line through the clicks against
+    their beat numbers. The median spacing and the median offset to it give a first line; the
+    beat numbers then come from the line itself as it takes in more of the stretch, and a click
+    more than a quarter beat off it (an effect sound taken for one) is left out. Clicks through the
+    pitch shifter stand up to about 10 ms off their beat (the time-stretcher picks its splice
+    points), so the median spacing alone is off by as much as a percent: over a loop of 30 beats,
+    a drift of 100 ms that was in the measurement, not in the game."""
+    gaps = sorted(b - a for a, b in zip(stretch, stretch[1:]))
+    period = gaps[len(gaps) // 2]
+    offsets = sorted((t - stretch[0]) - round((t - stretch[0]) / period) * period for t in stretch)
+    phase = stretch[0] + offsets[len(offsets) // 2]
+    for reach in (8, 16, 32, 64, 1 << 30):
+        ks, ts = [], []
+        for t in stretch:
+            k = round((t - phase) / period)
+            if k <= reach and abs(t - phase - k * period) < period / 4:
+                ks.append(k)
+                ts.append(t)
+        n = len(ks)
+        if n < 3:
+            break
+        mk, mt = sum(ks) / n, sum(ts) / n
+        kk = sum((k - mk) ** 2 for k in ks)
+        if kk <= 0:
+            break
+        period = sum((k - mk) * (t - mt) for k, t in zip(ks, ts)) / kk
+        phase = mt - period * mk
+    # Last, the line again without the clicks that stand far off it (a cut-short first click, an
+    # effect's onset near a beat), which would tilt it.
+    for _ in range(2):
+        pairs = [(round((t - phase) / period), t) for t in stretch]
+        off = sorted(abs(t - phase - k * period) for k, t in pairs)
+        limit = max(3.0 * off[len(off) // 2], 0.004)
+        pairs = [(k, t) for k, t in pairs if abs(t - phase - k * period) <= limit]
+        if len(pairs) < 3:
+            break
+        mk = sum(k for k, _ in pairs) / len(pairs)
+        mt = sum(t for _, t in pairs) / len(pairs)
+        kk = sum((k - mk) ** 2 for k, _ in pairs)
+        if kk <= 0:
+            break
+        period = sum((k - mk) * (t - mt) for k, t in pairs) / kk
+        phase = mt - period * mk
+    return period, phase
+
+
+def beat_grid(clicks):
+    """The song's grid from the clicks heard (seconds into the recording): each stretch of
+    clicks (the song once per loop; the pause between loops is silent) gets its period and phase
+    from a line through its clicks (an effect sound may hide a click, the first may be cut short).
+    The grid goes on past either end of a stretch, up to halfway to the next: a loop's first and
+    last obstacles may stand on beats where no click is heard (before the clip's first click, under
+    the sound of the loop's end), and their beat is where the line puts it."""
+    stretches = []
+    for i, t in enumerate(clicks):
+        if i == 0 or t - clicks[i - 1] > 1.5:
+            stretches.append([])
+        stretches[-1].append(t)
+    stretches = [st for st in stretches if len(st) >= 4]
+    grid = []
+    for i, stretch in enumerate(stretches):
+        period, phase = fit_beats(stretch)
+        before = (stretch[0] - stretches[i - 1][-1]) / 2 if i > 0 else 1.5
+        after = (stretches[i + 1][0] - stretch[-1]) / 2 if i + 1 < len(stretches) else 1.5
+        first = math.ceil((stretch[0] - before - phase) / period)
+        last = math.floor((stretch[-1] + after - phase) / period)
+        grid += [phase + k * period for k in range(first, last + 1)]
+    return grid
+
+
+def pass_walls(rep):
+    """Each obstacle's pass (game time) as the steady-clock seconds since the process start,
+    through the frames' clocks."""
+    times, walls = rep["clock"]["time"], rep["clock"]["wall"]
+    return [interpolate(times, walls, e[1]) for e in rep["marks"].get("pass", {"events": []})["events"]]
+
+
+def loop_errors(rep):
+    """The engine's own phase error (game time against the music as the mixer places it) at each
+    pass's frame, in ms: what the clock loop leaves, apart from where the mixer puts the sound."""
+    marks = rep["marks"]
+    by_frame = {e[0]: e[1] for e in marks.get("clockError", {"events": []})["events"]}
+    out = sorted(abs(by_frame[e[0]]) for e in marks.get("pass", {"events": []})["events"] if e[0] in by_frame)
+    return {"medianAbsMs": round(out[len(out) // 2], 2), "maxAbsMs": round(out[-1], 2)} if out else None
+
+
+def nearest_errors(passes, beats):
+    """Each pass against the nearest beat heard, in ms (positive: the pass came late)."""
+    beats = sorted(beats)
+    out = []
+    for p in passes:
+        i = bisect.bisect_left(beats, p)
+        near = [beats[j] for j in (i - 1, i) if 0 <= j < len(beats)]
+        if near:
+            out.append((p - min(near, key=lambda b: abs(b - p))) * 1e3)
+    return out
+
+
+def pulse_alignment(rep, recording, stamps, loops):
+    if len(stamps) < 10:
+        return {"error": "the sink's monitor recorded too little"}
+    clock = rep["clock"]
+    start_ns = clock["startNanos"]
+    slope, base = arrival_line(stamps)
+    grid = beat_grid(onsets(recording, PULSE_RATE, 2))
+    errors = nearest_errors(pass_walls(rep), [(base + slope * g * PULSE_RATE - start_ns) * 1e-9 for g in grid])
+    if not errors:
+        return {"error": "no obstacle passes or no clicks"}
+    absolute = sorted(abs(e) for e in errors)
+    signed = sorted(errors)
+    return {
+        "device": "pulse", "obstacles": len(errors), "clicks": len(grid),
+        "medianAbsMs": round(absolute[len(absolute) // 2], 2), "maxAbsMs": round(absolute[-1], 2),
+        "medianSignedMs": round(signed[len(signed) // 2], 2),
+        "deviceRateRatio": round(1e9 / slope / PULSE_RATE, 5),
+        "clockLoop": loop_errors(rep),
+        "outputLatencyMs": round(rep["notes"].get("audioLatencySeconds", 0.0) * 1e3, 2),
+        "errorsMs": [round(e, 2) for e in errors],
+    }
+
+
+DEVICES = ("disk", "pulse")
+PULSE_RATE = 48000
+
+
+class PulseServer:
+    """A PulseAudio server of the harness's own (a null sink, a socket in the work folder, no
+    session bus), started as the user and stopped after; its sink's monitor is recorded by
+    parec, each chunk stamped with the steady clock as it arrives."""
+
+    def __init__(self, root):
+        self.dir = os.path.join(root, "pulse")
+        os.makedirs(self.dir, exist_ok=True)
+        self.socket = os.path.join(self.dir, "native")
+        config = os.path.join(self.dir, "server.pa")
+        with open(config, "w") as f:
+            f.write(f"load-module module-null-sink sink_name=harness rate={PULSE_RATE} channels=2\n"
+                    f"load-module module-native-protocol-unix auth-anonymous=1 socket={self.socket}\n"
+                    "set-default-sink harness\n")
+        # A fresh HOME and runtime folder keep the server off the user's own (cookie, pid file).
+        self.env = dict(os.environ, HOME=self.dir, XDG_RUNTIME_DIR=self.dir, PULSE_RUNTIME_PATH=self.dir,
+                        PULSE_SERVER="unix:" + self.socket)
+        self.log = open(os.path.join(self.dir, "server.log"), "w")
+        self.server = subprocess.Popen(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "-F", config,
+                                        "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"],
+                                       env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.recorder = None
+        for _ in range(100):
+            if os.path.exists(self.socket):
+                break
+            time.sleep(0.05)
+
+    def record(self, path):
+        import threading
+        self.stamps = []  # (frames received in all, steady-clock ns at arrival)
+        self.recorder = subprocess.Popen(["parec", "-d", "harness.monitor", "--raw", "--format=float32le",
+                                          f"--rate={PULSE_RATE}", "--channels=2", "--latency-msec=5"],
+                                         env=self.env, stdout=subprocess.PIPE)
+        self.out = open(path, "wb")
+
+        def pump():
+            got = 0
+            fd = self.recorder.stdout.fileno()
+            while True:
+                chunk = os.read(fd, 8192)
+                now = time.monotonic_ns()
+                if not chunk:
+                    break
+                self.out.write(chunk)
+                got += len(chunk)
+                self.stamps.append((got // 8, now))
+
+        self.thread = threading.Thread(target=pump, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        if self.recorder:
+            self.recorder.terminate()
+            self.recorder.wait(timeout=10)
+            self.thread.join(timeout=10)
+            self.out.close()
+        self.server.terminate()
+        try:
+            self.server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+        self.log.close()
+
+
+def arrival_line(stamps):
+    """Frame -> steady ns through parec's chunks: the slope of a line through all of them, moved
+    down to their lower edge (a chunk arrives no earlier than its last frame left the sink)."""
+    mean_f = sum(s[0] for s in stamps) / len(stamps)
+    mean_n = sum(s[1] for s in stamps) / len(stamps)
+    sxx = sum((s[0] - mean_f) ** 2 for s in stamps)
+    slope = sum((s[0] - mean_f) * (s[1] - mean_n) for s in stamps) / sxx
+    base = min(s[1] - slope * s[0] for s in stamps)
+    return slope, base
 
 
 def alignment(binary, work, short, device="disk"):
@@ -346,15 +545,31 @@ def alignment(binary, work, short, device="disk"):
     if not win_first(binary, work, data):
         return {"error": "the first launch did not win the song"}
     recording = os.path.join(work.root, "recording.raw")
-    # The disk device sleeps this many whole milliseconds per 512-frame buffer (10.67 ms), so
-    # it runs a few percent off real time; the anchoring below takes that out.
-    env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording, "SDL_DISKAUDIODELAY": "10"}
-    rep, code, _ = play(binary, work, "align", endless_script(loops), data, headless=False, env=env)
+    if device == "pulse":
+        if not shutil.which("pulseaudio") or not shutil.which("parec"):
+            return {"error": "pulseaudio and parec (pulseaudio-utils) are needed"}
+        server = PulseServer(work.root)
+        try:
+            server.record(recording)
+            env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.env["PULSE_SERVER"]}
+            rep, code, _ = play(binary, work, "align", endless_script(loops), data, headless=False, env=env)
+        finally:
+            server.stop()
+        stamps = server.stamps
+        with open(os.path.join(work.root, "recording.stamps.json"), "w") as f:
+            json.dump(stamps, f)
+    else:
+        # The disk device sleeps this many whole milliseconds per 512-frame buffer (10.67 ms), so
+        # it runs a few percent off real time; the anchoring below takes that out.
+        env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": recording, "SDL_DISKAUDIODELAY": "10"}
+        rep, code, _ = play(binary, work, "align", endless_script(loops), data, headless=False, env=env)
     if not rep or "clock" not in rep:
-        return {"error": "no audio clock in the report (no disk audio device?)"}
+        return {"error": f"no audio clock in the report (no {device} audio device?)"}
     rate = rep["notes"].get("audioRate", 48000)
     latency = rep["notes"].get("audioLatencySeconds", 0.0)
     clock = rep["clock"]
+    if device == "pulse":
+        return pulse_alignment(rep, recording, stamps, loops)
     # The recording is every frame the device mixed, in order: frame k was mixed when the
     # device's counter passed k. A line through the (frames, time) pairs gives each its
     # moment; it is heard one output latency later.
@@ -392,30 +607,7 @@ def alignment(binary, work, short, device="disk"):
         k = sum((q[0] - mf) * (q[1] - mn) for q in near) / qxx
         return (mn + k * (frame - mf) - start_ns) * 1e-9 + latency
 
-    # The song's grid as a device at the nominal rate plays it: each stretch of clicks (the song
-    # once per loop; the pause between loops is silent) gets its beat period from the median
-    # spacing of its clicks and its phase from the median offset of the clicks to that grid
-    # (the first click may be cut short, an effect sound may hide one), anchored where it was
-    # heard.
-    clicks = onsets(recording, rate, 2)
-    grid = []
-    stretches = []
-    for i, t in enumerate(clicks):
-        if i == 0 or t - clicks[i - 1] > 1.5:
-            stretches.append([])
-        stretches[-1].append(t)
-    for stretch in stretches:
-        if len(stretch) < 4:
-            continue
-        gaps = sorted(b - a for a, b in zip(stretch, stretch[1:]))
-        period = gaps[len(gaps) // 2]
-        offsets = sorted((t - stretch[0]) - round((t - stretch[0]) / period) * period for t in stretch)
-        phase = stretch[0] + offsets[len(offsets) // 2]
-        count = int(round((stretch[-1] - phase) / period))
-        # The grid goes on a beat past either end: a loop's first and last obstacles may stand on
-        # beats where the clip is silent (before its first click, after its last), and each beat
-        # is taken through the device's clock, which runs off the nominal rate.
-        grid += [phase + k * period for k in range(-1, count + 2)]
+    grid = beat_grid(onsets(recording, rate, 2))
     # Game time to wall time through the frames.
     times, walls = clock["time"], clock["wall"]
     passes = [interpolate(times, walls, e[1]) for e in rep["marks"].get("pass", {"events": []})["events"]]
@@ -441,6 +633,7 @@ def alignment(binary, work, short, device="disk"):
         # The same against one line through the whole run (the measurement's earlier form).
         "wholeRunLine": {"medianAbsMs": round(whole[len(whole) // 2], 2), "maxAbsMs": round(whole[-1], 2)},
         "deviceRateRatio": round(1e9 / slope / rate, 5),
+        "clockLoop": loop_errors(rep),
         "outputLatencyMs": round(latency * 1e3, 2),
         "errorsMs": [round(e, 2) for e in errors],
     }
@@ -580,7 +773,7 @@ def main():
     if "--alignment" in argv:
         i = argv.index("--alignment")
         if i + 1 >= len(argv) or argv[i + 1].startswith("--"):
-            print("--alignment needs a device (disk)", file=sys.stderr)
+            print("--alignment needs a device (disk or pulse)", file=sys.stderr)
             return 2
         device = argv[i + 1]
         argv = argv[:i] + argv[i + 2:]

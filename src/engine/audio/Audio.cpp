@@ -175,6 +175,9 @@ float Audio::SteerFrameSeconds(float wallSeconds, int64_t nanos) {
     }
     const double scale = std::max(Time::timeScale, 0.0f);
     const double seconds = s.discipline.Frame(Time::time, wallSeconds, scale, ref.present ? &ref.seconds : nullptr);
+    // The profiler's timeline keeps the phase error of each frame timed to the music (ms).
+    static const int errorEvent = Perf::Counter("clockError");
+    if (ref.present) Perf::Event(errorEvent, s.discipline.error() * 1e3);
     const auto steered = static_cast<float>(seconds);
     // The engine time this frame will stand at, as the frame loop sums it.
     const float unscaled = std::clamp(steered, 0.0f, Time::maximumDeltaTime);

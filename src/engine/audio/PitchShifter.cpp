@@ -11,9 +11,14 @@
 namespace engine {
 
 namespace {
+// Sequences of 15 ms: a beat comes out within about 3 ms of the mean delay, where the automatic
+// length (about 80 ms at the game's speeds) places it up to 10 ms either side, beat by beat.
+constexpr int sequenceMs = 15;
+
 void Configure(soundtouch::SoundTouch& st, float pitch) {
     st.setChannels(2);
     st.setSampleRate(Mixer::outputRate);
+    st.setSetting(SETTING_SEQUENCE_MS, sequenceMs);
     st.setPitch(pitch);
 }
 }  // namespace
