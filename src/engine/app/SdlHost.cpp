@@ -3,7 +3,9 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/app/AppFocus.h"
 #include "engine/core/FrameLoop.h"
@@ -321,15 +323,12 @@ float SdlHost::FrameSeconds() {
 // With vsync the swap already waits; without it (or on a fast display that ignores the
 // interval) the frame sleeps to the target rate instead of spinning.
 void SdlHost::Pace() {
-    const double period = 1.0 / targetFps;
+    // The rest of the frame's period is slept, never spun: a frame that used most of its budget
+    // still waits for the rest. A minimised window wakes a few times a second only.
+    const double period = 1.0 / (minimised ? minimisedFps : targetFps);
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto spent = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq; };
-    if (spent() >= 0.75 * period) return;
-    // Sleep in whole milliseconds, then wait out the last fraction of one.
-    auto ms = static_cast<Uint32>((period - spent()) * 1000.0);
-    if (ms > 1) SDL_Delay(ms - 1);
-    while (spent() < period) {
-    }
+    const double left = period - static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
+    if (left > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
 }
 
 void SdlHost::Present() {

@@ -15,6 +15,7 @@ namespace engine {
 class SdlHost : public Host {
 public:
     static constexpr float targetFps = 60.0f;
+    static constexpr float minimisedFps = 10.0f;  // nothing is seen: a few frames a second
     static constexpr float stickDeadZone = 0.15f;
     static constexpr int msaaSamples = 4;  // asked of the renderer
 
