@@ -594,7 +594,13 @@ void MusicSelection::OutThroughAnimation() {
 }
 
 void MusicSelection::InThroughAnimation() {
-    if (Mess::instance) Mess::instance->RequestEmulationScreenshot();
+    // Only a live world is pictured: back from a shop the still picture is already up and the
+    // world switched off, and a new shot would show an empty sky.
+    Mess* mess = Mess::instance;
+    if (!mess) return;
+    engine::GameObject* world = mess->allSceneObjects.Get();
+    if (world && !world->activeSelf()) return;
+    mess->RequestEmulationScreenshot();
 }
 
 void MusicSelection::Clear() {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <string>
 
+#include "engine/anim/AnimationEvents.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/app/Application.h"
@@ -161,6 +162,9 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
     auto* menu = root->gameObject()->AddComponent<MusicSelection>();
     menu->objectType = "music";
     menu->allSongs = std::move(songs);
+    // The menu's "In" ends by putting the still picture of the world behind it.
+    engine::AnimationEvents::Register<MusicSelection>("InThroughAnimation",
+                                                      [](MusicSelection& m, const engine::AnimEvent&) { m.InThroughAnimation(); });
     menu->anim = Animate(root->gameObject(), "menu.json");
     menu->scrollRect = scroll;
     menu->scrollContainer = content;
