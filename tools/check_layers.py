@@ -17,9 +17,9 @@ import sys
 LAYERS = [
     ["engine/core"],
     ["engine/physics", "engine/render", "engine/audio", "engine/input"],
+    ["engine/app"],
     ["engine/ui"],
     ["engine/anim"],
-    ["engine/app"],
     ["platform"],
     ["game/core"],
     ["game/audio"],

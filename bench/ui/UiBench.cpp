@@ -3,7 +3,7 @@
 
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Screen.h"
-#include "engine/ui/UiGallery.h"
+#include "engine/anim/UiGallery.h"
 #include "engine/ui/UiSystem.h"
 
 static void BM_GalleryDrawList(benchmark::State& state) {

@@ -59,3 +59,36 @@ TEST(Application, ScriptedPauseResumeAndQuitReachTheComponentsOnce) {
     EXPECT_LT(updates, 10) << "quit ends the run after its frame";
     std::filesystem::remove_all(dir);
 }
+
+// The game's own flags are parsed with the engine's: a refused value ends the run with 2 before
+// the game sees it; once parsed, the game reads them and may end the run with its own code.
+TEST(Application, GameFlagsAreParsedWithTheEngines) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        bool parsedSeen;
+        std::string mode;
+        bool on;
+    };
+    for (const Case& c : {Case{{"--mode", "z"}, 2, false, "a", false},
+                          Case{{"--mode", "b", "--on"}, 7, true, "b", true},
+                          Case{{"--no-such-flag"}, 2, false, "a", false}}) {
+        std::string mode = "a";
+        bool on = false, parsedSeen = false;
+        Application::GameHooks hooks;
+        hooks.flags = {CommandLineFlag::Value("--mode", "a game's choice", &mode, {"a", "b"}),
+                       CommandLineFlag::Switch("--on", "a game's switch", &on)};
+        hooks.flagsParsed = [&](AppOptions&) -> std::optional<int> {
+            parsedSeen = true;
+            return 7;
+        };
+        std::vector<std::string> args{"beatroll", "--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        EXPECT_EQ(Application::Main(static_cast<int>(argv.size()), argv.data(), hooks), c.exitCode) << c.args[0];
+        EXPECT_EQ(parsedSeen, c.parsedSeen) << c.args[0];
+        EXPECT_EQ(mode, c.mode) << c.args[0];
+        EXPECT_EQ(on, c.on) << c.args[0];
+    }
+}

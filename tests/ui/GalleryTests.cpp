@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/ui/Font.h"
-#include "engine/ui/UiGallery.h"
+#include "engine/anim/UiGallery.h"
 #include "ui/UiFixture.h"
 
 using namespace engine;

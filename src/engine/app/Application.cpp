@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/app/AppFocus.h"
 #include "engine/app/Automation.h"
@@ -27,7 +28,6 @@
 
 namespace engine {
 namespace {
-constexpr float kDemoSeconds = 300.0f;
 AppOptions options;
 bool quitRequested = false;
 int quitCode = 0;
@@ -92,18 +92,11 @@ void RegisterAppCommands() {
         return CommandResult::Done();
     });
 }
-}  // namespace
-
-const AppOptions& Application::Options() { return options; }
-
-void Application::Quit(int code) {
-    quitRequested = true;
-    quitCode = code;
-}
-
-int Application::Main(int argc, char** argv, const GameHooks& hooks) {
+// Reads the command line, the game's flags with the engine's, into `options`; an exit code
+// when the run ends here (help, a refused flag, or an entry point of the game's).
+std::optional<int> ParseCommandLine(int argc, char** argv, const Application::GameHooks& hooks) {
     CLI::App cli{"Beatroll: a rhythm runner. Steer the ball along the beat."};
-    std::string window, seedText, audioOffset;
+    std::string window, seedText;
     cli.add_flag("--headless", options.headless, "no window and no audio device; fixed frame time");
     cli.add_option("--script", options.script, "run an automation script");
     cli.add_option("--seed", seedText, "seed of the random generator (repeats a run)");
@@ -113,15 +106,19 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     cli.add_option("--frames", options.frames, "stop after N frames")->check(CLI::NonNegativeNumber);
     cli.add_option("--window", window, "window size WxH (default 540x1170)");
     cli.add_option("--device-model", options.deviceModel, "device model string");
-    cli.add_option("--ads", options.ads, "simulated ad fill")->check(CLI::IsMember({"fill", "nofill", "error"}));
     cli.add_option("--screenshot", options.screenshot, "write a PNG of the last frame (windowed runs)");
     cli.add_option("--scene", options.scene, "start in this scene (e.g. ui-gallery)");
-    cli.add_flag("--analytics-report", options.analyticsReport, "print the analytics funnel per song and exit");
     cli.add_option("--analyze-music", options.analyzeMusic, "print tempo and beat offset of a music file and exit");
     cli.add_option("--beats", options.beatsOut, "with --analyze-music: write the beat times (seconds) to FILE");
-    cli.add_option("--audio-offset", audioOffset, "audio offset in milliseconds (-300 … 300)");
-    cli.add_flag("--demo", options.demo, "play one song with the autoplay bot, printing progress");
     cli.add_option("--perf", options.perf, "write frame timings, marks and memory as JSON to FILE at exit");
+    for (const CommandLineFlag& flag : hooks.flags) {
+        if (flag.flag) {
+            cli.add_flag(flag.name, *flag.flag, flag.help);
+        } else if (flag.value) {
+            CLI::Option* option = cli.add_option(flag.name, *flag.value, flag.help);
+            if (!flag.allowed.empty()) option->check(CLI::IsMember(flag.allowed));
+        }
+    }
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -143,30 +140,105 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
         }
         options.seed = s;
     }
-    if (!audioOffset.empty()) {
-        char* end = nullptr;
-        float ms = std::strtof(audioOffset.c_str(), &end);
-        if (end != audioOffset.c_str() + audioOffset.size() || !(ms >= -300.0f && ms <= 300.0f)) {
-            std::fprintf(stderr, "--audio-offset: expected milliseconds in -300 … 300, got \"%s\"\n", audioOffset.c_str());
-            return 2;
-        }
-        options.audioOffsetMs = ms;
-    }
     if (dataDirOption->count() > 0 && options.dataDir.empty()) {
         std::fprintf(stderr, "--data-dir: expected a folder, got \"\"\n\n%s", cli.help().c_str());
         return 2;
     }
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
     if (options.assetsDir.empty()) options.assetsDir = DefaultAssetsDir(argv[0]);
-    if (options.demo) options.headless = true;
+    if (hooks.flagsParsed) return hooks.flagsParsed(options);
+    return std::nullopt;
+}
 
-    if (options.analyticsReport) {
-        if (!hooks.analyticsReport) {
-            std::fprintf(stderr, "--analytics-report is not available in this build\n");
-            return 2;
-        }
-        return hooks.analyticsReport(options);
+// The host, the engine's modules and the first scene; an exit code when they do not start.
+std::optional<int> StartModules(Host& host, const Application::GameHooks& hooks) {
+    HostOptions hostOptions{.width = options.width, .height = options.height, .fps = options.fps,
+                            .headless = options.headless};
+    if (!host.Init(hostOptions)) {
+        std::fprintf(stderr, "could not open the window\n");
+        return 1;
     }
+    Audio::Init({.headless = options.headless});
+    // Headless runs keep the --window size; a window reports its drawable size.
+    Screen::Set(host.Width(), host.Height());
+    RegisterAppCommands();
+    Input::Install();
+    Physics::Install();
+    if (hooks.installModules) hooks.installModules();
+    AutomationInput::Register(&host, [] { Application::Quit(0); });
+
+    std::string first = options.scene.empty() ? hooks.firstScene : options.scene;
+    if (!SceneManager::Has(first)) {
+        std::fprintf(stderr, "unknown scene \"%s\"\n", first.c_str());
+        return 2;
+    }
+    SceneManager::LoadScene(first);
+    SceneManager::EndOfFrame();
+    if (hooks.afterStart) hooks.afterStart(options);
+    if (!hooks.startsScript) Automation::Begin();
+    return std::nullopt;
+}
+
+// The frames, until a quit, a closed window, the script's end, the frame limit or the game's
+// end of the run; the exit code.
+int RunFrames(Host& host, const Application::GameHooks& hooks) {
+    long frame = 0;
+    while (!quitRequested) {
+        if (quitSignal != 0) {
+            Log::Info("quitting on signal {}", static_cast<int>(quitSignal));
+            break;
+        }
+        Perf::BeginFrame();
+        Perf::Begin(Perf::Phase::Input);
+        const bool open = host.PumpEvents();
+        Perf::End(Perf::Phase::Input);
+        if (!open) break;
+        Automation::BeginFrame();
+        if (auto code = Automation::ExitCode(); code && !Automation::Active()) return *code;
+        // On a sound device, game time follows the heard music (the frame time is steered); in
+        // the background no game time passes (the host's clock still ticks for scripts).
+        FrameLoop::Frame(Audio::SteerFrameSeconds(host.FrameSeconds()), AppFocus::paused());
+        Perf::Begin(Perf::Phase::Present);
+        host.Present();
+        Perf::End(Perf::Phase::Present);
+        Automation::EndFrame();
+        // The first completed frame of the game scene, the first that takes input.
+        if (Automation::FramesSinceStart() >= 1) Perf::MarkInteractive();
+        Perf::EndFrame();
+        ++frame;
+        if (hooks.progressLine && frame % static_cast<long>(options.fps) == 0)
+            if (std::string line = hooks.progressLine(); !line.empty()) std::printf("%s\n", line.c_str());
+        if (hooks.runFinished && hooks.runFinished()) break;
+        if (auto code = Automation::ExitCode(); code && *code != 0) return *code;
+        if (options.frames >= 0 && frame >= options.frames) break;
+    }
+    return 0;
+}
+
+// What a run leaves behind: the last frame's picture and the perf report; the exit code.
+int WriteRunOutputs(Host& host, int exitCode) {
+    if (!options.screenshot.empty() && !host.SaveScreenshot(options.screenshot))
+        Log::Line("--screenshot needs a window: nothing written");
+    if (!options.perf.empty()) {
+        std::string error;
+        if (!Perf::Write(options.perf, error)) {
+            std::fprintf(stderr, "--perf: %s\n", error.c_str());
+            if (exitCode == 0) exitCode = 1;
+        }
+    }
+    return exitCode;
+}
+}  // namespace
+
+const AppOptions& Application::Options() { return options; }
+
+void Application::Quit(int code) {
+    quitRequested = true;
+    quitCode = code;
+}
+
+int Application::Main(int argc, char** argv, const GameHooks& hooks) {
+    if (std::optional<int> code = ParseCommandLine(argc, argv, hooks)) return *code;
     if (!options.analyzeMusic.empty()) {
         if (!hooks.analyzeMusic) {
             std::fprintf(stderr, "--analyze-music is not available in this build\n");
@@ -189,31 +261,7 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     std::unique_ptr<Host> host;
     if (options.headless) host = std::make_unique<HeadlessHost>();
     else host = std::make_unique<SdlHost>();
-    HostOptions hostOptions{.width = options.width, .height = options.height, .fps = options.fps,
-                            .headless = options.headless};
-    if (!host->Init(hostOptions)) {
-        std::fprintf(stderr, "could not open the window\n");
-        return 1;
-    }
-    // --audio-offset is the game's setting (it moves the music only), not the device's.
-    Audio::Init({.headless = options.headless});
-    // Headless runs keep the --window size; a window reports its drawable size.
-    Screen::Set(host->Width(), host->Height());
-    RegisterAppCommands();
-    Input::Install();
-    Physics::Install();
-    if (hooks.installModules) hooks.installModules();
-    AutomationInput::Register(host.get(), [] { Application::Quit(0); });
-
-    std::string first = options.scene.empty() ? hooks.firstScene : options.scene;
-    if (!SceneManager::Has(first)) {
-        std::fprintf(stderr, "unknown scene \"%s\"\n", first.c_str());
-        return 2;
-    }
-    SceneManager::LoadScene(first);
-    SceneManager::EndOfFrame();
-    if (hooks.afterStart) hooks.afterStart(options);
-    if (!hooks.startsScript) Automation::Begin();
+    if (std::optional<int> code = StartModules(*host, hooks)) return *code;
 
     int exitCode = 0;
     // A script that does not load ends the run before its first frame, through the same
@@ -227,57 +275,10 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
             run = false;
         }
     }
-
-    long frame = 0;
-    while (run && !quitRequested) {
-        if (quitSignal != 0) {
-            Log::Info("quitting on signal {}", static_cast<int>(quitSignal));
-            break;
-        }
-        Perf::BeginFrame();
-        Perf::Begin(Perf::Phase::Input);
-        const bool open = host->PumpEvents();
-        Perf::End(Perf::Phase::Input);
-        if (!open) break;
-        Automation::BeginFrame();
-        if (auto code = Automation::ExitCode(); code && !Automation::Active()) {
-            exitCode = *code;
-            break;
-        }
-        // On a sound device, game time follows the heard music (the frame time is steered); in
-        // the background no game time passes (the host's clock still ticks for scripts).
-        FrameLoop::Frame(Audio::SteerFrameSeconds(host->FrameSeconds()), AppFocus::paused());
-        Perf::Begin(Perf::Phase::Present);
-        host->Present();
-        Perf::End(Perf::Phase::Present);
-        Automation::EndFrame();
-        // The first completed frame of the game scene, the first that takes input.
-        if (Automation::FramesSinceStart() >= 1) Perf::MarkInteractive();
-        Perf::EndFrame();
-        ++frame;
-        if (options.demo && hooks.demoProgress && frame % static_cast<long>(options.fps) == 0)
-            if (std::string line = hooks.demoProgress(); !line.empty()) std::printf("%s\n", line.c_str());
-        if (options.demo && hooks.demoFinished && hooks.demoFinished()) break;
-        // The game ends the demo when its song is over; this bounds it in any case, counted
-        // from the game's first frame so that a first launch's soundtrack rendering is not cut.
-        if (options.demo && options.frames < 0 && Automation::FramesSinceStart() >= options.fps * kDemoSeconds) break;
-        if (auto code = Automation::ExitCode(); code && *code != 0) {
-            exitCode = *code;
-            break;
-        }
-        if (options.frames >= 0 && frame >= options.frames) break;
-    }
+    if (run) exitCode = RunFrames(*host, hooks);
     if (quitRequested) exitCode = quitCode;
     if (!Automation::Failure().empty()) std::fprintf(stderr, "%s\n", Automation::Failure().c_str());
-    if (run && !options.screenshot.empty() && !host->SaveScreenshot(options.screenshot))
-        Log::Line("--screenshot needs a window: nothing written");
-    if (run && !options.perf.empty()) {
-        std::string error;
-        if (!Perf::Write(options.perf, error)) {
-            std::fprintf(stderr, "--perf: %s\n", error.c_str());
-            if (exitCode == 0) exitCode = 1;
-        }
-    }
+    if (run) exitCode = WriteRunOutputs(*host, exitCode);
     Lifecycle::ApplicationQuit();
     if (hooks.beforeQuit) hooks.beforeQuit();
     FrameLoop::Reset();

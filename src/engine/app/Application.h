@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -18,15 +20,29 @@ struct AppOptions {
     long frames = -1;  // stop after this many frames (-1: run until quit)
     int width = 540, height = 1170;
     std::string deviceModel = "Desktop";
-    std::string ads = "fill";
     std::string screenshot;
     std::string scene;
-    bool analyticsReport = false;
     std::string analyzeMusic;
     std::string beatsOut;  // with analyzeMusic: the beat times the game places, one per line
-    std::optional<float> audioOffsetMs;
-    bool demo = false;
     std::string perf;  // write frame timings, marks and memory as JSON here at exit
+};
+
+// A flag of the game's own, parsed with the engine's: a switch when `flag` is set, else an
+// option whose text goes to `value` (one of `allowed` when that is not empty).
+struct CommandLineFlag {
+    std::string name;  // "--demo"
+    std::string help;
+    bool* flag = nullptr;
+    std::string* value = nullptr;
+    std::vector<std::string> allowed;
+
+    static CommandLineFlag Switch(std::string name, std::string help, bool* flag) {
+        return {std::move(name), std::move(help), flag, nullptr, {}};
+    }
+    static CommandLineFlag Value(std::string name, std::string help, std::string* value,
+                                 std::vector<std::string> allowed = {}) {
+        return {std::move(name), std::move(help), nullptr, value, std::move(allowed)};
+    }
 };
 
 class Application {
@@ -40,12 +56,16 @@ public:
         // Engine modules that sit above the application (the UI toolkit), started once the
         // host is up; the binary that links them fills this in.
         std::function<void()> installModules;
-        // Entry points that print and exit instead of playing; the exit code is theirs.
-        std::function<int(const AppOptions&)> analyticsReport;
+        // The game's own flags. Once all are parsed, `flagsParsed` checks them and may change
+        // the engine's options (e.g. go headless); an exit code ends the run there (a refused
+        // value, or an entry point that prints and exits instead of playing).
+        std::vector<CommandLineFlag> flags;
+        std::function<std::optional<int>(AppOptions&)> flagsParsed;
+        // An entry point that prints and exits instead of playing; the exit code is its.
         std::function<int(const AppOptions&)> analyzeMusic;
-        // --demo: a progress line printed once a second (empty: nothing), and whether it ended.
-        std::function<std::string()> demoProgress;
-        std::function<bool()> demoFinished;
+        // A line printed once a second of frames (empty: nothing), and whether the run is over.
+        std::function<std::string()> progressLine;
+        std::function<bool()> runFinished;
         std::string firstScene = "game";
         bool startsScript = false;  // the game calls Automation::Begin itself (after its loader)
     };

@@ -13,7 +13,6 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/Monkey.h"
 #include "engine/ui/UiAutomation.h"
-#include "engine/ui/UiGallery.h"
 
 namespace engine {
 namespace {
@@ -121,7 +120,6 @@ void UiSystem::Install() {
     }
     UiAutomation::Register();
     Monkey::Register();
-    UiGallery::Register();
 }
 
 void UiSystem::Track(Canvas* canvas) { Known().push_back(canvas); }

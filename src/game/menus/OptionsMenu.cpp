@@ -4,11 +4,11 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "game/audio/AudioHandler.h"
+#include "game/core/GameFlags.h"
 #include "game/scene/Services.h"
 
 namespace game {
@@ -21,7 +21,7 @@ void OptionsMenu::Start() {
     const float stored = store.GetFloat(audioOffsetKey, DefaultAudioOffsetMs());
     audioOffsetMs = std::isfinite(stored) ? std::clamp(stored, -AudioHandler::maxAudioOffsetMs, AudioHandler::maxAudioOffsetMs) : 0.0f;
     if (stored != audioOffsetMs) engine::Log::Warning("audio offset: stored {} ms is out of range, using {} ms", stored, audioOffsetMs);
-    if (auto flag = engine::Application::Options().audioOffsetMs) ChooseAudioOffset(*flag);
+    if (auto flag = GameFlags::Current().audioOffsetMs) ChooseAudioOffset(*flag);
     countIn = store.GetInt(countInKey, 1) != 0;
     Clear();
     engine::Handle<OptionsMenu> self(this);

@@ -1,7 +1,10 @@
 #include "game/scene/GameSetup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "engine/app/Automation.h"
 #include "engine/core/Screen.h"
@@ -10,6 +13,7 @@
 #include <fmt/format.h>
 #include "game/audio/AudioHandler.h"
 #include "game/audio/MusicAnalyzer.h"
+#include "game/core/GameFlags.h"
 #include "game/core/Load.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/Services.h"
@@ -19,14 +23,45 @@ namespace game {
 namespace {
 // The demo's clock: seconds of game frames since the game scene began (the loader's excluded).
 double RunSeconds() { return engine::Automation::FramesSinceStart() * static_cast<double>(engine::Time::unscaledDeltaTime); }
+
+// The longest demo, counted from the game's first frame so that a first launch's soundtrack
+// rendering is not cut.
+constexpr float demoSeconds = 300.0f;
+
+std::vector<engine::CommandLineFlag> Flags() {
+    GameFlags& flags = GameFlags::Current();
+    return {
+        engine::CommandLineFlag::Value("--ads", "simulated ad fill", &flags.ads, {"fill", "nofill", "error"}),
+        engine::CommandLineFlag::Switch("--analytics-report", "print the analytics funnel per song and exit",
+                                        &flags.analyticsReport),
+        engine::CommandLineFlag::Value("--audio-offset", "audio offset in milliseconds (-300 … 300)", &flags.audioOffsetText),
+        engine::CommandLineFlag::Switch("--demo", "play one song with the autoplay bot, printing progress", &flags.demo),
+    };
+}
+
+// Checks the game's flags once parsed; an exit code when the run ends here.
+std::optional<int> FlagsParsed(engine::AppOptions& options) {
+    GameFlags& flags = GameFlags::Current();
+    if (const std::string& text = flags.audioOffsetText; !text.empty()) {
+        char* end = nullptr;
+        float ms = std::strtof(text.c_str(), &end);
+        if (end != text.c_str() + text.size() || !(ms >= -300.0f && ms <= 300.0f)) {
+            std::fprintf(stderr, "--audio-offset: expected milliseconds in -300 … 300, got \"%s\"\n", text.c_str());
+            return 2;
+        }
+        flags.audioOffsetMs = ms;
+    }
+    if (flags.demo) options.headless = true;
+    if (flags.analyticsReport) return platform::RunAnalyticsReport(options.dataDir, std::cout);
+    return std::nullopt;
+}
 }  // namespace
 
 engine::Application::GameHooks GameSetup::Hooks() {
     engine::Application::GameHooks hooks;
     hooks.analyzeMusic = MusicAnalyzer::Hook;
-    hooks.analyticsReport = [](const engine::AppOptions& options) {
-        return platform::RunAnalyticsReport(options.dataDir, std::cout);
-    };
+    hooks.flags = Flags();
+    hooks.flagsParsed = FlagsParsed;
     hooks.beforeStart = [](const engine::AppOptions& options) {
         engine::Screen::SetAspectLimits(tallestAspect, widestAspect);
         if (int code = Services::Install(options); code != 0) return code;
@@ -43,7 +78,8 @@ engine::Application::GameHooks GameSetup::Hooks() {
             [] { engine::Automation::Begin(); });
         return 0;
     };
-    hooks.demoProgress = [] {
+    hooks.progressLine = [] {
+        if (!GameFlags::Current().demo) return std::string();
         // Once a second: the song's clock, the score and the balances, then every event sent.
         static size_t eventsShown = 0;
         // While the loader renders the soundtrack, only each further tenth of it is shown.
@@ -67,7 +103,8 @@ engine::Application::GameHooks GameSetup::Hooks() {
             line += fmt::format("\n  event {}", events[eventsShown].name);
         return line;
     };
-    hooks.demoFinished = [] {
+    hooks.runFinished = [] {
+        if (!GameFlags::Current().demo) return false;
         // A song won before plays on in endless mode: its first speed-up shows it and ends the demo.
         if (const AudioHandler* audio = AudioHandler::instance; audio && audio->difficultyStep >= 1) {
             std::printf("demo: the song was won before and plays on faster in endless mode after %.1f s\n", RunSeconds());
@@ -80,7 +117,9 @@ engine::Application::GameHooks GameSetup::Hooks() {
             std::printf("demo: %s after %.1f s with a score of %.0f\n", *screen == "won" ? "won" : "lost",
                         RunSeconds(), score && score->is_number() ? score->get<double>() : 0.0);
         }
-        return over;
+        // The game ends the demo when its song is over; this bounds it in any case.
+        const engine::AppOptions& options = engine::Application::Options();
+        return over || (options.frames < 0 && engine::Automation::FramesSinceStart() >= options.fps * demoSeconds);
     };
     hooks.beforeQuit = [] { Services::Shutdown(); };
     hooks.firstScene = Load::loaderSceneName;
@@ -90,7 +129,7 @@ engine::Application::GameHooks GameSetup::Hooks() {
         // The demo plays the current song with the bot, started as a player does once the
         // loader is done: a first launch holds a finger down in the tutorial, a later one picks
         // the song on the song screen and taps the world screen.
-        if (options.demo && options.script.empty()) {
+        if (GameFlags::Current().demo && options.script.empty()) {
             const char* tutorial = "frames 2\nautoplay on\ndown 0.5 0.55\n";
             const char* songScreen =
                 "frames 2\nclick MusicSelection.bfsForStartingGame.0\nuntil screen == world timeout 10\n"

@@ -7,6 +7,7 @@
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Subsystem.h"
 #include "engine/core/Time.h"
+#include "game/core/GameFlags.h"
 #include "game/core/Mess.h"
 #include "game/core/NoticeBoard.h"
 #include "platform/DataDirLock.h"
@@ -128,7 +129,7 @@ int Services::Install(const engine::AppOptions& options) {
     if (options.headless) s.browser = std::make_unique<platform::RecordingWebBrowser>();
     else s.browser = std::make_unique<platform::DesktopWebBrowser>();
     s.device = std::make_unique<platform::DeviceInfo>(platform::DeviceInfoDef{.model = options.deviceModel});
-    InstallCommon(platform::SimulatedAds::ParseFill(options.ads).value_or(platform::AdsFill::Fill));
+    InstallCommon(platform::SimulatedAds::ParseFill(GameFlags::Current().ads).value_or(platform::AdsFill::Fill));
     return 0;
 }
 

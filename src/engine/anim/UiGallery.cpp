@@ -1,4 +1,4 @@
-#include "engine/ui/UiGallery.h"
+#include "engine/anim/UiGallery.h"
 
 #include <array>
 #include <fmt/format.h>
