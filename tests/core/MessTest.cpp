@@ -117,7 +117,7 @@ TEST_F(Manager, PurchasesPayWithTheRightCurrency) {
         M().coins = c.coins;
         M().gems = c.gems;
         bool applied = false;
-        M().RequestPurchase(c.cost, c.currency, [&] { applied = true; });
+        M().RequestPurchase(c.cost, static_cast<game::Currency>(c.currency), [&] { applied = true; });
         EXPECT_EQ(applied, c.applied) << c.cost << " in currency " << c.currency;
         EXPECT_EQ(M().coins, c.coinsAfter);
         EXPECT_EQ(M().gems, c.gemsAfter);
@@ -128,11 +128,11 @@ TEST_F(Manager, PurchasesPayWithTheRightCurrency) {
 TEST_F(Manager, MapPurchaseAsksOnlyForAWorldNotBought) {
     StartWithWorlds(2);
     M().maps[1].cost = 300;
-    M().maps[1].currency = 1;
+    M().maps[1].currency = game::Currency::gems;
     std::vector<std::string> asked;
     M().mapBought = [](int w) { return w == 0; };
-    M().purchaseDialog = [&](int cost, int currency, std::function<void()>, std::string question) {
-        asked.push_back(std::to_string(cost) + "/" + std::to_string(currency) + " " + question);
+    M().purchaseDialog = [&](int cost, game::Currency currency, std::function<void()>, std::string question) {
+        asked.push_back(std::to_string(cost) + "/" + std::to_string(static_cast<int>(currency)) + " " + question);
     };
     M().RequestMapPurchase(0);
     M().currMap = 1;
@@ -145,12 +145,12 @@ TEST_F(Manager, MapPurchaseAsksOnlyForAWorldNotBought) {
 TEST_F(Manager, MapPurchaseOwnsTheWorldAskedAbout) {
     StartWithWorlds(3);
     M().maps[1].cost = 20;
-    M().maps[1].currency = 2;
+    M().maps[1].currency = game::Currency::ad;
     std::vector<int> owned;
     M().mapBought = [&](int w) { return w == 0 || std::find(owned.begin(), owned.end(), w) != owned.end(); };
     M().mapPurchased = [&] { owned.push_back(M().currMap); };
     std::function<void()> pending;
-    M().purchaseDialog = [&](int, int, std::function<void()> apply, std::string) { pending = std::move(apply); };
+    M().purchaseDialog = [&](int, game::Currency, std::function<void()> apply, std::string) { pending = std::move(apply); };
     M().currMap = 1;
     M().RequestMapPurchase(0);
     ASSERT_TRUE(pending);
@@ -182,7 +182,7 @@ TEST_F(Manager, EveryPaymentAndRewardIsSavedAtOnce) {
     M().gems = 20;
     for (Case c : {Case{40, 0, 60, 20}, Case{5, 1, 60, 15}, Case{1, 2, 60, 15}}) {
         const int saves = MemoryStore().SaveCount();
-        M().RequestPurchase(c.cost, c.currency, [] { game::Services::Store().SetInt("bought", 1); });
+        M().RequestPurchase(c.cost, static_cast<game::Currency>(c.currency), [] { game::Services::Store().SetInt("bought", 1); });
         EXPECT_EQ(MemoryStore().SaveCount(), saves + 1) << "currency " << c.currency;
         EXPECT_EQ(Store().GetInt("coins"), c.coinsAfter);
         EXPECT_EQ(Store().GetInt("gems"), c.gemsAfter);
@@ -190,7 +190,7 @@ TEST_F(Manager, EveryPaymentAndRewardIsSavedAtOnce) {
     }
     // A purchase that is refused pays nothing and writes nothing.
     const int saves = MemoryStore().SaveCount();
-    M().RequestPurchase(1000, 0, [] {});
+    M().RequestPurchase(1000, game::Currency::coins, [] {});
     EXPECT_EQ(MemoryStore().SaveCount(), saves);
 }
 
@@ -216,7 +216,7 @@ TEST_F(Manager, FailingSavesTellThePlayerOnce) {
     game::NoticeBoard::Reset();
     MemoryStore().FailSaves(ENOSPC);
     M().Save();
-    M().RequestPurchase(0, 0, [] {});
+    M().RequestPurchase(0, game::Currency::coins, [] {});
     EXPECT_EQ(game::NoticeBoard::Posted(), std::deque<std::string>{"Progress cannot be saved: disk full"});
     MemoryStore().FailSaves(0);
     M().Save();

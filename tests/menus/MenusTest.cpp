@@ -83,10 +83,11 @@ TEST_F(MenusTest, FreshInstallOwnsTwoSongsAndTheFirstBall) {
 TEST_F(MenusTest, BallPriceTable) {
     struct Case { int item, cost, currency; } cases[] = {{0, 0, 0}, {1, 40, 0}, {4, 40, 0}, {5, 200, 0}, {9, 200, 0}, {10, 50, 1}, {14, 50, 1}};
     for (const Case& c : cases) {
-        int cost = -1, currency = -1;
+        int cost = -1;
+        game::Currency currency = game::Currency::ad;
         game::BallsMenu::PriceOf(c.item, cost, currency);
         EXPECT_EQ(cost, c.cost) << c.item;
-        EXPECT_EQ(currency, c.currency) << c.item;
+        EXPECT_EQ(static_cast<int>(currency), c.currency) << c.item;
     }
 }
 
@@ -430,9 +431,9 @@ TEST_F(MenusTest, WorldPaidForWhileAnotherIsShownIsOwnedAndTheShownOneStays) {
     for (size_t w = 0; w < M().maps.size(); ++w) M().maps[w].displayedName = "World " + std::to_string(w);
     M().maps[0].cost = 0;
     M().maps[3].cost = 1;
-    M().maps[3].currency = 2;
+    M().maps[3].currency = game::Currency::ad;
     M().maps[4].cost = 600;
-    M().maps[4].currency = 0;
+    M().maps[4].currency = game::Currency::coins;
     // The world screen's bar: the world's name over a text child.
     auto* screens = engine::GameObject::CreateWith<engine::RectTransform>("Screens");
     auto* nameObject = engine::GameObject::CreateWith<engine::RectTransform>("WorldName", screens->transform());

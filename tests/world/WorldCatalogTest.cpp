@@ -44,7 +44,7 @@ TEST(WorldCatalog, ShippedWorldsLoadAndLookDistinct) {
     std::set<std::tuple<float, float, float>> skies;
     for (const game::Data& w : worlds) {
         names.insert(w.displayedName);
-        currencies.insert(w.currency);
+        currencies.insert(static_cast<int>(w.currency));
         skies.insert({w.textureData.skyColor.r, w.textureData.skyColor.g, w.textureData.skyColor.b});
         EXPECT_FALSE(w.plants.empty()) << w.displayedName;
         ASSERT_TRUE(w.textureData.terrainMaterial) << w.displayedName;

@@ -345,7 +345,7 @@ void AudioHandler::Revive() {
     auto* music = musicSource.Get();
     if (!music) return;
     if (!music->isPlaying()) music->UnPause();
-    const float revivingTime = Mess::instance ? Mess::instance->revivingTime : 3.0f;
+    const float revivingTime = Mess::instance ? Mess::instance->revivingTime : Mess::reviveSeconds;
     const float multiplier = Multiplier();
     const float p = music->time() - (currFadingTime + revivingTime) * multiplier;
     if (p >= 0.0f) {
@@ -361,7 +361,7 @@ void AudioHandler::Revive() {
 
 void AudioHandler::ReviveStep(float dt) {
     currRevivingTime += dt;
-    const float revivingTime = Mess::instance ? Mess::instance->revivingTime : 3.0f;
+    const float revivingTime = Mess::instance ? Mess::instance->revivingTime : Mess::reviveSeconds;
     const float share = revivingTime > 0.0f ? std::min(1.0f, currRevivingTime / revivingTime) : 1.0f;
     if (auto* music = musicSource.Get()) music->SetVolume(startedVolume + (initialVolume - startedVolume) * share);
     if (currRevivingTime >= revivingTime) isReviving = false;

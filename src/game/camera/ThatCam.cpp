@@ -53,7 +53,7 @@ void ThatCam::Follow(float dt) {
         playerOffset = (glm::vec3(0.0f, 0.0f, gap) + ball) * playerWeight;
     } else if (isReviving) {
         currRevivalTime += dt;
-        const float total = mess ? mess->revivingTime : 3.0f;
+        const float total = mess ? mess->revivingTime : Mess::reviveSeconds;
         playerOffset = glm::vec3(engine::Maths::Lerp(startOffset, 0.0f, total > 0.0f ? currRevivalTime / total : 1.0f), 0.0f, 0.0f);
     }
     transform()->SetRotation(reference->rotation());

@@ -676,13 +676,13 @@ void Menu::CheckMapBought() {
     Trigger(worldName, "Out");
     const Data& w = mess->maps[static_cast<size_t>(mess->currMap)];
     engine::GameObject* priceText = worldCostText ? worldCostText->gameObject() : nullptr;
-    if (w.currency > 1) {
+    if (w.currency == Currency::ad) {
         if (priceText) priceText->SetActive(false);
         SetActive(worldCostAd, true);
     } else {
         SetActive(worldCostAd, false);
         if (priceText) priceText->SetActive(true);
-        if (engine::Text* t = worldCostText.Get()) t->text = fmt::format("{}<sprite={}>", w.cost, w.currency);
+        if (engine::Text* t = worldCostText.Get()) t->text = fmt::format("{}<sprite={}>", w.cost, static_cast<int>(w.currency));
     }
     if (SequenceAnimator* t = tapToStart.Get()) {
         if (firstMapCheck) t->gameObject()->SetActive(false);

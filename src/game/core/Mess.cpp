@@ -68,7 +68,7 @@ void Mess::Start() {
         currMap = 0;
     }
     playTutorial = !store.HasKey("tutorialPlayed");
-    revivingTime = 3.0f;
+    revivingTime = reviveSeconds;
     if (const engine::GameObject* prefab = pathPrefab.Get()) {
         engine::Transform* parent = allSceneObjects ? allSceneObjects->transform() : nullptr;
         path = engine::Instantiate(prefab, parent);
@@ -214,17 +214,17 @@ void Mess::ChangeWorld(int i) {
     UpdateData();
 }
 
-void Mess::RequestPurchase(int cost, int currency, const std::function<void()>& apply) {
+void Mess::RequestPurchase(int cost, Currency currency, const std::function<void()>& apply) {
     // The payment and what it bought land in one save, made at once.
-    if (currency == 2) {
+    if (currency == Currency::ad) {
         if (rewardedAd) rewardedAd([apply] {
                 if (apply) apply();
                 if (Mess* mess = Mess::instance) mess->Save();
             });
         return;
     }
-    if (currency != 0 && currency != 1) return;
-    int& balance = currency == 0 ? coins : gems;
+    if (currency != Currency::coins && currency != Currency::gems) return;
+    int& balance = currency == Currency::coins ? coins : gems;
     if (cost < 0 || balance < cost) return;
     balance -= cost;
     if (apply) apply();

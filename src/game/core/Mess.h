@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
+#include "game/core/Currency.h"
 #include "game/core/Zandor.h"
 #include "game/world/Data.h"
 #include "platform/Analytics.h"
@@ -39,7 +40,9 @@ class Mess : public engine::ComponentT<Mess> {
     bool isPlaying = false;
     bool isPaused = false;
     int currMap = 0;
-    float revivingTime = 3.0f;
+    // The seconds a revive takes: the ball flies back to the road while the music rewinds.
+    static constexpr float reviveSeconds = 3.0f;
+    float revivingTime = reviveSeconds;
     bool playTutorial = false;
     Zandor::inte highscores;
     Zandor::inte songsPlayed;
@@ -50,7 +53,7 @@ class Mess : public engine::ComponentT<Mess> {
     // dialog and its success action for a world, and the savers Save runs after the marks.
     std::function<void(std::function<void()>)> rewardedAd;
     std::function<bool(int)> mapBought;
-    std::function<void(int, int, std::function<void()>, std::string)> purchaseDialog;
+    std::function<void(int, Currency, std::function<void()>, std::string)> purchaseDialog;
     std::function<void()> mapPurchased;
     std::vector<std::function<void()>> extraSaves;
     // Repaint the road and the obstacles in the colours of the world that becomes current.
@@ -80,7 +83,7 @@ class Mess : public engine::ComponentT<Mess> {
     void LostGame(float timeForFade, bool showAdScreen);
     void ShowWinningScreen();
     void ChangeWorld(int i);
-    void RequestPurchase(int cost, int currency, const std::function<void()>& apply);
+    void RequestPurchase(int cost, Currency currency, const std::function<void()>& apply);
     void RequestMapPurchase(int i);
     bool SongFirstPlay();
     bool SongEnded(int i);

@@ -18,7 +18,7 @@ namespace game {
 
 void PlacingHandler::Awake() {
     instance = this;
-    indexAddition = 20;
+    indexAddition = PathFollow::pointsPerBeat;
     everySecond = true;
 }
 

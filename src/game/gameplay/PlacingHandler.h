@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/track/PathFollow.h"
 
 namespace game {
 
@@ -38,7 +39,7 @@ class PlacingHandler : public engine::ComponentT<PlacingHandler> {
     std::vector<int> pointsInSegment;
     std::vector<std::vector<engine::Handle<engine::GameObject>>> objectsInSegment;
     int currPointIndex = 0;
-    int indexAddition = 20;
+    int indexAddition = PathFollow::pointsPerBeat;
     int currSegment = 0;
     float worldIndex = 0.0f;
     std::vector<TemplateList> allObstacles;

@@ -38,7 +38,7 @@ void Player::StartMe() {
     if (!coll) coll = gameObject()->GetComponent<engine::SphereCollider>();
     follow = PathFollow::instance;
     canRevive = true;
-    revivalTime = Mess::instance ? Mess::instance->revivingTime : 3.0f;
+    revivalTime = Mess::instance ? Mess::instance->revivingTime : Mess::reviveSeconds;
     highscore = Mess::instance ? Mess::instance->HighscoreOfCurrLevel() : 0;
     const float s = Mess::scale * 0.032f;
     transform()->SetLocalScale({s, s, s});

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Transform.h"
+#include "game/core/Mess.h"
 
 namespace engine {
 class RigidBody;
@@ -40,7 +41,7 @@ class Player : public engine::ComponentT<Player> {
     static inline int highscore = 0;
     float scoreMultiplier = 0.5f;
     bool isReviving = false;
-    float revivalTime = 3.0f;
+    float revivalTime = Mess::reviveSeconds;
     float averageRevivalSpeed = 0.0f;
     float currRevivalTime = 0.0f;
     glm::vec3 destinationPos{0.0f};

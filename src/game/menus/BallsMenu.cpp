@@ -14,8 +14,8 @@
 
 namespace game {
 
-void BallsMenu::PriceOf(int i, int& cost, int& currency) {
-    currency = i >= 10 ? 1 : 0;
+void BallsMenu::PriceOf(int i, int& cost, Currency& currency) {
+    currency = i >= 10 ? Currency::gems : Currency::coins;
     cost = i == 0 ? 0 : i <= 4 ? 40 : i <= 9 ? 200 : 50;
 }
 

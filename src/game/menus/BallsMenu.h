@@ -23,7 +23,7 @@ class BallsMenu : public ItemMenuT<BallsMenu> {
     engine::Handle<engine::Transform> selector;
 
     // The price of item i: 0 for the first, 40 and 200 coins, then 50 gems.
-    static void PriceOf(int i, int& cost, int& currency);
+    static void PriceOf(int i, int& cost, Currency& currency);
 
     BallsMenu() { objectType = "character"; }
     int ExecutionOrder() const override { return -40; }  // the shops start before their panel hides them

@@ -18,7 +18,7 @@ void BuyersMenu::Start() {
 
 void BuyersMenu::CreateItems() {
     allItems.clear();
-    for (int price : packPrices) allItems.push_back({.saveID = 0, .cost = price, .currency = 1, .consumable = true, .bought = false});
+    for (int price : packPrices) allItems.push_back({.saveID = 0, .cost = price, .currency = Currency::gems, .consumable = true, .bought = false});
 }
 
 void BuyersMenu::ApplyPurchase() {

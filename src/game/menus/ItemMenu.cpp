@@ -16,8 +16,9 @@ void ItemMenu::Item::StartMe(const std::string& type) {
     bought = Services::Store().GetInt(type + std::to_string(saveID), 0) == 1 || cost == 0;
 }
 
-std::string ItemMenu::PriceText(int cost, int currency) {
-    return fmt::format("{}<sprite={}>", currency == 2 ? std::string("Ad") : std::to_string(cost), currency);
+std::string ItemMenu::PriceText(int cost, Currency currency) {
+    return fmt::format("{}<sprite={}>", currency == Currency::ad ? std::string("Ad") : std::to_string(cost),
+                       static_cast<int>(currency));
 }
 
 void ItemMenu::Start() {
@@ -86,7 +87,6 @@ void ItemMenu::SelectItem(int index) {
 void ItemMenu::ApplyPurchase() {
     if (!ValidItem(nextItem)) return;
     currItem = nextItem;
-    engine::Log::Info("ApplyMusicPurchase2");
     Item& item = allItems[static_cast<size_t>(currItem)];
     if (item.consumable) return;
     item.bought = true;
@@ -113,7 +113,7 @@ void ItemMenu::Reflect(engine::Reflector& r) {
     for (const Item& i : allItems) {
         bought.push_back(i.bought ? 1 : 0);
         cost.push_back(i.cost);
-        currency.push_back(i.currency);
+        currency.push_back(static_cast<int>(i.currency));
         saveID.push_back(i.saveID);
     }
     r.Field("bought", bought);

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
+#include "game/core/Currency.h"
 #include "game/ui/ButtonField.h"
 
 namespace game {
@@ -18,7 +19,7 @@ public:
     struct Item {
         int saveID = 0;
         int cost = 0;
-        int currency = 0;  // 0 coins, 1 gems, 2 one watched rewarded ad
+        Currency currency = Currency::coins;
         bool consumable = false;
         bool bought = false;
 
@@ -26,8 +27,8 @@ public:
         void StartMe(const std::string& objectType);
     };
 
-    // The text of a price: the amount (or "Ad" for currency 2) and the currency's sprite.
-    static std::string PriceText(int cost, int currency);
+    // The text of a price: the amount (or "Ad") and the currency's sprite.
+    static std::string PriceText(int cost, Currency currency);
 
     bool showYouSureScreen = true;
     std::vector<Item> allItems;

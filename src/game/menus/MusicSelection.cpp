@@ -60,7 +60,7 @@ int MusicSelection::ItemSaveID(int i) const { return ValidItem(i) ? allItems[sta
 
 void MusicSelection::CreateItems() {
     allItems.clear();
-    for (const Song& s : allSongs) allItems.push_back({.saveID = s.saveID, .cost = 1, .currency = 2, .consumable = false, .bought = false});
+    for (const Song& s : allSongs) allItems.push_back({.saveID = s.saveID, .cost = 1, .currency = Currency::ad, .consumable = false, .bought = false});
     for (size_t i = 0; i < allItems.size() && i < 2; ++i) allItems[i].cost = 0;
 }
 

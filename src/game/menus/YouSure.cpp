@@ -30,13 +30,13 @@ void YouSure::SetButtonsClickable(bool on) {
     if (ButtonField* c = cancel.Get()) c->canClick = on;
 }
 
-void YouSure::RequestScreen(int c, int cur, std::function<void()> cb, const std::string& q) {
+void YouSure::RequestScreen(int c, Currency cur, std::function<void()> cb, const std::string& q) {
     const Mess* mess = Mess::instance;
-    if (cur == 0 && mess && mess->coins < c) {
+    if (cur == Currency::coins && mess && mess->coins < c) {
         IndicateTooFew("Coins");
         return;
     }
-    if (cur == 1 && mess && mess->gems < c) {
+    if (cur == Currency::gems && mess && mess->gems < c) {
         IndicateTooFew("Gems");
         return;
     }
@@ -44,7 +44,7 @@ void YouSure::RequestScreen(int c, int cur, std::function<void()> cb, const std:
     currency = cur;
     callback = std::move(cb);
     if (engine::Text* t = question.Get()) t->text = q;
-    if (engine::Text* t = yesText.Get()) t->text = cur == 0 || cur == 1 ? ItemMenu::PriceText(c, cur) : "Watch Ad";
+    if (engine::Text* t = yesText.Get()) t->text = cur == Currency::coins || cur == Currency::gems ? ItemMenu::PriceText(c, cur) : "Watch Ad";
     if (!gameObject()->activeSelf()) gameObject()->SetActive(true);
     Trigger("In");
     SetButtonsClickable(true);
@@ -66,7 +66,7 @@ void YouSure::CancelPayment(int) {
 void YouSure::PerformPayment(int) {
     // The dialog takes one payment per opening: a second tap during its way out pays nothing.
     SetButtonsClickable(false);
-    if (currency == 2) gameObject()->SetActive(false);
+    if (currency == Currency::ad) gameObject()->SetActive(false);
     else Trigger("Out");
     if (Mess::instance) Mess::instance->RequestPurchase(cost, currency, callback);
 }

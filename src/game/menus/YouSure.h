@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Text.h"
+#include "game/core/Currency.h"
 #include "game/ui/ButtonField.h"
 
 namespace game {
@@ -21,7 +22,7 @@ class YouSure : public engine::ComponentT<YouSure> {
     engine::Handle<engine::Text> yesText;
     engine::Handle<engine::Animator> notEnough;  // shown outside the dialog, with a text child
     int cost = 0;
-    int currency = 0;
+    Currency currency = Currency::coins;
     std::function<void()> callback;
 
     // Before the shops, which may ask for the dialog in their own start.
@@ -30,7 +31,7 @@ class YouSure : public engine::ComponentT<YouSure> {
     void OnDestroy() override;
     void Reflect(engine::Reflector& r) override;
 
-    void RequestScreen(int cost, int currency, std::function<void()> callback, const std::string& question);
+    void RequestScreen(int cost, Currency currency, std::function<void()> callback, const std::string& question);
     void IndicateTooFew(const std::string& currencyName);
     void CancelPayment(int i);
     void PerformPayment(int i);

@@ -45,7 +45,7 @@ std::optional<int> FlagsParsed(engine::AppOptions& options) {
     if (const std::string& text = flags.audioOffsetText; !text.empty()) {
         char* end = nullptr;
         float ms = std::strtof(text.c_str(), &end);
-        if (end != text.c_str() + text.size() || !(ms >= -300.0f && ms <= 300.0f)) {
+        if (end != text.c_str() + text.size() || !(ms >= -AudioHandler::maxAudioOffsetMs && ms <= AudioHandler::maxAudioOffsetMs)) {
             std::fprintf(stderr, "--audio-offset: expected milliseconds in -300 … 300, got \"%s\"\n", text.c_str());
             return 2;
         }

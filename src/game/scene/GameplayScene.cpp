@@ -251,7 +251,7 @@ void GameplayScene::BuildObjects() {
     if (EndlessTerrain* terrain = FindInScene<EndlessTerrain>()) terrain->viewer = rig->transform();
 
     // Links the track calls into.
-    TrackLinks::indexAddition = [] { return PlacingHandler::instance ? PlacingHandler::instance->indexAddition : 20; };
+    TrackLinks::indexAddition = [] { return PlacingHandler::instance ? PlacingHandler::instance->indexAddition : PathFollow::pointsPerBeat; };
     TrackLinks::setMeOnFire = [] {
         if (PlacingHandler::instance) PlacingHandler::instance->SetMeOnFire();
     };

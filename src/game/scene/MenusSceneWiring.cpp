@@ -141,7 +141,7 @@ void MenusScene::Build() {
         if (OptionsMenu::instance) OptionsMenu::instance->Save();
     });
     if (!mess->purchaseDialog)
-        mess->purchaseDialog = [](int cost, int currency, std::function<void()> apply, std::string question) {
+        mess->purchaseDialog = [](int cost, Currency currency, std::function<void()> apply, std::string question) {
             if (YouSure::instance) YouSure::instance->RequestScreen(cost, currency, std::move(apply), question);
         };
 }

@@ -17,7 +17,7 @@
 namespace game {
 namespace {
 
-constexpr int currencies = 3;           // coins, gems, watched ads
+constexpr int currencies = static_cast<int>(Currency::ad) + 1;  // coins, gems, watched ads
 constexpr int creditLifetimeReads = 120;
 
 struct Thing {
@@ -45,14 +45,14 @@ std::map<std::string, Thing> OwnableNow() {
     auto shop = [&](const ItemMenu* menu) {
         if (!menu) return;
         for (const ItemMenu::Item& item : menu->allItems)
-            if (!item.consumable) things[menu->objectType + std::to_string(item.saveID)] = {item.cost, item.currency, item.bought};
+            if (!item.consumable) things[menu->objectType + std::to_string(item.saveID)] = {item.cost, static_cast<int>(item.currency), item.bought};
     };
     shop(MusicSelection::instance);
     shop(BallsMenu::instance);
     if (const Menu* menu = Menu::instance; menu && Mess::instance) {
         const auto& maps = Mess::instance->maps;
         for (size_t w = 0; w < menu->mapBought.size() && w < maps.size(); ++w)
-            things["map" + std::to_string(w)] = {maps[w].cost, maps[w].currency, menu->mapBought[w]};
+            things["map" + std::to_string(w)] = {maps[w].cost, static_cast<int>(maps[w].currency), menu->mapBought[w]};
     }
     return things;
 }
@@ -88,7 +88,7 @@ void Advance() {
         it->second = thing.owned;
         if (!thing.owned || thing.cost <= 0) continue;  // free things and a dropped ownership cost nothing
         const int currency = std::clamp(thing.currency, 0, currencies - 1);
-        audit.credit[currency] -= currency == 2 ? 1 : thing.cost;
+        audit.credit[currency] -= currency == static_cast<int>(Currency::ad) ? 1 : thing.cost;  // an ad buys one thing
         ++audit.purchases;
         audit.lastPurchase = fmt::format("{} for {} of currency {} at frame {}", name, thing.cost, currency,
                                          engine::Automation::FramesSinceStart());

@@ -60,7 +60,7 @@ float PathFollow::Multiplier() { return TimeHandler::instance ? TimeHandler::ins
 
 void PathFollow::CalculateSpeed() {
     const float beat = AudioHandler::instance ? AudioHandler::instance->beat : 2.0f;
-    const int perBeat = TrackLinks::indexAddition ? TrackLinks::indexAddition() : 20;
+    const int perBeat = TrackLinks::indexAddition ? TrackLinks::indexAddition() : pointsPerBeat;
     pointsPerSecond = beat * static_cast<float>(perBeat);
     speed = pointsPerSecond * spacing;
     if (TrackLinks::setShadowSpeed) TrackLinks::setShadowSpeed(speed);
@@ -171,7 +171,7 @@ void PathFollow::Update() {
     if (isSlowingDown && speed > 0.0f) {
         speed = std::max(speed - slowingDownSpeed * dt, 0.0f);
     } else if (isReviving) {
-        const float revivingTime = Mess::instance ? Mess::instance->revivingTime : 3.0f;
+        const float revivingTime = Mess::instance ? Mess::instance->revivingTime : Mess::reviveSeconds;
         currRevivalTime += dt;
         const float fraction = revivingTime > 0.0f ? currRevivalTime / revivingTime : 1.0f;
         speed = Zandor::Math::LerpAndBack(0.0f, 2.0f * averageRevivalSpeed, fraction);
@@ -193,7 +193,7 @@ void PathFollow::Revive() {
     revivalDistance = slowingDownTime * k * (initialSpeed - 0.5f * initialSpeed * k);
     currRevivalTime = 0.0f;
     currPoint = std::max(currPoint - 2, 0);
-    const float revivingTime = Mess::instance ? Mess::instance->revivingTime : 3.0f;
+    const float revivingTime = Mess::instance ? Mess::instance->revivingTime : Mess::reviveSeconds;
     averageRevivalSpeed = revivingTime > 0.0f ? revivalDistance / revivingTime : 0.0f;
 }
 

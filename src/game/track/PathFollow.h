@@ -27,6 +27,8 @@ class PathFollow : public engine::ComponentT<PathFollow> {
 
     static inline PathFollow* instance = nullptr;
     static inline float spacing = 0.21f;
+    // The road's points the ball rolls per beat: its speed, and the step of the placement.
+    static constexpr int pointsPerBeat = 20;
 
     std::vector<glm::vec3> pathPoints;
     std::vector<int> segmentNumPoints;

@@ -5,10 +5,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Text.h"
+#include "game/core/Currency.h"
 
 namespace game {
-
-enum class Currency { coins = 0, gems = 1 };
 
 class CollectibleCounter : public engine::ComponentT<CollectibleCounter> {
     BEATROLL_COMPONENT(CollectibleCounter)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/Currency.h"
 #include "game/world/NoiseData.h"
 #include "game/world/PlantDef.h"
 #include "game/world/TerrainData.h"
@@ -20,7 +21,7 @@ struct Data {
     VegetationData vegetationData;
     bool fullFoV = false;  // the view wedge covers the whole view distance
     int cost = 0;          // 0: owned from the start
-    int currency = 0;      // 0 coins, 1 gems, 2 one rewarded advertisement
+    Currency currency = Currency::coins;
     std::vector<PlantDef> plants;
 };
 

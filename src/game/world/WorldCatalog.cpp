@@ -237,7 +237,9 @@ Data ReadWorld(const json& v) {
     r.Text("displayedName", w.displayedName);
     r.Bool("fullFoV", w.fullFoV);
     r.Number("cost", w.cost);
-    r.Number("currency", w.currency);
+    int currency = 0;
+    r.Number("currency", currency);
+    w.currency = static_cast<Currency>(currency);
     if (r.Has("noiseData")) ReadNoise(r.At("noiseData"), w.noiseData);
     if (r.Has("terrainData")) ReadTerrain(r.At("terrainData"), w.terrainData);
     engine::HeightBands bands;
@@ -290,8 +292,8 @@ bool WorldCatalog::Validate(const Data& w, std::string& out) {
     };
     if (w.displayedName.empty()) return fail("displayedName: must not be empty");
     if (w.cost < 0) return fail(fmt::format("cost: must not be negative (is {})", w.cost));
-    if (w.currency < 0 || w.currency > 2)
-        return fail(fmt::format("currency: must be 0 (coins), 1 (gems) or 2 (advertisement) (is {})", w.currency));
+    if (const int currency = static_cast<int>(w.currency); currency < 0 || currency > static_cast<int>(Currency::ad))
+        return fail(fmt::format("currency: must be 0 (coins), 1 (gems) or 2 (advertisement) (is {})", currency));
     if (n.octaves < 1) return fail(fmt::format("noiseData.octaves: must be at least 1 (is {})", n.octaves));
     if (t.mapChunkSize < 2)
         return fail(fmt::format("terrainData.mapChunkSize: must be at least 2 (is {})", t.mapChunkSize));
