@@ -12,7 +12,7 @@
 #include "game/core/Mess.h"
 #include "game/gameplay/AutoPlayer.h"
 #include "game/scene/GameScene.h"
-#include "game/scene/Services.h"
+#include "game/scene/ServiceSetup.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ static void BM_AutoplayRunToWin(benchmark::State& state) {
     bool won = true;
     for (auto _ : state) {
         engine::FrameLoop::Reset();
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
         engine::Input::Install();
         game::GameScene::SetSongs({ShortSong()});
         game::GameScene::BuildObjects();
@@ -58,7 +58,7 @@ static void BM_AutoplayRunToWin(benchmark::State& state) {
         }
         won = won && game::GameScene::Screen() == "won";
         engine::FrameLoop::Reset();
-        game::Services::Shutdown();
+        game::ServiceSetup::Shutdown();
     }
     if (!won) state.SkipWithError("the bot did not win the run");
     if (frames.empty()) return;

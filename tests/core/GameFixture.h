@@ -13,7 +13,7 @@
 #include "game/core/Mess.h"
 #include "game/core/TimeHandler.h"
 #include "game/scene/GameScene.h"
-#include "game/scene/Services.h"
+#include "game/scene/ServiceSetup.h"
 #include "engine/physics/SphereCollider.h"
 #include "game/gameplay/Player.h"
 #include "game/menus/MusicSelection.h"
@@ -38,11 +38,11 @@ protected:
 
     void SetUp() override {
         engine::FrameLoop::Reset();
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
     }
     void TearDown() override {
         engine::FrameLoop::Reset();
-        game::Services::Shutdown();
+        game::ServiceSetup::Shutdown();
     }
     // Builds the scene with these songs (two 180 s songs by default) and runs its first frame.
     void StartScene(std::vector<game::Song> songs = {}) {

@@ -108,7 +108,7 @@ TEST_F(Progress, SaveNumbersAreSaveIdMinusSongCount) {
                           Case{{12, 5, 9}, {"songPlayed9", "songPlayed2", "songPlayed6"}},
                           Case{{0, 1}, {"songPlayed-2", "songPlayed-1"}}}) {
         engine::FrameLoop::Reset();
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
         std::vector<game::Song> songs;
         for (int id : c.saveIDs) songs.push_back(TestSong(fmt::format("s{}", id), 120, 10.0f, id));
         StartScene(std::move(songs));

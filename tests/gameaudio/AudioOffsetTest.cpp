@@ -13,7 +13,7 @@ protected:
     // A fresh launch with this offset saved by the options screen.
     void StartWithOffset(float ms, std::vector<game::Song> songs, bool completed = false) {
         engine::FrameLoop::Reset();
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
         Store().SetFloat("audioOffsetMs", ms);
         if (completed) Store().SetInt("songEnded-1", 1);  // one song, save id 0: k = 0 − 1
         StartScene(std::move(songs));

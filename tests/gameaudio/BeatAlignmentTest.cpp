@@ -51,7 +51,7 @@ TEST_F(BeatAlignment, ObstaclePassesFallOnTheClocksBeats) {
                                         << (c.inInput ? ", in the frame's input" : ", between frames"));
         engine::FrameLoop::Reset();
         engine::Perf::Reset();
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
         StartScene({TestSong("click", c.bpm, 40.0f, 1)});
         Frames(c.framesBefore);
         engine::Perf::Enable();

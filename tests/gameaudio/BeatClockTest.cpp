@@ -33,7 +33,7 @@ TEST_F(BeatClock, SongTimingWorkedExamples) {
                    Case{120, 180.0f, -1.0f, false, 2.0f, -0.5f, 179.5f, 358, 8, 3.7f, 183.0f},
                    Case{100, 19.2f, 0.0f, true, 100.0f / 60.0f, 0.0f, 19.2f, 32, 6, 3.6f, 22.8f}}) {
         engine::FrameLoop::Reset();
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
         if (c.completed) Store().SetInt("songEnded-1", 1);  // one song, save id 0: k = 0 − 1
         StartScene({TestSong("song", c.bpm, c.seconds, 0, c.beatOffset)});
         SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.seconds << " s, offset " << c.beatOffset);
@@ -121,7 +121,7 @@ TEST_F(BeatClock, CompletedSongSpeedsUpAndLoopsInStep) {
 TEST_F(BeatClock, PositiveOffsetStartsTheClipLaterAndNegativeSkipsItsStart) {
     for (float offset : {2.0f, -2.0f}) {
         engine::FrameLoop::Reset();
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
         StartScene({TestSong("song", 120, 30.0f, 0, offset)});
         StartRun();
         Frames(30);  // half a second of clock

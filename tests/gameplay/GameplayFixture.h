@@ -13,7 +13,7 @@
 #include "game/core/TimeHandler.h"
 #include "game/gameplay/PlacingHandler.h"
 #include "game/scene/GameplayScene.h"
-#include "game/scene/Services.h"
+#include "game/scene/ServiceSetup.h"
 #include "game/track/PathFollow.h"
 #include "game/track/TrackLinks.h"
 
@@ -24,7 +24,7 @@ protected:
         engine::Physics::ResetSettings();
         game::TrackLinks::Reset();
         engine::Random::Seed(7);
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
         game::Mess::instance = &mess;
         game::TimeHandler::instance = nullptr;
         mess.isPlaying = false;
@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override {
         engine::FrameLoop::Reset();
-        game::Services::Shutdown();
+        game::ServiceSetup::Shutdown();
         game::TrackLinks::Reset();
         game::Mess::instance = nullptr;
         game::PlacingHandler::instance = nullptr;

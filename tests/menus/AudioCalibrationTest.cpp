@@ -100,7 +100,7 @@ TEST_F(Calibration, OffsetStartsFromTheStoreElseTheDeviceLatency) {
                    Case{-1, 900.0f, 300.0f}, Case{-1, -1000.0f, -300.0f}}) {
         SCOPED_TRACE(testing::Message() << c.deviceLatencyMs << " ms device, stored " << c.stored.value_or(-9999));
         engine::FrameLoop::Reset();
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
         game::Services::Device().SetOutputLatencyMs(c.deviceLatencyMs);
         if (c.stored) Store().SetFloat("audioOffsetMs", *c.stored);
         StartMenus();

@@ -371,7 +371,7 @@ TEST_F(MenusTest, HeaderSticksWithoutAJumpOnEveryPhone) {
         // The list can scroll that far: its content is at least as long as the way up.
         EXPECT_GE(MS().scrollContainerHeights[0] - MS().vaSize.y, MS().currYBorder - MS().topYs[0]) << screen.y;
         engine::FrameLoop::Reset();
-        game::Services::InstallForTests();
+        game::ServiceSetup::InstallForTests();
     }
 }
 

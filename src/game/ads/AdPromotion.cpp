@@ -5,7 +5,7 @@
 
 #include "engine/core/Reflect.h"
 #include "engine/core/GameObject.h"
-#include "game/scene/Services.h"
+#include "game/core/Services.h"
 
 namespace game {
 

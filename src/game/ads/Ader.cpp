@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
-#include "game/scene/Services.h"
+#include "game/core/Services.h"
 
 namespace game {
 namespace {

@@ -18,7 +18,7 @@
 #include "game/core/TutorialHandler.h"
 #include "game/gameplay/Player.h"
 #include "game/gameplay/TouchControl.h"
-#include "game/scene/Services.h"
+#include "game/core/Services.h"
 #include "game/ui/ScoreText.h"
 #include "game/ui/Screenshooter.h"
 #include "game/ui/WinningTwo.h"

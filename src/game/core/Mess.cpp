@@ -20,7 +20,7 @@
 #include "game/gameplay/PlacingHandler.h"
 #include "game/gameplay/Player.h"
 #include "game/scene/GameplayScene.h"
-#include "game/scene/Services.h"
+#include "game/core/Services.h"
 #include "game/track/PathCreator.h"
 #include "game/track/PathFollow.h"
 #include "game/track/RoadCreator.h"

@@ -8,7 +8,7 @@
 #include "game/core/Menu.h"
 #include "game/core/Mess.h"
 #include "game/gameplay/TouchDetector.h"
-#include "game/scene/Services.h"
+#include "game/core/Services.h"
 #include "game/ui/IntroLineArrowHandler.h"
 
 namespace game {

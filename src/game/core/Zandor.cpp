@@ -5,7 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "game/core/MusicShop.h"
-#include "game/scene/Services.h"
+#include "game/core/Services.h"
 
 namespace Zandor {
 

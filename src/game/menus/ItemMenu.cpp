@@ -7,7 +7,7 @@
 #include "engine/ui/Text.h"
 #include "game/core/Mess.h"
 #include "game/menus/YouSure.h"
-#include "game/scene/Services.h"
+#include "game/core/Services.h"
 
 namespace game {
 

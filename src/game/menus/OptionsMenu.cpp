@@ -9,7 +9,7 @@
 #include "engine/core/Reflect.h"
 #include "game/audio/AudioHandler.h"
 #include "game/core/GameFlags.h"
-#include "game/scene/Services.h"
+#include "game/core/Services.h"
 
 namespace game {
 

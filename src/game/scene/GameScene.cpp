@@ -22,7 +22,7 @@
 #include "game/scene/ProgressHud.h"
 #include "game/scene/ScreensScene.h"
 #include "game/scene/MenusScene.h"
-#include "game/scene/Services.h"
+#include "game/scene/ServiceSetup.h"
 #include "game/scene/SongList.h"
 #include "game/scene/TrackScene.h"
 #include "game/scene/WorldScene.h"

@@ -16,7 +16,7 @@
 #include "game/core/GameFlags.h"
 #include "game/core/Load.h"
 #include "game/scene/GameScene.h"
-#include "game/scene/Services.h"
+#include "game/scene/ServiceSetup.h"
 #include "platform/AnalyticsReport.h"
 
 namespace game {
@@ -64,7 +64,7 @@ engine::Application::GameHooks GameSetup::Hooks() {
     hooks.flagsParsed = FlagsParsed;
     hooks.beforeStart = [](const engine::AppOptions& options) {
         engine::Screen::SetAspectLimits(tallestAspect, widestAspect);
-        if (int code = Services::Install(options); code != 0) return code;
+        if (int code = ServiceSetup::Install(options); code != 0) return code;
         if (int code = GameScene::LoadAssets(options); code != 0) return code;
         engine::SceneManager::Register("game", GameScene::Build);
         // The loader shows the soundtrack's rendering, then loads the game scene; scripts
@@ -121,7 +121,7 @@ engine::Application::GameHooks GameSetup::Hooks() {
         const engine::AppOptions& options = engine::Application::Options();
         return over || (options.frames < 0 && engine::Automation::FramesSinceStart() >= options.fps * demoSeconds);
     };
-    hooks.beforeQuit = [] { Services::Shutdown(); };
+    hooks.beforeQuit = [] { ServiceSetup::Shutdown(); };
     hooks.firstScene = Load::loaderSceneName;
     hooks.startsScript = true;
     // A scene chosen on the command line starts at once, and so does its script.

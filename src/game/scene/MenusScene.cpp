@@ -40,7 +40,7 @@
 #include "game/ui/VirtualAnchorer.h"
 #include "game/menus/SongField.h"
 #include "game/menus/YouSure.h"
-#include "game/scene/Services.h"
+#include "game/scene/ServiceSetup.h"
 #include "game/ui/ButtonField.h"
 #include "game/ui/KeyControl.h"
 #include "game/ui/ScrollRectButton.h"

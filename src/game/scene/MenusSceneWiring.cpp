@@ -13,7 +13,7 @@
 #include "game/menus/OptionsMenu.h"
 #include "game/menus/ScreensLink.h"
 #include "game/menus/YouSure.h"
-#include "game/scene/Services.h"
+#include "game/scene/ServiceSetup.h"
 #include "game/scene/SongList.h"
 #include "game/ui/KeepInMenu.h"
 #include "game/ui/KeyControl.h"

@@ -12,7 +12,7 @@
 #include "game/core/Mess.h"
 #include "game/menus/BallsMenu.h"
 #include "game/menus/MusicSelection.h"
-#include "game/scene/Services.h"
+#include "game/scene/ServiceSetup.h"
 
 namespace game {
 namespace {

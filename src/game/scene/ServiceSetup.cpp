@@ -1,4 +1,4 @@
-#include "game/scene/Services.h"
+#include "game/scene/ServiceSetup.h"
 
 #include <cassert>
 
@@ -38,7 +38,7 @@ public:
     void BeginFrame() override;
 };
 
-struct State {
+struct State : Services::Set {
     std::unique_ptr<platform::KeyValueStore> store;
     std::unique_ptr<RecordedAnalytics> analytics;
     std::unique_ptr<platform::SimulatedAds> ads;
@@ -46,6 +46,31 @@ struct State {
     std::unique_ptr<platform::DeviceInfo> device;
     platform::DataDirLock folderLock;
     AdsTicker ticker;
+
+    platform::KeyValueStore& Store() override {
+        assert(store && "services not installed");
+        return *store;
+    }
+    platform::Analytics& Analytics() override {
+        assert(analytics && "services not installed");
+        return *analytics;
+    }
+    const platform::MemoryAnalytics& Sent() override {
+        assert(analytics && "services not installed");
+        return analytics->sent;
+    }
+    platform::SimulatedAds& Ads() override {
+        assert(ads && "services not installed");
+        return *ads;
+    }
+    platform::WebBrowser& Browser() override {
+        assert(browser && "services not installed");
+        return *browser;
+    }
+    platform::DeviceInfo& Device() override {
+        assert(device && "services not installed");
+        return *device;
+    }
 };
 
 State& S() {
@@ -91,6 +116,7 @@ void RegisterAutomation() {
 
 void InstallCommon(platform::AdsFill fill) {
     S().ads = std::make_unique<platform::SimulatedAds>(platform::SimulatedAdsDef{.fill = fill});
+    Services::HandIn(&S());
     engine::FrameLoop::Remove(&S().ticker);
     engine::FrameLoop::Add(&S().ticker);
     RegisterAutomation();
@@ -107,7 +133,7 @@ void PostStoreFindings(const platform::FileKeyValueStore& store) {
 
 }  // namespace
 
-int Services::Install(const engine::AppOptions& options) {
+int ServiceSetup::Install(const engine::AppOptions& options) {
     auto& s = S();
     std::string why;
     switch (s.folderLock.Acquire(options.dataDir, why)) {
@@ -133,7 +159,7 @@ int Services::Install(const engine::AppOptions& options) {
     return 0;
 }
 
-void Services::InstallForTests() {
+void ServiceSetup::InstallForTests() {
     auto& s = S();
     s.store = std::make_unique<platform::MemoryKeyValueStore>();
     s.analytics = std::make_unique<RecordedAnalytics>(nullptr);
@@ -143,8 +169,9 @@ void Services::InstallForTests() {
     InstallCommon(platform::AdsFill::Fill);
 }
 
-void Services::Shutdown() {
+void ServiceSetup::Shutdown() {
     auto& s = S();
+    Services::HandIn(nullptr);
     engine::FrameLoop::Remove(&s.ticker);
     s.ads.reset();
     s.analytics.reset();  // the file sink writes what is queued before it closes
@@ -152,31 +179,6 @@ void Services::Shutdown() {
     s.device.reset();
     s.store.reset();
     s.folderLock.Release();
-}
-
-platform::KeyValueStore& Services::Store() {
-    assert(S().store && "services not installed");
-    return *S().store;
-}
-platform::Analytics& Services::Analytics() {
-    assert(S().analytics && "services not installed");
-    return *S().analytics;
-}
-const platform::MemoryAnalytics& Services::Sent() {
-    assert(S().analytics && "services not installed");
-    return S().analytics->sent;
-}
-platform::SimulatedAds& Services::Ads() {
-    assert(S().ads && "services not installed");
-    return *S().ads;
-}
-platform::WebBrowser& Services::Browser() {
-    assert(S().browser && "services not installed");
-    return *S().browser;
-}
-platform::DeviceInfo& Services::Device() {
-    assert(S().device && "services not installed");
-    return *S().device;
 }
 
 }  // namespace game
