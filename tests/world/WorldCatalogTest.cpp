@@ -129,7 +129,8 @@ TEST(WorldCatalog, BadDataNamesFileWorldAndField) {
         std::string error = ParseError(w);
         EXPECT_NE(error.find("assets/worlds.json"), std::string::npos) << error;
         EXPECT_NE(error.find("world 0 \"Test\""), std::string::npos) << error;
-        EXPECT_NE(error.find(c.field), std::string::npos) << c.field << " | " << error;
+        EXPECT_NE(error.find(std::string("world 0 \"Test\": field \"") + c.field + "\": "), std::string::npos)
+            << c.field << " | " << error;
     }
 }
 

@@ -7,19 +7,12 @@
 #include <sstream>
 #include <vector>
 
+#include "game/core/JsonReader.h"
+
 namespace game {
 namespace {
 
 using nlohmann::json;
-
-struct Where {
-    std::string base;
-    std::string& error;
-    bool Fail(const std::string& record, const std::string& field, const std::string& what) {
-        error = base + ": " + record + ": field \"" + field + "\": " + what;
-        return false;
-    }
-};
 
 std::vector<std::string> Words(const std::string& text) {
     std::istringstream in(text);
@@ -148,7 +141,10 @@ std::optional<SongPattern> SongPattern::FromJson(const json& j, const std::strin
     // The checks below name the fields they expect; a field of some other kind that is read
     // with a default (a "bars" that is an object, a "legato" that is text) throws instead.
     try {
-        return Build(j, where, error, isEffect);
+        return Build(j, isEffect);
+    } catch (const DataFault& fault) {
+        error = fault.Text(where);
+        return std::nullopt;
     } catch (const json::exception& e) {
         std::string what = e.what();
         if (const size_t end = what.find("] "); what.rfind("[json.", 0) == 0 && end != std::string::npos)
@@ -158,63 +154,64 @@ std::optional<SongPattern> SongPattern::FromJson(const json& j, const std::strin
     }
 }
 
-std::optional<SongPattern> SongPattern::Build(const json& j, const std::string& where, std::string& error,
-                                              bool isEffect) {
-    Where w{where, error};
-    SongPattern s;
+namespace {
+
+// One pattern expanded once to notes relative to its own start, for one track.
+struct Expanded {
+    size_t track;
+    double lengthBeats;
+    std::vector<engine::ScoreNote> notes;
+};
+
+// The song's own fields: name, category and saveID (not for an effect), tempo, tail and peak.
+void ReadHeader(const json& j, bool isEffect, SongPattern& s) {
     if (!j.is_object()) {
-        w.Fail("top level", "", "expected an object");
-        return std::nullopt;
+        throw DataFault("", "expected an object", "top level");
     }
     if (!isEffect) {
         auto name = j.find("name");
         if (name == j.end() || !name->is_string() || name->get<std::string>().empty()) {
-            w.Fail("top level", "name", "expected a non-empty text");
-            return std::nullopt;
+            throw DataFault("name", "expected a non-empty text", "top level");
         }
         s.name = name->get<std::string>();
         auto cat = j.find("category");
         if (cat != j.end() && *cat == "Pop") s.category = PossibleTypes::Pop;
         else if (cat != j.end() && *cat == "EDM") s.category = PossibleTypes::EDM;
         else {
-            w.Fail("top level", "category", "expected \"Pop\" or \"EDM\"");
-            return std::nullopt;
+            throw DataFault("category", "expected \"Pop\" or \"EDM\"", "top level");
         }
         auto id = j.find("saveID");
         if (id == j.end() || !id->is_number_integer() || std::abs(id->get<long long>()) > 1000000) {
-            w.Fail("top level", "saveID", "expected a whole number");
-            return std::nullopt;
+            throw DataFault("saveID", "expected a whole number", "top level");
         }
         s.saveID = id->get<int>();
     }
     auto bpm = j.find("bpm");
     if (bpm == j.end() || !bpm->is_number_integer() || bpm->get<int>() < SongCatalogue::minBpm ||
         bpm->get<int>() > SongCatalogue::maxBpm) {
-        w.Fail("top level", "bpm", "expected a whole number of beats per minute");
-        return std::nullopt;
+        throw DataFault("bpm", "expected a whole number of beats per minute", "top level");
     }
     s.bpm = bpm->get<int>();
     s.score.bpm = s.bpm;
     s.score.tailSeconds = j.value("tail", isEffect ? 0.3 : 2.0);
     if (!std::isfinite(s.score.tailSeconds) || s.score.tailSeconds < 0.0 || s.score.tailSeconds > 10.0) {
-        w.Fail("top level", "tail", "expected 0 … 10 seconds");
-        return std::nullopt;
+        throw DataFault("tail", "expected 0 … 10 seconds", "top level");
     }
     s.score.peak = isEffect ? 0.8f : 0.89f;
+}
 
-    // Tracks.
+// The instruments, in order; the index of each by its name.
+std::map<std::string, size_t> ReadTracks(const json& j, SongPattern& s) {
     std::map<std::string, size_t> trackIndex;
     auto tracks = j.find("tracks");
     if (tracks == j.end() || !tracks->is_array() || tracks->empty() ||
         tracks->size() > static_cast<size_t>(engine::MusicRenderer::maxTracks)) {
-        w.Fail("top level", "tracks", "expected 1 … 15 tracks");
-        return std::nullopt;
+        throw DataFault("tracks", "expected 1 … 15 tracks", "top level");
     }
     for (const json& t : *tracks) {
         std::string record = "track " + std::to_string(s.score.tracks.size());
         if (!t.is_object() || !t.contains("name") || !t["name"].is_string()) {
-            w.Fail(record, "name", "expected a text");
-            return std::nullopt;
+            throw DataFault("name", "expected a text", record);
         }
         std::string name = t["name"];
         engine::ScoreTrack st;
@@ -225,161 +222,157 @@ std::optional<SongPattern> SongPattern::Build(const json& j, const std::string& 
         st.reverb = Velocity(t, "reverb", 40);
         st.chorus = Velocity(t, "chorus", 0);
         if (!trackIndex.emplace(name, s.score.tracks.size()).second) {
-            w.Fail(record, "name", "\"" + name + "\" is used by an earlier track");
-            return std::nullopt;
+            throw DataFault("name", "\"" + name + "\" is used by an earlier track", record);
         }
         s.score.tracks.push_back(st);
     }
+    return trackIndex;
+}
 
-    // Patterns, each expanded once to notes relative to its own start.
-    struct Expanded {
-        size_t track;
-        double lengthBeats;
-        std::vector<engine::ScoreNote> notes;
-    };
+// Drums: one rhythm per drum, one bar or `bars` long.
+void ExpandHits(const std::string& record, const json& p, int vel, Expanded& e) {
+    if (!p["hits"].is_object()) {
+        throw DataFault("hits", "expected drum rhythms", record);
+    }
+    for (auto h = p["hits"].begin(); h != p["hits"].end(); ++h) {
+        int key = SongPattern::DrumKey(h.key());
+        std::vector<Hit> hits;
+        if (key < 0) {
+            throw DataFault("hits", "unknown drum \"" + h.key() + "\"", record);
+        }
+        std::string r = h.value().is_string() ? h.value().get<std::string>() : "";
+        r.erase(std::remove(r.begin(), r.end(), ' '), r.end());
+        r.erase(std::remove(r.begin(), r.end(), '|'), r.end());
+        if (r.empty() || !ParseRhythm(r, hits)) {
+            throw DataFault("hits", "bad rhythm for \"" + h.key() + "\"", record);
+        }
+        double stepBeats = e.lengthBeats / static_cast<double>(r.size());
+        for (const Hit& hit : hits)
+            e.notes.push_back({hit.step * stepBeats, std::max(0.25, hit.length * stepBeats), key,
+                               hit.velocity * vel / 100});
+    }
+}
+
+// A melody: "E5:2 G5:2 r:4", lengths in sixteenths.
+void ExpandNotes(const std::string& record, const json& p, int transpose, int vel, Expanded& e) {
+    double beat = 0.0;
+    for (const std::string& tok : Words(p["notes"].is_string() ? p["notes"].get<std::string>() : "")) {
+        size_t colon = tok.find(':');
+        std::string pitch = tok.substr(0, colon);
+        bool accent = !tok.empty() && tok.back() == '!';
+        int steps = 0;
+        try {
+            steps = colon == std::string::npos ? 0 : std::stoi(tok.substr(colon + 1));
+        } catch (...) {
+            steps = 0;
+        }
+        int key = pitch == "r" ? 0 : SongPattern::NoteKey(pitch);
+        if (steps < 1 || key < 0) {
+            throw DataFault("notes", "bad note \"" + tok + "\"", record);
+        }
+        double len = steps / static_cast<double>(SongPattern::stepsPerBeat);
+        if (pitch != "r")
+            e.notes.push_back({beat, len * p.value("legato", 0.92), key + transpose,
+                               std::min(127, (accent ? 118 : 100) * vel / 100)});
+        beat += len;
+    }
+    if (beat > e.lengthBeats + 1e-9) {
+        throw DataFault("notes", "the notes are longer than the pattern's bars", record);
+    }
+}
+
+// Chords, bass and arpeggios from chord symbols.
+void ExpandChords(const std::string& record, const json& p, int bars, int transpose, int vel, Expanded& e) {
+    std::vector<std::string> chords = Words(p["chords"].is_string() ? p["chords"].get<std::string>() : "");
+    std::string rhythm = p.value("rhythm", std::string("x---------------"));
+    std::vector<Hit> hits;
+    if (chords.empty() || (static_cast<int>(chords.size()) % bars != 0 && bars % static_cast<int>(chords.size()) != 0)) {
+        throw DataFault("chords", "expected one or more chords per bar", record);
+    }
+    if (!ParseRhythm(rhythm, hits) || rhythm.empty()) {
+        throw DataFault("rhythm", "expected x, X, o, - and . only", record);
+    }
+    std::vector<int> degrees;
+    for (const std::string& d : Words(p.value("degrees", std::string()))) {
+        int v = std::atoi(d.c_str());
+        if (v < 1 || v > 15) {
+            throw DataFault("degrees", "bad degree \"" + d + "\"", record);
+        }
+        degrees.push_back(v);
+    }
+    int octave = p.value("octave", 4);
+    int center = 12 * (octave + 1) + 4;  // voicings gather around E of the octave
+    double chordBeats = e.lengthBeats / static_cast<double>(chords.size());
+    double stepBeats = 4.0 / static_cast<double>(rhythm.size());
+    size_t nextDegree = 0;
+    for (int bar = 0; bar < bars; ++bar) {
+        for (const Hit& hit : hits) {
+            double start = bar * 4.0 + hit.step * stepBeats;
+            size_t ci = std::min(chords.size() - 1, static_cast<size_t>(start / chordBeats + 1e-9));
+            int root;
+            std::vector<int> tones;
+            if (!ParseChord(chords[ci], root, tones)) {
+                throw DataFault("chords", "unknown chord \"" + chords[ci] + "\"", record);
+            }
+            double len = hit.length * stepBeats * p.value("legato", 0.95);
+            int v = hit.velocity * vel / 100;
+            if (degrees.empty()) {  // the whole chord, each tone near the centre
+                for (int iv : tones) {
+                    int pc = (root + iv) % 12;
+                    int key = center - 6 + ((pc - (center - 6)) % 12 + 12) % 12;
+                    e.notes.push_back({start, len, key + transpose, v});
+                }
+            } else {  // one chord tone per hit, from the root in `octave`
+                int d = degrees[nextDegree++ % degrees.size()];
+                int key = 12 * (octave + 1) + root + DegreeInterval(d, tones);
+                e.notes.push_back({start, len, key + transpose, v});
+            }
+        }
+    }
+}
+
+Expanded ExpandPattern(const std::string& record, const json& p, const std::map<std::string, size_t>& trackIndex) {
+    if (!p.is_object()) {
+        throw DataFault("", "expected an object", record);
+    }
+    auto tr = p.find("track");
+    if (tr == p.end() || !tr->is_string() || !trackIndex.count(tr->get<std::string>())) {
+        throw DataFault("track", "expected the name of a track", record);
+    }
+    Expanded e;
+    e.track = trackIndex.at(tr->get<std::string>());
+    int bars = p.value("bars", 1);
+    if (bars < 1 || bars > 64) {
+        throw DataFault("bars", "expected 1 … 64", record);
+    }
+    e.lengthBeats = bars * 4.0;
+    int transpose = p.value("transpose", 0);
+    int vel = p.value("velocity", 100);
+
+
+    if (p.contains("hits")) ExpandHits(record, p, vel, e);
+    else if (p.contains("notes")) ExpandNotes(record, p, transpose, vel, e);
+    else if (p.contains("chords")) ExpandChords(record, p, bars, transpose, vel, e);
+    else throw DataFault("", "expected \"hits\", \"notes\" or \"chords\"", record);
+    return e;
+}
+
+std::map<std::string, Expanded> ExpandPatterns(const json& j, const std::map<std::string, size_t>& trackIndex) {
     std::map<std::string, Expanded> patterns;
     auto pats = j.find("patterns");
     if (pats == j.end() || !pats->is_object()) {
-        w.Fail("top level", "patterns", "expected an object of patterns");
-        return std::nullopt;
+        throw DataFault("patterns", "expected an object of patterns", "top level");
     }
-    for (auto it = pats->begin(); it != pats->end(); ++it) {
-        const std::string record = "pattern \"" + it.key() + "\"";
-        const json& p = it.value();
-        if (!p.is_object()) {
-            w.Fail(record, "", "expected an object");
-            return std::nullopt;
-        }
-        auto tr = p.find("track");
-        if (tr == p.end() || !tr->is_string() || !trackIndex.count(tr->get<std::string>())) {
-            w.Fail(record, "track", "expected the name of a track");
-            return std::nullopt;
-        }
-        Expanded e;
-        e.track = trackIndex[tr->get<std::string>()];
-        int bars = p.value("bars", 1);
-        if (bars < 1 || bars > 64) {
-            w.Fail(record, "bars", "expected 1 … 64");
-            return std::nullopt;
-        }
-        e.lengthBeats = bars * 4.0;
-        int transpose = p.value("transpose", 0);
-        int vel = p.value("velocity", 100);
+    for (auto it = pats->begin(); it != pats->end(); ++it)
+        patterns.emplace(it.key(), ExpandPattern("pattern \"" + it.key() + "\"", it.value(), trackIndex));
+    return patterns;
+}
 
-        if (p.contains("hits")) {  // drums: one rhythm per drum, one bar or `bars` long
-            if (!p["hits"].is_object()) {
-                w.Fail(record, "hits", "expected drum rhythms");
-                return std::nullopt;
-            }
-            for (auto h = p["hits"].begin(); h != p["hits"].end(); ++h) {
-                int key = DrumKey(h.key());
-                std::vector<Hit> hits;
-                if (key < 0) {
-                    w.Fail(record, "hits", "unknown drum \"" + h.key() + "\"");
-                    return std::nullopt;
-                }
-                std::string r = h.value().is_string() ? h.value().get<std::string>() : "";
-                r.erase(std::remove(r.begin(), r.end(), ' '), r.end());
-                r.erase(std::remove(r.begin(), r.end(), '|'), r.end());
-                if (r.empty() || !ParseRhythm(r, hits)) {
-                    w.Fail(record, "hits", "bad rhythm for \"" + h.key() + "\"");
-                    return std::nullopt;
-                }
-                double stepBeats = e.lengthBeats / static_cast<double>(r.size());
-                for (const Hit& hit : hits)
-                    e.notes.push_back({hit.step * stepBeats, std::max(0.25, hit.length * stepBeats), key,
-                                       hit.velocity * vel / 100});
-            }
-        } else if (p.contains("notes")) {  // melody: "E5:2 G5:2 r:4", lengths in sixteenths
-            double beat = 0.0;
-            for (const std::string& tok : Words(p["notes"].is_string() ? p["notes"].get<std::string>() : "")) {
-                size_t colon = tok.find(':');
-                std::string pitch = tok.substr(0, colon);
-                bool accent = !tok.empty() && tok.back() == '!';
-                int steps = 0;
-                try {
-                    steps = colon == std::string::npos ? 0 : std::stoi(tok.substr(colon + 1));
-                } catch (...) {
-                    steps = 0;
-                }
-                int key = pitch == "r" ? 0 : NoteKey(pitch);
-                if (steps < 1 || key < 0) {
-                    w.Fail(record, "notes", "bad note \"" + tok + "\"");
-                    return std::nullopt;
-                }
-                double len = steps / static_cast<double>(stepsPerBeat);
-                if (pitch != "r")
-                    e.notes.push_back({beat, len * p.value("legato", 0.92), key + transpose,
-                                       std::min(127, (accent ? 118 : 100) * vel / 100)});
-                beat += len;
-            }
-            if (beat > e.lengthBeats + 1e-9) {
-                w.Fail(record, "notes", "the notes are longer than the pattern's bars");
-                return std::nullopt;
-            }
-        } else if (p.contains("chords")) {  // chords, bass and arpeggios from chord symbols
-            std::vector<std::string> chords = Words(p["chords"].is_string() ? p["chords"].get<std::string>() : "");
-            std::string rhythm = p.value("rhythm", std::string("x---------------"));
-            std::vector<Hit> hits;
-            if (chords.empty() || (static_cast<int>(chords.size()) % bars != 0 && bars % static_cast<int>(chords.size()) != 0)) {
-                w.Fail(record, "chords", "expected one or more chords per bar");
-                return std::nullopt;
-            }
-            if (!ParseRhythm(rhythm, hits) || rhythm.empty()) {
-                w.Fail(record, "rhythm", "expected x, X, o, - and . only");
-                return std::nullopt;
-            }
-            std::vector<int> degrees;
-            for (const std::string& d : Words(p.value("degrees", std::string()))) {
-                int v = std::atoi(d.c_str());
-                if (v < 1 || v > 15) {
-                    w.Fail(record, "degrees", "bad degree \"" + d + "\"");
-                    return std::nullopt;
-                }
-                degrees.push_back(v);
-            }
-            int octave = p.value("octave", 4);
-            int center = 12 * (octave + 1) + 4;  // voicings gather around E of the octave
-            double chordBeats = e.lengthBeats / static_cast<double>(chords.size());
-            double stepBeats = 4.0 / static_cast<double>(rhythm.size());
-            size_t nextDegree = 0;
-            for (int bar = 0; bar < bars; ++bar) {
-                for (const Hit& hit : hits) {
-                    double start = bar * 4.0 + hit.step * stepBeats;
-                    size_t ci = std::min(chords.size() - 1, static_cast<size_t>(start / chordBeats + 1e-9));
-                    int root;
-                    std::vector<int> tones;
-                    if (!ParseChord(chords[ci], root, tones)) {
-                        w.Fail(record, "chords", "unknown chord \"" + chords[ci] + "\"");
-                        return std::nullopt;
-                    }
-                    double len = hit.length * stepBeats * p.value("legato", 0.95);
-                    int v = hit.velocity * vel / 100;
-                    if (degrees.empty()) {  // the whole chord, each tone near the centre
-                        for (int iv : tones) {
-                            int pc = (root + iv) % 12;
-                            int key = center - 6 + ((pc - (center - 6)) % 12 + 12) % 12;
-                            e.notes.push_back({start, len, key + transpose, v});
-                        }
-                    } else {  // one chord tone per hit, from the root in `octave`
-                        int d = degrees[nextDegree++ % degrees.size()];
-                        int key = 12 * (octave + 1) + root + DegreeInterval(d, tones);
-                        e.notes.push_back({start, len, key + transpose, v});
-                    }
-                }
-            }
-        } else {
-            w.Fail(record, "", "expected \"hits\", \"notes\" or \"chords\"");
-            return std::nullopt;
-        }
-        patterns.emplace(it.key(), std::move(e));
-    }
-
-    // Sections play patterns looped from the section's start.
+// The sections play patterns looped from each section's start; the song's length follows them.
+void PlaySections(const json& j, const std::map<std::string, Expanded>& patterns, SongPattern& s) {
     auto secs = j.find("sections");
     if (secs == j.end() || !secs->is_array() || secs->empty()) {
-        w.Fail("top level", "sections", "expected a list of sections");
-        return std::nullopt;
+        throw DataFault("sections", "expected a list of sections", "top level");
     }
     double beat = 0.0;
     for (size_t si = 0; si < secs->size(); ++si) {
@@ -389,18 +382,15 @@ std::optional<SongPattern> SongPattern::Build(const json& j, const std::string& 
             record += " (\"" + sec["name"].get<std::string>() + "\")";
         int bars = sec.is_object() ? sec.value("bars", 0) : 0;
         if (bars < 1 || bars > 128) {
-            w.Fail(record, "bars", "expected 1 … 128");
-            return std::nullopt;
+            throw DataFault("bars", "expected 1 … 128", record);
         }
         double sectionBeats = bars * 4.0;
         if (!sec.contains("play") || !sec["play"].is_array()) {
-            w.Fail(record, "play", "expected a list of pattern names");
-            return std::nullopt;
+            throw DataFault("play", "expected a list of pattern names", record);
         }
         for (const json& name : sec["play"]) {
             if (!name.is_string() || !patterns.count(name.get<std::string>())) {
-                w.Fail(record, "play", "unknown pattern " + name.dump());
-                return std::nullopt;
+                throw DataFault("play", "unknown pattern " + name.dump(), record);
             }
             const Expanded& e = patterns.at(name.get<std::string>());
             for (double loop = 0.0; loop < sectionBeats - 1e-9; loop += e.lengthBeats)
@@ -416,11 +406,19 @@ std::optional<SongPattern> SongPattern::Build(const json& j, const std::string& 
     s.score.lengthBeats = beat;
     if (auto len = j.find("lengthBeats"); len != j.end()) {  // effects end before their bar does
         if (!len->is_number() || *len <= 0.0 || *len > beat) {
-            w.Fail("top level", "lengthBeats", "expected more than 0 and at most the sections' length");
-            return std::nullopt;
+            throw DataFault("lengthBeats", "expected more than 0 and at most the sections' length", "top level");
         }
         s.score.lengthBeats = len->get<double>();
     }
+}
+
+}  // namespace
+
+SongPattern SongPattern::Build(const json& j, bool isEffect) {
+    SongPattern s;
+    ReadHeader(j, isEffect, s);
+    const std::map<std::string, size_t> trackIndex = ReadTracks(j, s);
+    PlaySections(j, ExpandPatterns(j, trackIndex), s);
     for (engine::ScoreTrack& t : s.score.tracks)
         std::stable_sort(t.notes.begin(), t.notes.end(),
                          [](const engine::ScoreNote& a, const engine::ScoreNote& b) { return a.startBeat < b.startBeat; });

@@ -33,8 +33,8 @@ struct SongPattern {
     static int NoteKey(const std::string& name);
 
 private:
-    static std::optional<SongPattern> Build(const nlohmann::json& j, const std::string& where, std::string& error,
-                                            bool isEffect);
+    // Throws a DataFault (or a json exception) for the first fault.
+    static SongPattern Build(const nlohmann::json& j, bool isEffect);
 };
 
 }  // namespace game

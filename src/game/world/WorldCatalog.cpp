@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "game/core/JsonReader.h"
 #include "game/world/PlantMeshes.h"
 
 namespace game {
@@ -17,83 +18,23 @@ namespace {
 
 using nlohmann::json;
 
-// A broken field while reading one world: which field and why.
-struct FieldError {
-    std::string field;
-    std::string reason;
-};
-
-// Reads the fields of one JSON object by name, remembering which were used so that a
-// misspelt field is reported instead of silently keeping its default.
-class Reader {
+// The world file's reader: the common fields and its own (colours, plant lists).
+class Reader : public JsonReader {
 public:
-    Reader(const json& object, std::string path) : obj(object), prefix(std::move(path)) {
-        if (!obj.is_object()) throw FieldError{prefix, "must be an object"};
-    }
+    using JsonReader::JsonReader;
 
-    std::string Path(const char* key) const { return prefix.empty() ? key : prefix + "." + key; }
-    bool Has(const char* key) {
-        used.insert(key);
-        return obj.contains(key);
-    }
-    const json& At(const char* key) { return obj.at(key); }
-
-    template <class T>
-    void Number(const char* key, T& out) {
-        if (!Has(key)) return;
-        const json& v = obj.at(key);
-        if constexpr (std::is_integral_v<T>) {
-            if (!v.is_number_integer()) throw FieldError{Path(key), "must be a whole number"};
-        } else {
-            if (!v.is_number()) throw FieldError{Path(key), "must be a number"};
-            if (!std::isfinite(v.get<double>())) throw FieldError{Path(key), "must be finite"};
-        }
-        out = v.get<T>();
-    }
-    void Bool(const char* key, bool& out) {
-        if (!Has(key)) return;
-        if (!obj.at(key).is_boolean()) throw FieldError{Path(key), "must be true or false"};
-        out = obj.at(key).get<bool>();
-    }
-    void Text(const char* key, std::string& out) {
-        if (!Has(key)) return;
-        if (!obj.at(key).is_string()) throw FieldError{Path(key), "must be a text"};
-        out = obj.at(key).get<std::string>();
-    }
-    void Vec2(const char* key, glm::vec2& out) {
-        if (!Has(key)) return;
-        const json& v = obj.at(key);
-        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-            throw FieldError{Path(key), "must be two numbers [x, y]"};
-        out = {v[0].get<float>(), v[1].get<float>()};
-    }
     void Color(const char* key, glm::vec3& out) {
-        if (Has(key)) out = ParseColor(obj.at(key), Path(key));
-    }
-    void Floats(const char* key, std::vector<float>& out) {
-        if (!Has(key)) return;
-        const json& v = obj.at(key);
-        if (!v.is_array()) throw FieldError{Path(key), "must be a list of numbers"};
-        out.clear();
-        for (const json& e : v) {
-            if (!e.is_number()) throw FieldError{Path(key), "must be a list of numbers"};
-            out.push_back(e.get<float>());
-        }
+        if (Has(key)) out = ParseColor(At(key), Path(key));
     }
     void Plants(const char* key, std::vector<PlantRef>& out) {
         if (!Has(key)) return;
-        const json& v = obj.at(key);
-        if (!v.is_array()) throw FieldError{Path(key), "must be a list of plant names"};
+        const json& v = At(key);
+        if (!v.is_array()) Fail(key, "must be a list of plant names");
         out.clear();
         for (const json& e : v) {
-            if (!e.is_string()) throw FieldError{Path(key), "must be a list of plant names"};
+            if (!e.is_string()) Fail(key, "must be a list of plant names");
             out.push_back(PlantRef{e.get<std::string>(), {}});
         }
-    }
-    // Every field of the object must have been read.
-    void Finish() const {
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (!used.count(it.key())) throw FieldError{Path(it.key().c_str()), "is not a known field"};
     }
 
     static glm::vec3 ParseColor(const json& v, const std::string& path) {
@@ -104,31 +45,26 @@ public:
                 return glm::vec3((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255) / 255.0f;
             }
         }
-        throw FieldError{path, "must be a colour \"#rrggbb\""};
+        throw DataFault{path, "must be a colour \"#rrggbb\""};
     }
-
-private:
-    const json& obj;
-    std::string prefix;
-    std::set<std::string> used;
 };
 
 // Keys are [time, value] (smooth tangents from the neighbours) or [time, value, in, out].
 engine::AnimationCurve ReadCurve(const json& v, const std::string& path) {
-    if (!v.is_array() || v.empty()) throw FieldError{path, "must be a list of keys [time, value]"};
+    if (!v.is_array() || v.empty()) throw DataFault{path, "must be a list of keys [time, value]"};
     std::vector<engine::Keyframe> keys;
     std::vector<bool> explicitTangents;
     for (const json& k : v) {
         bool ok = k.is_array() && (k.size() == 2 || k.size() == 4);
         for (size_t i = 0; ok && i < k.size(); ++i) ok = k[i].is_number();
-        if (!ok) throw FieldError{path, "must be a list of keys [time, value] or [time, value, in, out]"};
+        if (!ok) throw DataFault{path, "must be a list of keys [time, value] or [time, value, in, out]"};
         engine::Keyframe key{k[0].get<float>(), k[1].get<float>()};
         if (k.size() == 4) {
             key.inTangent = k[2].get<float>();
             key.outTangent = k[3].get<float>();
         }
         if (!keys.empty() && !(key.time > keys.back().time))
-            throw FieldError{path, "key times must be ascending"};
+            throw DataFault{path, "key times must be ascending"};
         keys.push_back(key);
         explicitTangents.push_back(k.size() == 4);
     }
@@ -176,14 +112,14 @@ void ReadTexture(const json& v, TextureData& t, engine::HeightBands& bands, glm:
     if (r.Has("bands")) {
         const json& list = r.At("bands");
         std::string path = r.Path("bands");
-        if (!list.is_array() || list.empty()) throw FieldError{path, "must be a list of colour bands"};
+        if (!list.is_array() || list.empty()) throw DataFault{path, "must be a list of colour bands"};
         if (list.size() > size_t(engine::HeightBands::kMaxBands))
-            throw FieldError{path, fmt::format("has more than {} bands", engine::HeightBands::kMaxBands)};
+            throw DataFault{path, fmt::format("has more than {} bands", engine::HeightBands::kMaxBands)};
         for (size_t i = 0; i < list.size(); ++i) {
             Reader b(list[i], fmt::format("{}.{}", path, i));
             glm::vec3 color{0.5f};
             float start = 0.0f, blend = 0.0f;
-            if (!b.Has("color")) throw FieldError{b.Path("color"), "is missing"};
+            if (!b.Has("color")) throw DataFault{b.Path("color"), "is missing"};
             b.Color("color", color);
             b.Number("start", start);
             b.Number("blend", blend);
@@ -215,7 +151,7 @@ void ReadVegetation(const json& v, VegetationData& d) {
 }
 
 void ReadPlants(const json& v, std::vector<PlantDef>& plants) {
-    if (!v.is_array()) throw FieldError{"plants", "must be a list of plants"};
+    if (!v.is_array()) throw DataFault{"plants", "must be a list of plants"};
     for (size_t i = 0; i < v.size(); ++i) {
         Reader r(v[i], fmt::format("plants.{}", i));
         PlantDef p;
@@ -367,12 +303,15 @@ bool WorldCatalog::Parse(const std::string& text, const std::string& fileName, s
             Data w = ReadWorld(list[i]);
             std::string why;
             if (!Validate(w, why)) {
-                error = fmt::format("{}: {}: {}", fileName, label, why);
-                return false;
+                // Validate tells "FIELD: REASON".
+                const size_t colon = why.find(": ");
+                if (colon == std::string::npos) throw DataFault("", why);
+                throw DataFault(why.substr(0, colon), why.substr(colon + 2));
             }
             loaded.push_back(std::move(w));
-        } catch (const FieldError& e) {
-            error = fmt::format("{}: {}: {}: {}", fileName, label, e.field.empty() ? "(record)" : e.field, e.reason);
+        } catch (DataFault& fault) {
+            fault.record = label;
+            error = fault.Text(fileName);
             return false;
         } catch (const json::exception& e) {
             error = fmt::format("{}: {}: {}", fileName, label, e.what());
@@ -380,8 +319,8 @@ bool WorldCatalog::Parse(const std::string& text, const std::string& fileName, s
         }
     }
     if (loaded.front().cost != 0) {
-        error = fmt::format("{}: world 0 \"{}\": cost: the first world must be free", fileName,
-                            loaded.front().displayedName);
+        error = DataFault("cost", "the first world must be free", fmt::format("world 0 \"{}\"", loaded.front().displayedName))
+                    .Text(fileName);
         return false;
     }
     worlds = std::move(loaded);
