@@ -129,10 +129,10 @@ void ScreensScene::RegisterAutomation() {
     PostProcessor::RegisterEvents();
 }
 
-Menu* ScreensScene::BuildObjects() {
-    GameObject* menuGo = GameObject::Create("Menu");
-    auto* menu = menuGo->AddComponent<Menu>();
-    menuGo->AddComponent<Screenshooter>();
+namespace {
+
+// The ad's texts and the blocker are the screens'.
+void WireAder() {
     auto* ader = GameObject::Create("Ader")->AddComponent<Ader>();
     ader->animateAdText = [](const std::string& text, const std::string& trigger) {
         if (Menu* m = Menu::instance) m->AnimateAdText(text, trigger);
@@ -145,8 +145,10 @@ Menu* ScreensScene::BuildObjects() {
         if (Menu* m = Menu::instance)
             if (GameObject* t = m->adText.Get()) t->SetActive(false);
     };
+}
 
-    // Pictures over the world (drawn under the panels).
+// Pictures over the world (drawn under the panels): its still picture and the transition.
+void BuildWorldPictures(Menu* menu) {
     GameObject* cameraUI = GameObject::CreateWith<RectTransform>("CameraUI");
     cameraUI->AddComponent<engine::Canvas>()->sortingOrder = 5;
     menu->CameraUI = cameraUI;
@@ -169,12 +171,10 @@ Menu* ScreensScene::BuildObjects() {
     menu->worldEmulationScreen->GetComponent<engine::Image>()->raycastTarget = false;
     menu->transitionScreen = picture("Transition", "transition");
     cameraUI->SetActive(false);
+}
 
-    GameObject* canvasGo = GameObject::CreateWith<RectTransform>("ScreensCanvas");
-    canvasGo->AddComponent<engine::Canvas>()->sortingOrder = 10;
-    engine::Transform* root = canvasGo->transform();
-
-    // The blur-and-dim overlay behind pause and revive panels.
+// The blur-and-dim overlay behind pause and revive panels.
+void BuildPostProcess(Menu* menu, engine::Transform* root) {
     RectTransform* post = Fill("PostProcess", root);
     Img(post, UiSprite::Panel(0.0f), glm::vec4(0.05f, 0.07f, 0.15f, 0.0f), true);
     auto* postAnim = post->gameObject()->AddComponent<engine::Animator>();
@@ -183,7 +183,10 @@ Menu* ScreensScene::BuildObjects() {
     post->gameObject()->AddComponent<PostProcessor>();
     post->gameObject()->SetActive(false);
     menu->postProcessorAnim = postAnim;
+}
 
+// The world screen's free tap band and its canvas, which the tap-to-start prompt shares.
+GameObject* BuildTapBand() {
     // The world screen's free tap band, on a canvas under the menus (order 10) so that it
     // never catches a press meant for the song screen or a shop panel.
     GameObject* tapCanvas = GameObject::CreateWith<RectTransform>("TapCanvas");
@@ -191,7 +194,11 @@ Menu* ScreensScene::BuildObjects() {
     RectTransform* tap = Rect("TapArea", tapCanvas->transform(), {0, 0.25f}, {1, 0.7f}, {0, 0}, {0, 0});
     Img(tap, UiSprite::Panel(0.0f), glm::vec4(0.0f), true);
     tap->gameObject()->AddComponent<TapArea>();
+    return tapCanvas;
+}
 
+// The top of the screen: the song name, the highscore panel (returned) and the run's score.
+RectTransform* BuildTop(Menu* menu, engine::Transform* root) {
     // Top: highscore, the song name under it (clear of the balance pills and the options
     // button in the corners), score.
     RectTransform* songName = Rect("SongName", root, {0.5f, 1}, {0.5f, 1}, {0, -470}, {900, 110});
@@ -215,7 +222,11 @@ Menu* ScreensScene::BuildObjects() {
         menu->score = Anim(scoreRt->gameObject());
         scoreRt->gameObject()->SetActive(false);
     }
+    return best;
+}
 
+// The corner buttons: options, ball skins and the coin shop's "+", with their shades.
+void BuildCornerButtons(Menu* menu, engine::Transform* root) {
     // Options (pause during a run) and ball skin buttons, top right.
     ButtonField* options = Button("OptionsButton", root, {1, 1}, {-110, -110}, {150, 150}, accent, UiIcon::Gear);
     menu->optionsButtonBF = options;
@@ -240,7 +251,10 @@ Menu* ScreensScene::BuildObjects() {
     plus->gameObject()->AddComponent<ButtonField>();
     menu->pluses = {Anim(plus->gameObject())};
     menu->cornerShades.emplace_back(UiBuild::Shade(plus, 48.0f));
+}
 
+// "TAP TO START", one animated letter after another.
+void BuildTapToStart(Menu* menu, GameObject* tapCanvas) {
     // Tap to start, letter by letter, on the tap band's canvas: under the menus, so a shop or
     // options panel opened on the world screen covers it whole.
     RectTransform* tapText = Rect("TapToStart", tapCanvas->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {900, 120});
@@ -261,8 +275,10 @@ Menu* ScreensScene::BuildObjects() {
         seq->animators.push_back(Anim(l->gameObject()));
     }
     menu->tapToStart = seq;
+}
 
-    // Bottom bar: world arrows, the world's name or its price.
+// The world screen's bottom bar: the world arrows, its name or its price.
+void BuildBottomBar(Menu* menu, engine::Transform* root, RectTransform* best) {
     RectTransform* bar = Panel("BottomBar", root, {0.5f, 0}, {0.5f, 0}, {0, 190}, {960, 190});
     menu->bottomBar = Anim(bar->gameObject());
     menu->previousWorld = Button("PreviousWorld", bar, {0, 0.5f}, {100, 0}, {140, 140}, ink, UiIcon::ArrowLeft);
@@ -285,7 +301,10 @@ Menu* ScreensScene::BuildObjects() {
     // the presses meant for its arrows and price.
     menu->worldShades = {UiBuild::Shade(bar, 48.0f, true), UiBuild::Shade(best, 48.0f)};
     bar->gameObject()->SetActive(false);  // shown with the world screen, not over the song screen
+}
 
+// The run's panels: pause, count-in, end buttons, revive offer, reviving, winning, and their keys.
+void BuildRunPanels(Menu* menu, GameObject* menuGo, engine::Transform* root) {
     // Centre panels: pause, end buttons, revive offer, reviving, winning.
     auto centrePanel = [&](const char* n, const std::string& title, glm::vec2 size, float y = 0.0f) {
         RectTransform* p = Panel(n, root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, y}, size);
@@ -357,8 +376,10 @@ Menu* ScreensScene::BuildObjects() {
         if (((mess->isPlaying || reviveMove) && !mess->isPaused) || m->CountingIn()) m->PauseGame();
         else if (m->inWorldScreen && !m->isStarted && !m->isMenuOpen && !mess->isPlaying) m->HomeButtonPressed(0);
     };
+}
 
-    // Ad status message and the input blocker while an ad loads.
+// The ad's status message and the input blocker while an ad loads.
+void BuildAdMessage(Menu* menu, engine::Transform* root) {
     RectTransform* blocker = Fill("Blocker", root);
     Img(blocker, UiSprite::Panel(0.0f), glm::vec4(0, 0, 0, 0.15f), true);
     blocker->gameObject()->SetActive(false);
@@ -368,8 +389,10 @@ Menu* ScreensScene::BuildObjects() {
     Anim(adText->gameObject());
     adText->gameObject()->SetActive(false);
     menu->adText = adText->gameObject();
+}
 
-    // The tutorial's intro.
+// The tutorial and its intro panel with the sliding arrows.
+void BuildTutorial(Menu* menu, engine::Transform* root) {
     RectTransform* intro = Panel("Intro", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 300}, {860, 220});
     Txt(Fill("Text", intro), "Hold and drag to steer", 64.0f, ink);
     Anim(intro->gameObject());
@@ -388,8 +411,10 @@ Menu* ScreensScene::BuildObjects() {
     menu->tutorial = tutorial;
     tutorial->intro = intro->gameObject();
     tutorial->SetEnabled(false);
+}
 
-    // The ad network's full-screen promotion.
+// The ad network's full-screen promotion.
+void BuildAdPromotion() {
     GameObject* promoCanvas = GameObject::CreateWith<RectTransform>("AdPromotionCanvas");
     promoCanvas->AddComponent<engine::Canvas>()->sortingOrder = 100;
     RectTransform* promo = Fill("Promotion", promoCanvas->transform());
@@ -402,8 +427,10 @@ Menu* ScreensScene::BuildObjects() {
     promotion->close->gameObject()->GetComponentInChildren<engine::Image>()->color = ink;
     KeyControl::Bind(promotion->close.Get(), KeyRole::Back);
     promo->gameObject()->SetActive(false);
+}
 
-    // What the screens reach once the game manager has started.
+// What the screens reach once the game manager has started.
+void SetSceneLinks() {
     Menu::sceneLinks = [](Menu& m) {
         // The blur and dim go on the main camera, which is known only once the scene has
         // started (while it is being built no camera is active yet).
@@ -421,6 +448,31 @@ Menu* ScreensScene::BuildObjects() {
         for (engine::Component* c : TrackScene::ScriptsWithCoroutinesToStop()) m.scriptsWithCoroutinesToStop.emplace_back(c);
         for (engine::Component* c : GameplayScene::ScriptsWithCoroutinesToStop()) m.scriptsWithCoroutinesToStop.emplace_back(c);
     };
+}
+
+}  // namespace
+
+Menu* ScreensScene::BuildObjects() {
+    GameObject* menuGo = GameObject::Create("Menu");
+    auto* menu = menuGo->AddComponent<Menu>();
+    menuGo->AddComponent<Screenshooter>();
+    WireAder();
+    BuildWorldPictures(menu);
+    GameObject* canvasGo = GameObject::CreateWith<RectTransform>("ScreensCanvas");
+    canvasGo->AddComponent<engine::Canvas>()->sortingOrder = 10;
+    engine::Transform* root = canvasGo->transform();
+
+    BuildPostProcess(menu, root);
+    GameObject* tapCanvas = BuildTapBand();
+    RectTransform* best = BuildTop(menu, root);
+    BuildCornerButtons(menu, root);
+    BuildTapToStart(menu, tapCanvas);
+    BuildBottomBar(menu, root, best);
+    BuildRunPanels(menu, menuGo, root);
+    BuildAdMessage(menu, root);
+    BuildTutorial(menu, root);
+    BuildAdPromotion();
+    SetSceneLinks();
     return menu;
 }
 
