@@ -483,3 +483,24 @@ TEST(SongCover, InitialIsTheFirstLetterAsAWholeCharacter) {
     };
     for (const auto& c : cases) EXPECT_EQ(game::SongCover::InitialOf(c.title), c.initial) << c.title;
 }
+
+// The game manager keeps what the menu handed it (world ownership, the purchase's end, a saver);
+// once the menu is gone these answer no and do nothing instead of reaching a freed menu.
+TEST_F(MenusTest, GameManagerOutlivesTheMenu) {
+    StartMenus(sixSongs);
+    M().maps.resize(2);
+    M().maps[0].cost = 0;
+    M().maps[1].cost = 5;
+    auto* screens = engine::GameObject::CreateWith<engine::RectTransform>("Screens");
+    auto* menu = screens->AddComponent<game::Menu>();
+    menu->StartMe();
+    ASSERT_TRUE(M().mapBought);
+    ASSERT_TRUE(M().mapBought(0));
+    engine::Destroy(screens);
+    Frames(2);
+    EXPECT_FALSE(M().mapBought(0));
+    M().currMap = 1;
+    M().mapPurchased();
+    M().Save();
+    EXPECT_EQ(Store().GetInt("map1Bought", 0), 0);
+}

@@ -19,7 +19,8 @@ void AdCountdown::OnDestroy() {
 
 void AdCountdown::StartMe() {
     if (ButtonField* b = bf.Get()) {
-        b->StartMe([this](int i) { PlayAd(i); }, 0);
+        engine::Handle<AdCountdown> self(this);
+        b->StartMe([self](int i) { if (self) self->PlayAd(i); }, 0);
         b->playClick = false;
     }
 }

@@ -76,15 +76,19 @@ void Menu::OnDestroy() {
 void Menu::StartMe() {
     startedMe = true;
     Mess* mess = Mess::instance;
+    // The game manager and the buttons may outlive the menu: what they keep reaches it by handle.
+    engine::Handle<Menu> self(this);
     mapBought.clear();
     if (mess) {
         auto& store = Services::Store();
         for (size_t w = 0; w < mess->maps.size(); ++w)
             mapBought.push_back(store.GetInt(fmt::format("map{}Bought", w), 0) == 1 || mess->maps[w].cost == 0);
-        mess->mapBought = [this](int w) { return w >= 0 && w < static_cast<int>(mapBought.size()) && mapBought[static_cast<size_t>(w)]; };
+        mess->mapBought = [self](int w) {
+            return self && w >= 0 && w < static_cast<int>(self->mapBought.size()) && self->mapBought[static_cast<size_t>(w)];
+        };
         // Called with the game manager's current world set to the world paid for.
-        mess->mapPurchased = [this] { PurchasedWorld(Mess::instance ? Mess::instance->currMap : -1); };
-        mess->extraSaves.push_back([this] { Save(); });
+        mess->mapPurchased = [self] { if (self) self->PurchasedWorld(Mess::instance ? Mess::instance->currMap : -1); };
+        mess->extraSaves.push_back([self] { if (self) self->Save(); });
     }
     if (worldCost)
         if (auto* b = worldCost->GetComponentInChildren<ButtonField>(true))
@@ -93,18 +97,18 @@ void Menu::StartMe() {
     auto bind = [](const BF& b, std::function<void(int)> f, int index = 0) {
         if (ButtonField* bf = b.Get()) bf->StartMe(std::move(f), index);
     };
-    bind(optionsButtonBF, [this](int i) { OptionsButtonPressed(i); });
-    bind(ballsButton, [this](int i) { OpenCharactersMenu(i); });
-    bind(closeOptionsBF, [this](int i) { CloseOptionsMenu(i); });
-    bind(closeBallsBF, [this](int i) { CloseCharactersMenu(i); });
-    bind(closeBuyerBF, [this](int i) { CloseBuyersMenu(i); });
+    bind(optionsButtonBF, [self](int i) { if (self) self->OptionsButtonPressed(i); });
+    bind(ballsButton, [self](int i) { if (self) self->OpenCharactersMenu(i); });
+    bind(closeOptionsBF, [self](int i) { if (self) self->CloseOptionsMenu(i); });
+    bind(closeBallsBF, [self](int i) { if (self) self->CloseCharactersMenu(i); });
+    bind(closeBuyerBF, [self](int i) { if (self) self->CloseBuyersMenu(i); });
     if (!pluses.empty() && pluses[0])
-        if (auto* b = pluses[0]->gameObject()->GetComponentInChildren<ButtonField>(true)) b->StartMe([this](int i) { OpenBuyersMenu(i); }, 0);
-    bind(continueBF, [this](int i) { JustUnpauseThatGameAlready(i); });
-    for (const BF& b : homeBFs) bind(b, [this](int i) { HomeButtonPressed(i); });
-    for (const BF& b : restartBFs) bind(b, [this](int i) { PrepareRestart(i); });
-    bind(previousWorld, [this](int i) { ChangeWorld(i); }, -1);
-    bind(nextWorld, [this](int i) { ChangeWorld(i); }, 1);
+        if (auto* b = pluses[0]->gameObject()->GetComponentInChildren<ButtonField>(true)) b->StartMe([self](int i) { if (self) self->OpenBuyersMenu(i); }, 0);
+    bind(continueBF, [self](int i) { if (self) self->JustUnpauseThatGameAlready(i); });
+    for (const BF& b : homeBFs) bind(b, [self](int i) { if (self) self->HomeButtonPressed(i); });
+    for (const BF& b : restartBFs) bind(b, [self](int i) { if (self) self->PrepareRestart(i); });
+    bind(previousWorld, [self](int i) { if (self) self->ChangeWorld(i); }, -1);
+    bind(nextWorld, [self](int i) { if (self) self->ChangeWorld(i); }, 1);
     for (const BF& b : revives)
         bind(b, [](int i) {
             if (Player* p = Player::instance) {
