@@ -19,7 +19,6 @@
 #include "game/menus/OptionsMenu.h"
 #include "game/gameplay/PlacingHandler.h"
 #include "game/gameplay/Player.h"
-#include "game/scene/GameplayScene.h"
 #include "game/core/Services.h"
 #include "game/track/PathCreator.h"
 #include "game/track/PathFollow.h"
@@ -93,7 +92,9 @@ void Mess::StartMe() {
     if (PathFollow::instance) PathFollow::instance->StartMe();
     if (auto* road = OnPath<RoadCreator>(*this)) road->StartMe();
     // Placement, ball and follow camera (the camera needs nothing of the beat clock's reset).
-    GameplayScene::StartMe();
+    if (PlacingHandler::instance) PlacingHandler::instance->StartMe();
+    if (Player::instance) Player::instance->StartMe();
+    if (ThatCam::instance) ThatCam::instance->StartMe();
     if (AudioHandler::instance) AudioHandler::instance->Clear();
     // Then the revive countdown.
     UpdateData();

@@ -299,10 +299,4 @@ void GameplayScene::StartRun() {
     if (engine::SphereCollider* c = player->coll.Get()) c->SetEnabled(true);
 }
 
-void GameplayScene::StartMe() {
-    if (PlacingHandler::instance) PlacingHandler::instance->StartMe();
-    if (Player::instance) Player::instance->StartMe();
-    if (ThatCam::instance) ThatCam::instance->StartMe();
-}
-
 }  // namespace game

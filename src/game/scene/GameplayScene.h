@@ -31,8 +31,6 @@ struct GameplayScene {
         std::shared_ptr<engine::Material> warning;
     };
     static Templates MakeTemplates();
-    // The run's start-up in order: placement, ball, camera (the game manager's StartMe).
-    static void StartMe();
     // The run's part of starting a run: the ball is enabled with its collider on and the
     // score shows 0.
     static void StartRun();
