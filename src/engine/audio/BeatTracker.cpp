@@ -300,12 +300,14 @@ BeatTrack BeatTracker::Track(const std::vector<float>& mono, int frequency, doub
             double target = best;
             while (target > found * 1.45) target /= 2.0;
             while (target < found / 1.45) target *= 2.0;
-            tt.calculateBeatPeriod(df, beatPeriod, tempi, target, true);
-            frames.clear();
-            tt.calculateBeats(df, beatPeriod, frames);
-            beats.clear();
-            for (double f : frames) beats.push_back(s.Time(f));
-            if (beats.size() < 8) return result;
+            std::vector<double> heldPeriod(df.size(), 0.0), heldTempi, heldFrames;
+            tt.calculateBeatPeriod(df, heldPeriod, heldTempi, target, true);
+            tt.calculateBeats(df, heldPeriod, heldFrames);
+            std::vector<double> held, heldGaps;
+            for (double f : heldFrames) held.push_back(s.Time(f));
+            for (size_t i = 1; i < held.size(); ++i) heldGaps.push_back(held[i] - held[i - 1]);
+            // Kept only if the tracker did hold there (else it wandered to a third tempo).
+            if (held.size() >= 8 && std::fabs(60.0 / Median(heldGaps) / target - 1.0) < 0.04) beats = std::move(held);
         }
     }
 
