@@ -107,6 +107,10 @@ case "$cmd" in
     python3 bench/game/harness.py build/beatroll build/bench/game.json
     # Every shipped song won by the bot on three seeds, reached through the song screen.
     python3 bench/game/song_sweep.py build/beatroll build/bench/songs.json
+    # Beats of imported music: the synthetic set, then the recordings of the real set that are
+    # installed (its Debian packages are not among PACKAGES; without them it says so and skips).
+    python3 bench/music/beat_eval --beatroll build/beatroll || echo "beat_eval: the synthetic set did not finish" >&2
+    python3 bench/music/beat_eval --real --beatroll build/beatroll || echo "beat_eval: the real set did not finish" >&2
     ;;
   *)
     echo "usage: ./run.sh play|test|test-asan|test-tsan|flaky|bench [args...]" >&2

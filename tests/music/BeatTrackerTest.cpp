@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -93,14 +94,48 @@ TEST(BeatTracker, FastAndSlowPatternsFoldByFactorsOfTwo) {
     }
 }
 
-// Loud open hats between soft kicks: the grid sits on the kicks, not half a beat off.
+// Loud open hats between soft kicks: the grid sits on the kicks, not half a beat off. A bass
+// line on the off-beats under clicks and a backbeat leaves the grid on the clicks.
 TEST(BeatTracker, OffBeatHeavyPatternGetsTheBeat) {
-    const double bpm = 124.0, first = 0.45, period = 60.0 / bpm;
-    engine::AudioData d = musictest::DrumLoop(musictest::Drums::OffBeat, bpm, first, 60.0);
-    engine::BeatGrid g = engine::BeatTracker::Analyze(d.Mono(), d.frequency);
-    ASSERT_TRUE(g.found);
-    EXPECT_NEAR(g.Bpm(), bpm, 0.05);
-    EXPECT_LT(GridError(g, period, first, 60.0), 0.010);
+    struct Case {
+        musictest::Drums style;
+        double bpm, first;
+    };
+    for (const Case& c : {Case{musictest::Drums::OffBeat, 124.0, 0.45}, Case{musictest::Drums::OffBeatBass, 128.0, 0.3}}) {
+        SCOPED_TRACE(c.bpm);
+        engine::AudioData d = musictest::DrumLoop(c.style, c.bpm, c.first, 60.0);
+        engine::BeatGrid g = engine::BeatTracker::Analyze(d.Mono(), d.frequency);
+        ASSERT_TRUE(g.found);
+        EXPECT_NEAR(g.Bpm(), c.bpm, 0.05);
+        EXPECT_LT(GridError(g, 60.0 / c.bpm, c.first, 60.0), 0.010);
+    }
+}
+
+// Beats that move by half a beat in the middle of a song (a bar of another length) are
+// followed: the warp takes the beats on both sides onto one straight grid.
+TEST(BeatTracker, WarpFollowsBeatsThatMoveInTheSong) {
+    const double period = 0.5;
+    engine::BeatTrack track;
+    for (int k = 0; k < 100; ++k) track.beats.push_back(0.3 + k * period);
+    for (int k = 0; k < 100; ++k) track.beats.push_back(0.3 + 100 * period + 0.25 + k * period);
+    track.grid = engine::BeatTracker::FitGrid(track.beats, period);
+    ASSERT_TRUE(track.grid.found);
+    const auto keys = engine::BeatTracker::WarpKeys(track, period);
+    ASSERT_GE(keys.size(), 2u);
+    auto target = [&](double t) {
+        auto next = std::lower_bound(keys.begin(), keys.end(), t,
+                                     [](const std::pair<double, double>& key, double v) { return key.first < v; });
+        if (next == keys.begin()) return next->second + (t - next->first);
+        if (next == keys.end()) return keys.back().second + (t - keys.back().first);
+        const auto prev = *(next - 1);
+        return prev.second + (t - prev.first) * (next->second - prev.second) / (next->first - prev.first);
+    };
+    double worst = 0.0;
+    for (size_t i = 0; i < track.beats.size(); ++i) {
+        if (i > 88 && i < 112) continue;  // the bend itself
+        worst = std::max(worst, std::fabs(std::remainder(target(track.beats[i]) - keys.front().second, period)));
+    }
+    EXPECT_LT(worst, 0.010);
 }
 
 // A re-encoded copy and a copy stretched by 1.3 % give the same level and, mapped back through

@@ -73,6 +73,7 @@ enum class Drums {
     Metal,    // kick on every beat and between, snare on 2 and 4, hats on the beat
     OffBeat,  // a soft four-on-the-floor kick under loud open hats on every off-beat
     Rock,     // kick on 1 and 3, snare on 2 and 4, hats on eighths
+    OffBeatBass,  // clicks on every beat, a snare on 2 and 4, a bass note on every off-beat
 };
 
 // Beat times whose tempo ramps evenly from bpm·(1 − drift) to bpm·(1 + drift) over `seconds`.
@@ -96,7 +97,12 @@ inline engine::AudioData DrumLoopOn(Drums style, const std::vector<double>& beat
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     auto add = [&](double t, int kind, float gain) {
         const long start = std::lround(t * frequency);
-        const long n = kind == 0 ? frequency * 3 / 10 : kind == 1 ? frequency / 5 : kind == 2 ? frequency / 20 : frequency / 4;
+        const long n = kind == 0   ? frequency * 3 / 10
+                       : kind == 1 ? frequency / 5
+                       : kind == 2 ? frequency / 20
+                       : kind == 4 ? frequency * 34 / 1000
+                       : kind == 5 ? frequency / 5
+                                   : frequency / 4;
         double phase = 0.0;
         float prev = 0.0f;
         for (long i = 0; i < n && start + i < static_cast<long>(d.interleaved.size()); ++i) {
@@ -108,6 +114,10 @@ inline engine::AudioData DrumLoopOn(Drums style, const std::vector<double>& beat
                 v = std::exp(-s * 9.0) * std::sin(phase);
             } else if (kind == 1) {  // snare
                 v = 0.7 * u(rng) * std::exp(-s * 18.0) + 0.5 * std::exp(-s * 25.0) * std::sin(2 * M_PI * 190.0 * s);
+            } else if (kind == 4) {  // click
+                v = std::exp(-s * 60.0) * std::sin(2 * M_PI * 1800.0 * s);
+            } else if (kind == 5) {  // bass note
+                v = std::exp(-s * 12.0) * std::sin(2 * M_PI * 70.0 * s);
             } else {  // closed (2) or open (3) hat
                 float x = u(rng);
                 v = (x - prev) * std::exp(-s * (kind == 2 ? 70.0 : 14.0));
@@ -132,6 +142,11 @@ inline engine::AudioData DrumLoopOn(Drums style, const std::vector<double>& beat
             add(b, 0, 0.55f);
             add(half, 3, 0.7f);
             if (bar % 2) add(b, 1, 0.35f);
+            break;
+        case Drums::OffBeatBass:  // clicks and a backbeat on the beat, the bass between
+            add(b, 4, 0.5f);
+            if (bar % 2) add(b, 1, 0.4f);
+            add(half, 5, 0.6f);
             break;
         case Drums::Rock:
             if (bar % 2 == 0) add(b, 0, 0.9f);

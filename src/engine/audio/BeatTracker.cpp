@@ -75,6 +75,35 @@ OnsetStrength Strength(const std::vector<float>& mono, int frequency) {
     return s;
 }
 
+// A tempo brought into [lo, hi) by factors of two.
+double Fold(double bpm, double lo, double hi) {
+    while (bpm >= hi) bpm /= 2.0;
+    while (bpm < lo) bpm *= 2.0;
+    return bpm;
+}
+
+// Mean onset strength on a level `ratio` times as fast as the tracked beats, laid along them
+// (so it follows their tempo), at its strongest phase. A level a third off the listener's
+// beat puts every other or every third of its beats on an off-beat.
+double LevelStrength(const std::vector<double>& beats, double ratio, const OnsetStrength& s,
+                     const std::vector<double>& df) {
+    const double step = 1.0 / ratio;  // in tracked beats
+    double best = 0.0;
+    for (int o = 0; o < 12; ++o) {
+        const double offset = o / 6.0;
+        double sum = 0.0;
+        int n = 0;
+        for (double x = offset; x + 1.0 < static_cast<double>(beats.size()); x += step) {
+            const size_t i = static_cast<size_t>(x);
+            const double t = beats[i] + (x - static_cast<double>(i)) * (beats[i + 1] - beats[i]);
+            sum += s.Near(df, t);
+            ++n;
+        }
+        if (n > 0) best = std::max(best, sum / n);
+    }
+    return best;
+}
+
 // Every other beat, on the parity whose beats carry more bass onsets (then more onsets at all).
 std::vector<double> Halve(const std::vector<double>& beats, const OnsetStrength& s, double meanLow, double meanDf) {
     double score[2] = {0.0, 0.0};
@@ -248,6 +277,39 @@ BeatTrack BeatTracker::Track(const std::vector<float>& mono, int frequency, doub
     std::vector<double> beats;
     for (double f : frames) beats.push_back(s.Time(f));
     if (beats.size() < 8) return result;
+    {
+        // The tracker's own tempo prior can settle on a level a third off the beat (2/3 or
+        // 4/3 of it); the level whose beats carry the stronger onsets is tracked instead.
+        std::vector<double> g;
+        for (size_t i = 1; i < beats.size(); ++i) g.push_back(beats[i] - beats[i - 1]);
+        const double found = 60.0 / Median(g);
+        const double here = Fold(found, lo, hi);
+        double best = here, bestScore = LevelStrength(beats, here / found, s, df);
+        const double own = bestScore;
+        for (double r : {1.5, 4.0 / 3.0}) {
+            const double alt = Fold(found * r, lo, hi);
+            const double score = LevelStrength(beats, alt / found, s, df);
+            if (score > bestScore) {
+                bestScore = score;
+                best = alt;
+            }
+        }
+        // A slower level holds fewer, so on the whole stronger, beats: it must be clearly ahead.
+        if (best != here && bestScore > 1.02 * own) {
+            // The tracker again, held near the better level (at its own octave).
+            double target = best;
+            while (target > found * 1.45) target /= 2.0;
+            while (target < found / 1.45) target *= 2.0;
+            std::vector<double> heldPeriod(df.size(), 0.0), heldTempi, heldFrames;
+            tt.calculateBeatPeriod(df, heldPeriod, heldTempi, target, true);
+            tt.calculateBeats(df, heldPeriod, heldFrames);
+            std::vector<double> held, heldGaps;
+            for (double f : heldFrames) held.push_back(s.Time(f));
+            for (size_t i = 1; i < held.size(); ++i) heldGaps.push_back(held[i] - held[i - 1]);
+            // Kept only if the tracker did hold there (else it wandered to a third tempo).
+            if (held.size() >= 8 && std::fabs(60.0 / Median(heldGaps) / target - 1.0) < 0.04) beats = std::move(held);
+        }
+    }
 
     // The metrical level: the tracker's, brought into the range by factors of two.
     std::vector<double> gaps;
@@ -267,7 +329,7 @@ BeatTrack BeatTracker::Track(const std::vector<float>& mono, int frequency, doub
         on += s.Near(s.low, beats[i]);
         off += s.Near(s.low, 0.5 * (beats[i] + beats[i + 1]));
     }
-    if (off > 1.5 * on && off > 0.5 * meanLow * static_cast<double>(beats.size())) {
+    if (off > 6.0 * on && off > 0.5 * meanLow * static_cast<double>(beats.size())) {
         std::vector<double> moved;
         for (size_t i = 0; i + 1 < beats.size(); ++i) moved.push_back(0.5 * (beats[i] + beats[i + 1]));
         beats = std::move(moved);
@@ -348,6 +410,26 @@ std::vector<std::pair<double, double>> BeatTracker::WarpKeys(const BeatTrack& tr
         }
         double expected = 0.0;
         kept[i] = lineAt(recent, i, k[i], expected) && std::fabs(b[i] - expected) < follow;
+        if (kept[i]) continue;
+        // A run of beats that all leave the line but keep to one of their own is the music
+        // moving (a bar of another length, a break): the course follows them from there.
+        constexpr size_t run = 32;
+        if (i + 1 < run) continue;
+        const size_t from = i + 1 - run;
+        bool allOff = true;
+        for (size_t j = from; j <= i && allOff; ++j) allOff = !kept[j];
+        if (!allOff) continue;
+        for (size_t j = from; j <= i; ++j) kept[j] = true;
+        bool steady = true;
+        for (size_t j = from; j <= i && steady; ++j) {
+            double own = 0.0;
+            steady = lineAt(from, i + 1, k[j], own) && std::fabs(b[j] - own) < follow;
+        }
+        if (steady) {
+            recent = from;
+        } else {
+            for (size_t j = from; j <= i; ++j) kept[j] = false;
+        }
     }
     // The course of the beat: a line through the kept beats within eight numbers of each one.
     std::vector<double> course(b.size(), std::numeric_limits<double>::quiet_NaN());

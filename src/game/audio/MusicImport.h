@@ -24,8 +24,9 @@ public:
     static constexpr int firstSaveID = 1000;       // imports' save ids lie above the built-in ones
     static constexpr int saveIDRange = 900000;
     static constexpr double wholeTolerance = 0.015;  // bpm: the fit's own precision; closer is whole
-    // Analysis records: a new version analyses every import again (3: the tracked beat grid).
-    static constexpr int version = 3;
+    // Analysis records: a new version analyses every import again (3: the tracked beat grid;
+    // 4: the level a third off the tracker's, off-beat bass, and beats that move in the song).
+    static constexpr int version = 4;
     static constexpr int indexVersion = 2;  // the identity index, apart from the analysis
     // A file is imported once its modification time is this old and it did not change while read.
     static constexpr double settledSeconds = 2.0;
