@@ -13,6 +13,7 @@
 #include "game/core/Load.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/Services.h"
+#include "game/world/EndlessTerrain.h"
 #include "platform/AnalyticsReport.h"
 
 namespace game {
@@ -29,6 +30,8 @@ engine::Application::GameHooks GameSetup::Hooks() {
     };
     hooks.beforeStart = [](const engine::AppOptions& options) {
         engine::Screen::SetAspectLimits(tallestAspect, widestAspect);
+        // Headless runs put background chunks in place on fixed frames; a window never waits.
+        EndlessTerrain::waitForWorkers = options.headless;
         if (int code = Services::Install(options); code != 0) return code;
         if (int code = GameScene::LoadAssets(options); code != 0) return code;
         engine::SceneManager::Register("game", GameScene::Build);

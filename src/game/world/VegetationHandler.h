@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,21 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
         Callback callback;
         ChunkKey key;
         PointsPtr generated;  // what the sampling stored for key; delivery checks it is still there
+    };
+
+    // A sampling fixed on the main thread for a worker: its seed, radius and the neighbours it
+    // reads are those of the moment the chunk asks, so the samples do not depend on when the
+    // worker runs. A neighbour still being sampled is waited for through its result.
+    struct SamplingRequest {
+        ChunkKey key;
+        glm::vec2 regionSize{0.0f};
+        glm::vec2 centre{0.0f};
+        float radius = 0.0f;
+        uint64_t seed = 0;
+        uint64_t token = 0;
+        std::vector<std::pair<ChunkKey, std::shared_future<PointsPtr>>> neighbors;  // by direction
+        std::shared_ptr<std::promise<PointsPtr>> result;  // set by Sample
+        std::shared_future<PointsPtr> points;               // its value
     };
 
     static constexpr int kSamplesBeforeRejection = 10;
@@ -60,6 +76,12 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     void StartMe();
     void Clear();
     void RequestVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback);
+    // The background form of RequestVegetation: Prepare on the main thread, Sample on a worker
+    // (stores the samples as the chunk's unless it went meanwhile), Deliver on the main thread
+    // once the chunk has its collider (waits for the sampling; starts the placement).
+    SamplingRequest PrepareSampling(float scale, glm::vec2 size, glm::vec2 centre);
+    void Sample(const SamplingRequest& request);
+    void DeliverSampled(const SamplingRequest& request, Callback callback);
     // The chunk manager forgets a destroyed chunk's samples.
     void RemoveGeneratedPoints(ChunkKey key);
     bool HasGeneratedPoints(ChunkKey key) const;
@@ -87,6 +109,12 @@ private:
     std::map<ChunkKey, PointsPtr> allGeneratedPoints;
     // Requests in flight per key: a late worker result for a key that was removed or cleared is dropped.
     std::map<ChunkKey, uint64_t> pendingTokens;
+    // Samplings on workers by key (main thread only): the neighbours a later request waits for.
+    struct Sampling {
+        uint64_t token = 0;
+        std::shared_future<PointsPtr> points;
+    };
+    std::map<ChunkKey, Sampling> sampling;
     mutable std::mutex pointsLock;
     std::deque<VegetationThreadInfo> vegetationThreadInfoQueue;  // under queueLock
     std::mutex queueLock;
