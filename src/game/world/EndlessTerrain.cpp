@@ -141,7 +141,8 @@ void EndlessTerrain::Update() {
     slicesApplied = 0;
     if (!pending.empty() && pending.front().due <= engine::Time::frameCount && ApplySlice(waitForWorkers))
         slicesApplied = 1;
-    if (!demolition.empty()) RemovePlants(kPlantsRemovedPerFrame);
+    const bool placing = VegetationHandler::instance && VegetationHandler::instance->Placing();
+    if (!demolition.empty() && slicesApplied == 0 && !placing) RemovePlants(kPlantsRemovedPerFrame);
 }
 
 void EndlessTerrain::FinishPending() {

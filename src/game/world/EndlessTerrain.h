@@ -72,8 +72,9 @@ class EndlessTerrain : public engine::ComponentT<EndlessTerrain> {
 
     static constexpr int kApplyDelayFrames = 2;
     static constexpr int kSlicesPerChunk = 2;
-    // Plants a destroyed chunk loses per frame; its terrain goes at once.
-    static constexpr int kPlantsRemovedPerFrame = 64;
+    // Plants a destroyed chunk loses per frame, on frames that neither put a slice in place nor
+    // place plants; its terrain goes at once.
+    static constexpr int kPlantsRemovedPerFrame = 48;
     // A slice whose worker is late waits for it (headless: every run puts chunks in place on
     // the same frames) or, in a window, is tried again next frame.
     static inline bool waitForWorkers = true;

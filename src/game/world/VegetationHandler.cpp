@@ -164,7 +164,7 @@ void VegetationHandler::DeliverSampled(const SamplingRequest& r, Callback callba
     if (auto it = sampling.find(r.key); it != sampling.end() && it->second.token == r.token) sampling.erase(it);
     // A chunk removed (or a run reset) after its sampling finished gets no plants.
     if (!generated || GeneratedPointsOf(r.key) != generated) return;
-    StartRoutine(AdaptToMesh(generated->points, std::move(callback)));
+    StartRoutine(AdaptToMesh(generated->points, std::move(callback), kBackgroundPlantsPerFrame));
 }
 
 void VegetationHandler::PlaceVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback,
@@ -257,7 +257,7 @@ void VegetationHandler::PlaceObject(const engine::GameObject* obj, glm::vec3 pos
     copy->transform()->SetLocalScale(copy->transform()->localScale() * (engine::Random::Value() / 5.0f + 0.85f));
 }
 
-engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Callback callback) {
+engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Callback callback, int plantsPerFrame) {
     engine::Transform* parent = nullptr;
     if (Mess::instance && Mess::instance->allSceneObjects) parent = Mess::instance->allSceneObjects->transform();
     engine::Handle<engine::GameObject> holder = engine::GameObject::Create("Vegetation", parent);
@@ -295,7 +295,7 @@ engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Ca
         if (noRule) engine::Log::Line(kNoTypeMessage);
         if (!plant) continue;
         PlaceObject(plant, hit.point + up * plant->transform()->localPosition().y, holder->transform());
-        if (++placedThisFrame >= kPlantsPerFrame) {
+        if (++placedThisFrame >= plantsPerFrame) {
             placedThisFrame = 0;
             co_await engine::WaitFrame{};
         }

@@ -49,6 +49,9 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     static constexpr int kSamplesBeforeRejection = 10;
     // Plants placed per frame: a chunk's plants are spread over a few frames to keep them smooth.
     static constexpr int kPlantsPerFrame = 96;
+    // The same for a chunk built in the background during a run: each plant's collider joins
+    // the physics world at the next step, so fewer a frame keep every frame light.
+    static constexpr int kBackgroundPlantsPerFrame = 16;
     // Physics steps to wait for a new chunk's collider before giving up on its plants.
     static constexpr int kMaxColliderWaitSteps = 100;
     // Terrain rays start this high above a sample and reach this far down.
@@ -87,6 +90,8 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     bool HasGeneratedPoints(ChunkKey key) const;
     PointsPtr GeneratedPointsOf(ChunkKey key) const;
     size_t GeneratedChunkCount() const;
+    // Whether some chunk's plants are still being placed.
+    bool Placing() const { return !pendingHolders.empty(); }
     // Waits for every worker thread (tests, shutdown).
     void JoinWorkers();
 
@@ -101,7 +106,7 @@ private:
     // the main thread so that the worker reads no state the main thread writes.
     void PlaceVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback, float radius,
                          uint64_t seed, uint64_t token, bool threaded);
-    engine::Routine AdaptToMesh(std::vector<glm::vec3> points, Callback callback);
+    engine::Routine AdaptToMesh(std::vector<glm::vec3> points, Callback callback, int plantsPerFrame = kPlantsPerFrame);
     void PlaceObject(const engine::GameObject* obj, glm::vec3 pos, engine::Transform* parent);
     void ReapFinishedWorkers();
 
