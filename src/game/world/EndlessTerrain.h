@@ -139,6 +139,10 @@ class EndlessTerrain : public engine::ComponentT<EndlessTerrain> {
     int slicesLastFrame() const { return slicesApplied; }
     // Every background chunk put in place and every destroyed plant removed at once.
     void FinishPending();
+    // The next slice of the oldest background chunk, waiting for its worker (benchmarks).
+    void FinishPendingSlice() {
+        if (!pending.empty()) ApplySlice(true);
+    }
 
 private:
     // Visits s + k·u while length / |u| ≥ k + 1; calls visit(key) for each point's key.
