@@ -134,3 +134,41 @@ BENCHMARK(BM_RaycastTerrain)->Arg(1)->Arg(0)->Unit(benchmark::kNanosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// A chunk's plants joining the world: 32 small static boxes added and one step, beside a
+// terrain chunk and a few thousand resting plants (arg: plants already there).
+void BM_PlantCollidersJoin(benchmark::State& state) {
+    Begin();
+    auto* chunk = GameObject::Create("chunk");
+    chunk->AddComponent<MeshCollider>()->SetSharedMesh(Chunk(-30.0f, 30.0f, true));
+    auto* ball = GameObject::Create("ball");
+    ball->AddComponent<SphereCollider>()->SetRadius(0.112f);
+    ball->AddComponent<RigidBody>()->SetUseGravity(false);
+    auto* holder = GameObject::Create("plants");
+    uint32_t seed = 1;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto plant = [&] {
+        auto* go = GameObject::Create("plant", holder->transform());
+        go->isStatic = true;
+        go->transform()->SetPosition({next() * 60.0f - 30.0f, 1.0f, next() * 60.0f - 30.0f});
+        go->AddComponent<BoxCollider>()->SetSize({0.3f, 0.8f, 0.3f});
+        return go;
+    };
+    for (int64_t i = 0; i < state.range(0); ++i) plant();
+    FrameLoop::Frame(Time::fixedDeltaTime);
+    std::vector<GameObject*> added;
+    for (auto _ : state) {
+        for (int i = 0; i < 32; ++i) added.push_back(plant());
+        FrameLoop::Frame(Time::fixedDeltaTime);
+        state.PauseTiming();
+        for (GameObject* go : added) DestroyImmediate(go);
+        added.clear();
+        FrameLoop::Frame(Time::fixedDeltaTime);
+        state.ResumeTiming();
+    }
+    FrameLoop::Reset();
+}
+BENCHMARK(BM_PlantCollidersJoin)->Arg(0)->Arg(3000)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <libnoise/noise.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cmath>
@@ -233,5 +234,48 @@ static void BM_PerlinRows(benchmark::State& state) {
     state.SetLabel(lanes == engine::Noise::Lanes::Scalar ? "scalar" : lanes == engine::Noise::Lanes::Sse2 ? "SSE2" : "AVX2");
 }
 BENCHMARK(BM_PerlinRows)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A chunk built in the background, as the main thread pays for it (its thread CPU time): the
+// request, then its slices once the worker is done, each slice on a frame of its own; beside
+// it the same chunk built at once (BM_WholeChunk's work, with the same clock).
+static void BM_BackgroundChunkMainThread(benchmark::State& state) {
+    Rig rig(size_t(state.range(0)));
+    double requestSeconds = 0.0, slicesSeconds = 0.0, worstSlice = 0.0, atOnceSeconds = 0.0;
+    int k = 0;
+    for (auto _ : state) {
+        const glm::vec2 key(float(k % 64), float(k / 64));
+        game::MapGenerator::alreadyStarted = false;
+        const double t0 = ThreadSeconds();
+        rig.terrain->CheckForChunk(key + glm::vec2(0.0f, 40.0f));
+        const double t1 = ThreadSeconds();
+        game::MapGenerator::alreadyStarted = true;
+        rig.terrain->CheckForChunk(key);
+        const double t2 = ThreadSeconds();
+        game::MapGenerator::WaitForWorkers();
+        for (int slice = 0; slice < game::EndlessTerrain::kSlicesPerChunk; ++slice) {
+            const double s0 = ThreadSeconds();
+            rig.terrain->FinishPendingSlice();
+            const double s1 = ThreadSeconds();
+            slicesSeconds += s1 - s0;
+            worstSlice = std::max(worstSlice, s1 - s0);
+        }
+        atOnceSeconds += t1 - t0;
+        requestSeconds += t2 - t1;
+        if (++k % 64 == 0) {
+            state.PauseTiming();
+            rig.vegetation->Clear();
+            rig.terrain->Clear();
+            engine::FrameLoop::Frame(1.0f / 60.0f);
+            state.ResumeTiming();
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["request_us"] = requestSeconds / n * 1e6;
+    state.counters["slices_us"] = slicesSeconds / n * 1e6;
+    state.counters["worst_slice_us"] = worstSlice * 1e6;
+    state.counters["at_once_us"] = atOnceSeconds / n * 1e6;
+    Label(state);
+}
+BENCHMARK(BM_BackgroundChunkMainThread)->Apply(ForEachWorld);
 
 BENCHMARK_MAIN();

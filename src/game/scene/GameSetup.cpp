@@ -17,6 +17,7 @@
 #include "game/core/Load.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/ServiceSetup.h"
+#include "game/world/EndlessTerrain.h"
 #include "platform/AnalyticsReport.h"
 
 namespace game {
@@ -64,6 +65,8 @@ engine::Application::GameHooks GameSetup::Hooks() {
     hooks.flagsParsed = FlagsParsed;
     hooks.beforeStart = [](const engine::AppOptions& options) {
         engine::Screen::SetAspectLimits(tallestAspect, widestAspect);
+        // Headless runs put background chunks in place on fixed frames; a window never waits.
+        EndlessTerrain::waitForWorkers = options.headless;
         if (int code = ServiceSetup::Install(options); code != 0) return code;
         if (int code = GameScene::LoadAssets(options); code != 0) return code;
         engine::SceneManager::Register("game", GameScene::Build);

@@ -6,6 +6,7 @@
 #include "engine/core/Perf.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/Camera.h"
@@ -116,14 +117,115 @@ void EndlessTerrain::InitializeTerrain(bool fullFoV) {
     rayLength = usualRayLength * (useFullFoV ? 1.0f : usualPart);
 }
 
-void EndlessTerrain::StartGenerating() { UpdateChunks(StartRayCount(), true); }
+void EndlessTerrain::StartGenerating() {
+    // The first view is built whole at once; later chunks are built in the background.
+    generating = true;
+    UpdateChunks(StartRayCount(), true);
+    generating = false;
+    MapGenerator::alreadyStarted = true;
+}
 
 void EndlessTerrain::Clear() {
     snapshot.clear();
     for (const auto& [key, chunk] : terrainChunkDictionary) snapshot.push_back(key);
     for (const ChunkKey& key : snapshot) terrainChunkDictionary[key]->DestroyMe();
     terrainChunkDictionary.clear();
+    pending.clear();  // their workers' results are dropped
+    for (auto& holder : demolition)
+        if (holder) engine::Destroy(holder.Get());
+    demolition.clear();
     useRealPosAndAngle = false;
+}
+
+void EndlessTerrain::Update() {
+    slicesApplied = 0;
+    if (!pending.empty() && pending.front().due <= engine::Time::frameCount && ApplySlice(waitForWorkers))
+        slicesApplied = 1;
+    const bool placing = VegetationHandler::instance && VegetationHandler::instance->Placing();
+    if (!demolition.empty() && slicesApplied == 0 && !placing) RemovePlants(kPlantsRemovedPerFrame);
+}
+
+void EndlessTerrain::FinishPending() {
+    while (!pending.empty()) ApplySlice(true);
+    while (!demolition.empty()) RemovePlants(1 << 30);
+}
+
+void EndlessTerrain::CreateInBackground(TerrainChunk& chunk) {
+    PendingChunk p;
+    p.key = chunk.key;
+    p.serial = chunk.serial;
+    p.due = engine::Time::frameCount + kApplyDelayFrames;
+    std::function<void()> sample;
+    if (VegetationHandler::instance) {
+        // Prepared now, as a chunk built at once asks for its plants (the same seed and neighbours).
+        VegetationHandler* handler = VegetationHandler::instance;
+        p.sampling = std::make_shared<VegetationHandler::SamplingRequest>(
+            handler->PrepareSampling(mapGenerator->terrainData.uniformScale, chunk.size, chunk.position));
+        sample = [handler, request = p.sampling] { handler->Sample(*request); };
+    }
+    p.terrain = mapGenerator->BuildInBackground(chunk.position, std::move(sample));
+    pending.push_back(std::move(p));
+}
+
+bool EndlessTerrain::ApplySlice(bool wait) {
+    static const int sliceMark = engine::Perf::Counter("chunk slice");
+    PendingChunk& p = pending.front();
+    auto ready = [wait](const auto& future) {
+        if (wait) future.wait();
+        return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    auto it = terrainChunkDictionary.find(p.key);
+    if (it == terrainChunkDictionary.end() || it->second->serial != p.serial) {
+        pending.pop_front();  // destroyed before it was put in place
+        return false;
+    }
+    TerrainChunk& chunk = *it->second;
+    if (p.slice == 0) {
+        if (!ready(p.terrain)) return false;
+        engine::Perf::Scope scope(sliceMark);
+        MapGenerator::ChunkData& data = *p.terrain.get();
+        std::shared_ptr<engine::Mesh> mesh = data.meshData->CreateMesh(data.colliderShape);
+        if (chunk.meshCollider) chunk.meshCollider->SetSharedMesh(data.colliderShape);
+        if (chunk.meshFilter) chunk.meshFilter->sharedMesh = mesh;
+        if (chunk.meshObject) chunk.meshObject->SetActive(true);
+        p.slice = p.sampling ? 1 : kSlicesPerChunk;
+    } else {
+        if (!ready(p.sampling->points)) return false;
+        engine::Perf::Scope scope(sliceMark);
+        if (VegetationHandler::instance && instance) {
+            engine::Handle<EndlessTerrain> owner(instance);
+            ChunkKey k = chunk.key;
+            uint64_t serial = chunk.serial;
+            VegetationHandler::instance->DeliverSampled(*p.sampling, [owner, k, serial](engine::GameObject* holder) {
+                if (EndlessTerrain* terrain = owner.Get()) terrain->OnChunkVegetation(k, serial, holder);
+                else engine::Destroy(holder);
+            });
+        }
+        p.slice = kSlicesPerChunk;
+    }
+    if (p.slice >= kSlicesPerChunk) pending.pop_front();
+    return true;
+}
+
+void EndlessTerrain::RemovePlants(int count) {
+    while (count > 0 && !demolition.empty()) {
+        engine::GameObject* holder = demolition.front().Get();
+        if (!holder) {
+            demolition.pop_front();
+            continue;
+        }
+        // Plants destroyed this frame leave their holder at its end: take from the back.
+        removing.clear();
+        const auto& children = holder->transform()->Children();
+        for (auto c = children.rbegin(); c != children.rend() && static_cast<int>(removing.size()) < count; ++c)
+            if (!(*c)->gameObject()->IsDestroying()) removing.push_back((*c)->gameObject());
+        for (engine::GameObject* plant : removing) engine::Destroy(plant);
+        count -= static_cast<int>(removing.size());
+        if (count > 0) {  // nothing left under it
+            engine::Destroy(holder);
+            demolition.pop_front();
+        }
+    }
 }
 
 void EndlessTerrain::OnDestroy() {
@@ -146,14 +248,16 @@ void EndlessTerrain::CheckForChunk(glm::vec2 key) {
     TerrainChunk* raw = chunk.get();
     terrainChunkDictionary.emplace(k, std::move(chunk));
     foundMissingChunk = true;
-    raw->Build(key, chunkSize, parent, mapGenerator ? mapGenerator->textureData.terrainMaterial : nullptr);
+    const bool inBackground = mapGenerator && !generating && MapGenerator::alreadyStarted;
+    raw->Build(key, chunkSize, parent, mapGenerator ? mapGenerator->textureData.terrainMaterial : nullptr, inBackground);
+    if (inBackground) CreateInBackground(*raw);
 }
 
 void EndlessTerrain::DestroyChunk(glm::vec2 chunkKey) {
     ChunkKey k = ChunkKey::From(chunkKey);
     auto it = terrainChunkDictionary.find(k);
     if (it == terrainChunkDictionary.end()) return;
-    it->second->DestroyMe();
+    it->second->DestroyMe(&demolition);
     terrainChunkDictionary.erase(it);
     if (VegetationHandler::instance) VegetationHandler::instance->RemoveGeneratedPoints(k);
 }
@@ -161,7 +265,7 @@ void EndlessTerrain::DestroyChunk(glm::vec2 chunkKey) {
 void EndlessTerrain::OnChunkVegetation(ChunkKey key, uint64_t serial, engine::GameObject* holder) {
     auto it = terrainChunkDictionary.find(key);
     if (it == terrainChunkDictionary.end() || it->second->serial != serial) {
-        engine::Destroy(holder);  // its chunk went while the plants were placed
+        demolition.emplace_back(holder);  // its chunk went while the plants were placed
         return;
     }
     it->second->OnVegetationPlaced(holder);
@@ -314,11 +418,12 @@ void EndlessTerrain::Reflect(engine::Reflector& r) {
 // Chunks
 
 void EndlessTerrain::TerrainChunk::Build(glm::vec2 coord, int chunkSize, engine::Transform* parent,
-                                         std::shared_ptr<engine::Material> material) {
+                                         std::shared_ptr<engine::Material> material, bool inBackground) {
     size = glm::vec2(static_cast<float>(chunkSize));
     position = coord * static_cast<float>(chunkSize);
     engine::GameObject* go = engine::GameObject::Create("Terrain chunk");
     go->isStatic = true;
+    if (inBackground) go->SetActive(false);  // until its mesh is in place
     meshObject = go;
     meshRenderer = go->AddComponent<engine::MeshRenderer>();
     meshFilter = go->AddComponent<engine::MeshFilter>();
@@ -328,6 +433,7 @@ void EndlessTerrain::TerrainChunk::Build(glm::vec2 coord, int chunkSize, engine:
     go->transform()->SetPosition(glm::vec3(position.x, 0.0f, position.y) * scale);
     go->transform()->SetParent(parent, true);
     go->transform()->SetLocalScale(glm::vec3(scale));
+    if (inBackground) return;
     if (mapGenerator) mapGenerator->RequestMapData(position, [this](MapData& m) { OnMapDataReceived(m); });
 }
 
@@ -358,12 +464,13 @@ void EndlessTerrain::TerrainChunk::OnVegetationPlaced(engine::GameObject* holder
     vegetationHolder = holder;
 }
 
-void EndlessTerrain::TerrainChunk::DestroyMe() {
+void EndlessTerrain::TerrainChunk::DestroyMe(std::deque<engine::Handle<engine::GameObject>>* plantsLeft) {
     if (meshObject) {
         meshObject->SetActive(false);
         engine::Destroy(meshObject.Get());
     }
-    if (vegetationHolder) engine::Destroy(vegetationHolder.Get());
+    if (vegetationHolder && plantsLeft) plantsLeft->push_back(vegetationHolder);
+    else if (vegetationHolder) engine::Destroy(vegetationHolder.Get());
     meshObject.Reset();
     vegetationHolder.Reset();
 }

@@ -5,6 +5,7 @@
 // Sections: geometry helpers (pure), tracing (UpdateChunks), chunks (TerrainChunk).
 #pragma once
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "game/world/ChunkKey.h"
+#include "game/world/MapGenerator.h"
+#include "game/world/VegetationHandler.h"
 
 namespace engine {
 class Material;
@@ -24,9 +27,6 @@ class Reflector;
 
 namespace game {
 
-struct MapData;
-class MeshData;
-class MapGenerator;
 
 class EndlessTerrain : public engine::ComponentT<EndlessTerrain> {
     BEATROLL_COMPONENT(EndlessTerrain)
@@ -37,11 +37,15 @@ class EndlessTerrain : public engine::ComponentT<EndlessTerrain> {
     public:
         // The constructor's work: called once the chunk is in the dictionary, so that
         // everything it requests (served at once) can already find it.
-        void Build(glm::vec2 coord, int size, engine::Transform* parent, std::shared_ptr<engine::Material> material);
+        // With inBackground the object waits, inactive, for its mesh from a worker.
+        void Build(glm::vec2 coord, int size, engine::Transform* parent, std::shared_ptr<engine::Material> material,
+                   bool inBackground = false);
         void OnMapDataReceived(MapData& mapData);
         void OnMeshDataReceived(MeshData& meshData);
         void OnVegetationPlaced(engine::GameObject* holder);
-        void DestroyMe();
+        // Removes the terrain; the plants' holder goes to `plantsLeft` when given (removed a
+        // few a frame), otherwise it is destroyed at once.
+        void DestroyMe(std::deque<engine::Handle<engine::GameObject>>* plantsLeft = nullptr);
 
         engine::Handle<engine::GameObject> meshObject;
         engine::Handle<engine::GameObject> vegetationHolder;
@@ -53,6 +57,27 @@ class EndlessTerrain : public engine::ComponentT<EndlessTerrain> {
         ChunkKey key;
         uint64_t serial = 0;  // tells a late vegetation delivery whether this chunk is still the one
     };
+
+    // A chunk asked for once generation has started: a worker builds its mesh and samples its
+    // plants, and the main thread puts it in place one slice a frame (the terrain, then the
+    // plants' placement), the first slice kApplyDelayFrames frames after the request.
+    struct PendingChunk {
+        ChunkKey key;
+        uint64_t serial = 0;
+        int due = 0;    // frame of the first slice
+        int slice = 0;  // slices done
+        MapGenerator::ChunkResult terrain;
+        std::shared_ptr<VegetationHandler::SamplingRequest> sampling;  // null without plants
+    };
+
+    static constexpr int kApplyDelayFrames = 2;
+    static constexpr int kSlicesPerChunk = 2;
+    // Plants a destroyed chunk loses per frame, on frames that neither put a slice in place nor
+    // place plants; its terrain goes at once.
+    static constexpr int kPlantsRemovedPerFrame = 48;
+    // A slice whose worker is late waits for it (headless: every run puts chunks in place on
+    // the same frames) or, in a window, is tried again next frame.
+    static inline bool waitForWorkers = true;
 
     static inline EndlessTerrain* instance = nullptr;
     static inline MapGenerator* mapGenerator = nullptr;
@@ -79,6 +104,8 @@ class EndlessTerrain : public engine::ComponentT<EndlessTerrain> {
         : engine::ComponentT<EndlessTerrain>(other), viewer(other.viewer), usualPart(other.usualPart) {}
 
     void OnDestroy() override;
+    // Puts the next slice of a background chunk in place and removes a few destroyed plants.
+    void Update() override;
     void Reflect(engine::Reflector& r) override;
 
     void StartMe();
@@ -107,18 +134,38 @@ class EndlessTerrain : public engine::ComponentT<EndlessTerrain> {
     // Rays StartGenerating traces: enough that neighbouring rays are less than a chunk apart.
     int StartRayCount() const;
 
+    size_t PendingChunkCount() const { return pending.size(); }
+    size_t HoldersBeingRemoved() const { return demolition.size(); }
+    int slicesLastFrame() const { return slicesApplied; }
+    // Every background chunk put in place and every destroyed plant removed at once.
+    void FinishPending();
+    // The next slice of the oldest background chunk, waiting for its worker (benchmarks).
+    void FinishPendingSlice() {
+        if (!pending.empty()) ApplySlice(true);
+    }
+
 private:
     // Visits s + k·u while length / |u| ≥ k + 1; calls visit(key) for each point's key.
     template <class Visit>
     int March(glm::vec2 start, glm::vec2 u, float length, Visit&& visit);
     void Check(glm::vec2 key, bool immediately);
     void OnChunkVegetation(ChunkKey key, uint64_t serial, engine::GameObject* holder);
+    void CreateInBackground(TerrainChunk& chunk);
+    // The next slice of the front pending chunk; false when its worker is not done (window).
+    bool ApplySlice(bool wait);
+    void RemovePlants(int count);
 
     glm::vec2 lastKey{0.0f};
     std::vector<glm::vec2> rayEnd;  // per fan ray, kept between traces
     std::vector<ChunkKey> keep;
     std::vector<ChunkKey> snapshot;
     uint64_t nextSerial = 1;
+    bool generating = false;  // inside StartGenerating: chunks are built at once
+    std::deque<PendingChunk> pending;
+    // Holders of destroyed chunks whose plants are still being removed, oldest first.
+    std::deque<engine::Handle<engine::GameObject>> demolition;
+    std::vector<engine::GameObject*> removing;  // this frame's plants
+    int slicesApplied = 0;
 };
 
 }  // namespace game

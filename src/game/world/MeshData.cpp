@@ -87,7 +87,9 @@ std::shared_ptr<engine::TriangleMesh> MeshData::CreateColliderShape() const {
     return engine::TriangleMesh::FromHeightGrid(vpl, vpl, 1.0f, gridHeights, glm::vec3(-d, 0.0f, d));
 }
 
-std::shared_ptr<engine::Mesh> MeshData::CreateMesh() const {
+std::shared_ptr<engine::Mesh> MeshData::CreateMesh() const { return CreateMesh(flat ? nullptr : CreateColliderShape()); }
+
+std::shared_ptr<engine::Mesh> MeshData::CreateMesh(std::shared_ptr<engine::TriangleMesh> colliderShape) const {
     auto mesh = engine::Mesh::Create("Terrain chunk");
     if (flat) {
         mesh->SetVertices(vertexList);
@@ -97,7 +99,7 @@ std::shared_ptr<engine::Mesh> MeshData::CreateMesh() const {
     } else {
         // The grid shape carries the positions and the triangulation; declaring it lets the
         // collider build a heightfield instead of a triangle tree.
-        mesh->SetTriangleMesh(CreateColliderShape());
+        mesh->SetTriangleMesh(colliderShape ? std::move(colliderShape) : CreateColliderShape());
         mesh->SetUVs(uvList);
         mesh->SetNormals(normalList);
     }

@@ -29,6 +29,8 @@ public:
     // A new engine mesh from the buffers (main thread). The mesh's triangles are declared
     // as a height grid unless flat shaded.
     std::shared_ptr<engine::Mesh> CreateMesh() const;
+    // The same over a physics shape built before (CreateColliderShape, on a worker).
+    std::shared_ptr<engine::Mesh> CreateMesh(std::shared_ptr<engine::TriangleMesh> colliderShape) const;
     // The physics shape of the surface: always the height grid, also for flat shading.
     std::shared_ptr<engine::TriangleMesh> CreateColliderShape() const;
 

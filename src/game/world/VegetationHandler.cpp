@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
 #include "game/core/Mess.h"
+#include "game/world/MapGenerator.h"
 
 namespace game {
 
@@ -33,6 +34,7 @@ void VegetationHandler::StartMe() {
         allGeneratedPoints.clear();
         pendingTokens.clear();
     }
+    sampling.clear();
     std::lock_guard<std::mutex> lock(queueLock);
     vegetationThreadInfoQueue.clear();
 }
@@ -45,6 +47,7 @@ void VegetationHandler::Clear() {
 }
 
 void VegetationHandler::JoinWorkers() {
+    MapGenerator::WaitForWorkers();  // background samplings write into this handler
     for (Worker& w : workers)
         if (w.thread.joinable()) w.thread.join();
     workers.clear();
@@ -66,6 +69,7 @@ void VegetationHandler::RemoveGeneratedPoints(ChunkKey key) {
     std::lock_guard<std::mutex> lock(pointsLock);
     allGeneratedPoints.erase(key);
     pendingTokens.erase(key);
+    sampling.erase(key);
 }
 
 bool VegetationHandler::HasGeneratedPoints(ChunkKey key) const {
@@ -105,6 +109,62 @@ void VegetationHandler::RequestVegetation(float scale, glm::vec2 size, glm::vec2
         done->store(true);
     });
     workers.push_back(Worker{std::move(t), std::move(done)});
+}
+
+VegetationHandler::SamplingRequest VegetationHandler::PrepareSampling(float scale, glm::vec2 size, glm::vec2 centre) {
+    SamplingRequest r;
+    r.seed = engine::Random::NextSeed();
+    r.radius = vegetationData.radius;
+    r.key = ChunkKey{static_cast<int>(std::nearbyint(centre.x / size.x)), static_cast<int>(std::nearbyint(centre.y / size.y))};
+    r.regionSize = size * scale;
+    r.centre = centre * scale;
+    r.token = nextToken++;
+    r.result = std::make_shared<std::promise<PointsPtr>>();
+    r.points = r.result->get_future().share();
+    std::lock_guard<std::mutex> lock(pointsLock);
+    pendingTokens[r.key] = r.token;
+    for (int nx = r.key.x - 1; nx <= r.key.x + 1; ++nx)
+        for (int ny = r.key.y - 1; ny <= r.key.y + 1; ++ny) {
+            const ChunkKey n{nx, ny};
+            if (n == r.key) continue;
+            // A neighbour on a worker is taken from its result; the others are done already.
+            if (auto it = sampling.find(n); it != sampling.end()) {
+                r.neighbors.emplace_back(n - r.key, it->second.points);
+            } else if (auto done = allGeneratedPoints.find(n); done != allGeneratedPoints.end()) {
+                std::promise<PointsPtr> ready;
+                ready.set_value(done->second);
+                r.neighbors.emplace_back(n - r.key, ready.get_future().share());
+            }
+        }
+    sampling[r.key] = Sampling{r.token, r.points};
+    return r;
+}
+
+void VegetationHandler::Sample(const SamplingRequest& r) {
+    PoissonDiscSampling::NeighborGrids neighborGrids;
+    for (const auto& [direction, points] : r.neighbors)
+        if (PointsPtr p = points.get()) neighborGrids[direction] = std::move(p);
+    auto generated = std::make_shared<const PoissonDiscSampling::GeneratedPoints>(PoissonDiscSampling::GeneratePoints(
+        neighborGrids, r.radius, r.regionSize, r.centre, r.seed, kSamplesBeforeRejection));
+    {
+        std::lock_guard<std::mutex> lock(pointsLock);
+        auto pending = pendingTokens.find(r.key);
+        // The chunk went (or the run was reset) while it was sampled: nothing is stored.
+        if (pending != pendingTokens.end() && pending->second == r.token) {
+            pendingTokens.erase(pending);
+            allGeneratedPoints[r.key] = generated;
+        }
+    }
+    // Later neighbours asked while this chunk was live: they see its samples whatever happened since.
+    r.result->set_value(std::move(generated));
+}
+
+void VegetationHandler::DeliverSampled(const SamplingRequest& r, Callback callback) {
+    const PointsPtr& generated = r.points.get();
+    if (auto it = sampling.find(r.key); it != sampling.end() && it->second.token == r.token) sampling.erase(it);
+    // A chunk removed (or a run reset) after its sampling finished gets no plants.
+    if (!generated || GeneratedPointsOf(r.key) != generated) return;
+    StartRoutine(AdaptToMesh(generated->points, std::move(callback), kBackgroundPlantsPerFrame));
 }
 
 void VegetationHandler::PlaceVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback,
@@ -197,7 +257,7 @@ void VegetationHandler::PlaceObject(const engine::GameObject* obj, glm::vec3 pos
     copy->transform()->SetLocalScale(copy->transform()->localScale() * (engine::Random::Value() / 5.0f + 0.85f));
 }
 
-engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Callback callback) {
+engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Callback callback, int plantsPerFrame) {
     engine::Transform* parent = nullptr;
     if (Mess::instance && Mess::instance->allSceneObjects) parent = Mess::instance->allSceneObjects->transform();
     engine::Handle<engine::GameObject> holder = engine::GameObject::Create("Vegetation", parent);
@@ -235,7 +295,7 @@ engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Ca
         if (noRule) engine::Log::Line(kNoTypeMessage);
         if (!plant) continue;
         PlaceObject(plant, hit.point + up * plant->transform()->localPosition().y, holder->transform());
-        if (++placedThisFrame >= kPlantsPerFrame) {
+        if (++placedThisFrame >= plantsPerFrame) {
             placedThisFrame = 0;
             co_await engine::WaitFrame{};
         }

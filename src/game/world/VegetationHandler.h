@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,9 +31,27 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
         PointsPtr generated;  // what the sampling stored for key; delivery checks it is still there
     };
 
+    // A sampling fixed on the main thread for a worker: its seed, radius and the neighbours it
+    // reads are those of the moment the chunk asks, so the samples do not depend on when the
+    // worker runs. A neighbour still being sampled is waited for through its result.
+    struct SamplingRequest {
+        ChunkKey key;
+        glm::vec2 regionSize{0.0f};
+        glm::vec2 centre{0.0f};
+        float radius = 0.0f;
+        uint64_t seed = 0;
+        uint64_t token = 0;
+        std::vector<std::pair<ChunkKey, std::shared_future<PointsPtr>>> neighbors;  // by direction
+        std::shared_ptr<std::promise<PointsPtr>> result;  // set by Sample
+        std::shared_future<PointsPtr> points;               // its value
+    };
+
     static constexpr int kSamplesBeforeRejection = 10;
     // Plants placed per frame: a chunk's plants are spread over a few frames to keep them smooth.
     static constexpr int kPlantsPerFrame = 96;
+    // The same for a chunk built in the background during a run: each plant's collider joins
+    // the physics world at the next step, so fewer a frame keep every frame light.
+    static constexpr int kBackgroundPlantsPerFrame = 16;
     // Physics steps to wait for a new chunk's collider before giving up on its plants.
     static constexpr int kMaxColliderWaitSteps = 100;
     // Terrain rays start this high above a sample and reach this far down.
@@ -60,11 +79,19 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     void StartMe();
     void Clear();
     void RequestVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback);
+    // The background form of RequestVegetation: Prepare on the main thread, Sample on a worker
+    // (stores the samples as the chunk's unless it went meanwhile), Deliver on the main thread
+    // once the chunk has its collider (waits for the sampling; starts the placement).
+    SamplingRequest PrepareSampling(float scale, glm::vec2 size, glm::vec2 centre);
+    void Sample(const SamplingRequest& request);
+    void DeliverSampled(const SamplingRequest& request, Callback callback);
     // The chunk manager forgets a destroyed chunk's samples.
     void RemoveGeneratedPoints(ChunkKey key);
     bool HasGeneratedPoints(ChunkKey key) const;
     PointsPtr GeneratedPointsOf(ChunkKey key) const;
     size_t GeneratedChunkCount() const;
+    // Whether some chunk's plants are still being placed.
+    bool Placing() const { return !pendingHolders.empty(); }
     // Waits for every worker thread (tests, shutdown).
     void JoinWorkers();
 
@@ -79,7 +106,7 @@ private:
     // the main thread so that the worker reads no state the main thread writes.
     void PlaceVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback, float radius,
                          uint64_t seed, uint64_t token, bool threaded);
-    engine::Routine AdaptToMesh(std::vector<glm::vec3> points, Callback callback);
+    engine::Routine AdaptToMesh(std::vector<glm::vec3> points, Callback callback, int plantsPerFrame = kPlantsPerFrame);
     void PlaceObject(const engine::GameObject* obj, glm::vec3 pos, engine::Transform* parent);
     void ReapFinishedWorkers();
 
@@ -87,6 +114,12 @@ private:
     std::map<ChunkKey, PointsPtr> allGeneratedPoints;
     // Requests in flight per key: a late worker result for a key that was removed or cleared is dropped.
     std::map<ChunkKey, uint64_t> pendingTokens;
+    // Samplings on workers by key (main thread only): the neighbours a later request waits for.
+    struct Sampling {
+        uint64_t token = 0;
+        std::shared_future<PointsPtr> points;
+    };
+    std::map<ChunkKey, Sampling> sampling;
     mutable std::mutex pointsLock;
     std::deque<VegetationThreadInfo> vegetationThreadInfoQueue;  // under queueLock
     std::mutex queueLock;
