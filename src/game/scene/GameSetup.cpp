@@ -82,7 +82,10 @@ engine::Application::GameHooks GameSetup::Hooks() {
         }
         return over;
     };
-    hooks.beforeQuit = [] { Services::Shutdown(); };
+    hooks.beforeQuit = [] {
+        GameScene::StopSongs();
+        Services::Shutdown();
+    };
     hooks.firstScene = Load::loaderSceneName;
     hooks.startsScript = true;
     // A scene chosen on the command line starts at once, and so does its script.
