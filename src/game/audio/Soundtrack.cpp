@@ -362,6 +362,12 @@ float Soundtrack::Progress() const {
     return std::min(0.99f, static_cast<float>(static_cast<double>(sum) / static_cast<double>(workTotal)));
 }
 
+int Soundtrack::InMemory() const {
+    int n = 0;
+    for (size_t i : pending) n += jobs[i].done->load() && jobs[i].memory ? 1 : 0;
+    return n;
+}
+
 bool Soundtrack::ImportsDone() const {
     return std::all_of(importJobs.begin(), importJobs.end(), [this](size_t i) { return jobs[i].done->load(); });
 }

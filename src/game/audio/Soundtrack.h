@@ -84,6 +84,8 @@ public:
     float JobProgress(size_t job) const;
     void WaitJob(size_t job) const;
     std::shared_ptr<engine::AudioClip> JobClip(size_t job);
+    // Songs and effects made this launch that play from memory (the cache could not be written).
+    int InMemory() const;
     // Stops the work: the renderings under way end within a block, the rest is not started.
     void Cancel();
 

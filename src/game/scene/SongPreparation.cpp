@@ -50,6 +50,8 @@ void SongPreparation::Take(size_t k) {
         SongReadiness::Set(l.song, clip != nullptr, 0.0f, !clip);
     }
     if (apply) apply(l, clip);
+    if (++handedOver == later.size())
+        engine::Log::Info("soundtrack: everything made after {} frames, {} in memory", frame, soundtrack->InMemory());
 }
 
 void SongPreparation::OnDestroy() { SongReadiness::Reset(); }

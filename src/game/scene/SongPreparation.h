@@ -38,7 +38,8 @@ private:
     void Take(size_t k);
     std::vector<int> dueFrames;  // headless: the frame each of `later` is handed over on
     int frame = 0;
-    size_t taken = 0;  // later[0 … taken) are handed over
+    size_t taken = 0;  // headless: later[0 … taken) are handed over
+    size_t handedOver = 0;
 };
 
 }  // namespace game
