@@ -626,6 +626,15 @@ void MusicSelection::Clear() {
 void MusicSelection::Reflect(engine::Reflector& r) {
     ItemMenu::Reflect(r);
     r.Ref("songFields", songFields);
+    // Per entry: whether its song is still being prepared (its ring shown) and the ring's fill.
+    std::vector<bool> rings;
+    std::vector<float> fills;
+    for (const auto& f : songFields) {
+        rings.push_back(f && f->ring && f->ring->activeSelf());
+        fills.push_back(f && f->ringFill ? f->ringFill->fillAmount : 1.0f);
+    }
+    r.Field("ringsShown", rings);
+    r.Field("ringFills", fills);
     r.Field("keyFocus", keyFocus);
     r.Ref("categoryButtons", categoryButtons);
     r.Ref("bfsForStartingGame", bfsForStartingGame);
