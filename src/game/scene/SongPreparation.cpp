@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
+#include "game/core/MusicShop.h"
 #include "game/core/SongReadiness.h"
 
 namespace game {
@@ -66,6 +67,9 @@ void SongPreparation::Reflect(engine::Reflector& r) {
     r.Field("ready", ready);
     r.Field("progress", progress);
     r.Field("allReady", SongReadiness::AllReady());
+    const MusicShop* shop = MusicShop::Current();
+    // Before the song list has started (the first frame) the current song is not known yet.
+    r.Field("currentReady", shop ? SongReadiness::Ready(shop->CurrItem()) : SongReadiness::AllReady());
 }
 
 }  // namespace game
