@@ -162,6 +162,7 @@ bool GameScene::SongsReady() {
 
 void GameScene::StopSongs() {
     if (!Pending()) return;
+    if (SongPreparation* p = SongPreparation::instance) p->soundtrack = nullptr;
     Pending()->Cancel();
     Pending().reset();
 }

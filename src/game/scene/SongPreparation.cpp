@@ -55,7 +55,10 @@ void SongPreparation::Take(size_t k) {
         engine::Log::Info("soundtrack: everything made after {} frames, {} in memory", frame, soundtrack->InMemory());
 }
 
-void SongPreparation::OnDestroy() { SongReadiness::Reset(); }
+void SongPreparation::OnDestroy() {
+    if (instance == this) instance = nullptr;
+    SongReadiness::Reset();
+}
 
 void SongPreparation::Reflect(engine::Reflector& r) {
     std::vector<bool> ready;

@@ -18,6 +18,7 @@ namespace game {
 class SongPreparation : public engine::ComponentT<SongPreparation> {
     BEATROLL_COMPONENT(SongPreparation)
     static constexpr int headlessFrames = 60;
+    static inline SongPreparation* instance = nullptr;
 
     Soundtrack* soundtrack = nullptr;
     std::vector<Soundtrack::Result::Later> later;  // still being made, in the order they are made
@@ -30,6 +31,7 @@ class SongPreparation : public engine::ComponentT<SongPreparation> {
     // Marks the songs still being made as not ready; called as the scene is built, so the
     // scene's first frame sees them so.
     void Prime();
+    void Awake() override { instance = this; }
     void Update() override;
     void OnDestroy() override;
     void Reflect(engine::Reflector& r) override;
