@@ -38,8 +38,9 @@ std::string RenderIdentity(const std::string& soundFont) {
 void PostCacheFailure(int error) { NoticeBoard::Post("Songs cannot be cached: " + engine::DurableFile::Reason(error)); }
 
 // Render workers at most: each holds the clip it makes and its mastering (about 60 MB for a
-// song of three minutes) beside the one shared font, so three keep a first launch under 400 MB.
-constexpr int kMaxWorkers = 3;
+// song of three minutes) beside the one shared font, and the game runs beside them, so two keep
+// a first launch under 400 MB (three reached 425 MB on fifteen cores).
+constexpr int kMaxWorkers = 2;
 
 // Loading the sound font counts as rendering this much audio in the loader's progress.
 constexpr long long kFontWeight = 20ll * engine::MusicRenderer::frequency;

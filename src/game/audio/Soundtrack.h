@@ -51,7 +51,7 @@ public:
     };
 
     // Reads and checks the catalogue and the patterns, then renders what the cache lacks on
-    // worker threads (0: one per usable core, at most 3): the effects, then song `firstSong` of
+    // worker threads (0: one per usable core, at most 2): the effects, then song `firstSong` of
     // the catalogue (-1: none first), the imports, then the rest. Null with `error` (one line
     // naming the file, the record and the field) for bad data.
     static std::unique_ptr<Soundtrack> Begin(const std::string& assetsDir, const std::string& dataDir,
