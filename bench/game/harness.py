@@ -4,8 +4,8 @@
   harness.py BEATROLL OUT.json [--short] [--check] [--keep] [--alignment DEVICE]
 
 Runs (each in a fresh data folder):
-  start      cold (empty cache: the soundtrack renders) and warm (cache kept) start-up to the
-             first interactive frame
+  start      cold (empty cache: the soundtrack renders in the background) and warm (cache kept)
+             start-up to the first interactive frame, and a cold launch until every song is ready
   song       the first shipped song with the autoplay bot, headless; the 120 bpm test click
              track as well, headless and windowed (xvfb)
   endless    a song won in a first launch, then played on endlessly for ten loops, headless
@@ -158,7 +158,13 @@ def start_up(binary, work, short):
         rep, code, wall = play(binary, work, "start-cold", script, work.data("cold", with_cache=False), usage=usage)
         out["cold"] = {"interactiveSeconds": round(rep["interactive"]["seconds"], 3) if rep else None,
                        "processSeconds": round(wall, 3), "peakRssMb": usage.get("peakRssMb"), "exit": code}
-        work.cache = os.path.join(work.root, "data-cold", "cache", "music")
+        # The soundtrack renders in the background: another first launch waits until all of it
+        # is ready, and its cache serves the other runs.
+        usage = {}
+        rep, code, wall = play(binary, work, "start-cold-ready", "until SongPreparation.allReady == true timeout 600\nquit\n",
+                               work.data("cold-ready", with_cache=False), usage=usage)
+        out["coldReady"] = {"processSeconds": round(wall, 3), "peakRssMb": usage.get("peakRssMb"), "exit": code}
+        work.cache = os.path.join(work.root, "data-cold-ready", "cache", "music")
     usage = {}
     rep, code, wall = play(binary, work, "start-warm", script, work.data("warm"), usage=usage)
     out["warm"] = {"interactiveSeconds": round(rep["interactive"]["seconds"], 3) if rep else None,
@@ -690,6 +696,9 @@ def table(result):
         if k in s:
             rows.append(f"start-up {k}: {s[k]['interactiveSeconds']} s to the first interactive frame, "
                         f"{s[k]['processSeconds']} s for the process, peak resident {s[k].get('peakRssMb')} MB")
+    if "coldReady" in s:
+        rows.append(f"start-up cold until every song is ready: {s['coldReady']['processSeconds']} s for the process, "
+                    f"peak resident {s['coldReady'].get('peakRssMb')} MB")
     a = result.get("alignment", {})
     if "medianAbsMs" in a:
         rows.append(f"beat alignment: {a['obstacles']} obstacles, median {a['medianAbsMs']} ms, max {a['maxAbsMs']} ms "
@@ -730,9 +739,14 @@ def targets(result):
     w = result.get("start", {}).get("warm", {}).get("interactiveSeconds")
     if w is not None:
         out["warm start < 1 s"] = {"value": w, "limit": 1, "holds": w < 1}
-    c = result.get("start", {}).get("cold", {}).get("peakRssMb")
-    if c is not None:
+    peaks = [result.get("start", {}).get(k, {}).get("peakRssMb") for k in ("cold", "coldReady")]
+    peaks = [p for p in peaks if p is not None]
+    if peaks:
+        c = max(peaks)
         out["cold start peak resident < 400 MB"] = {"value": c, "limit": 400, "holds": c < 400}
+    p = result.get("start", {}).get("cold", {}).get("processSeconds")
+    if p is not None:
+        out["cold start process <= 3 s"] = {"value": p, "limit": 3, "holds": p <= 3}
     return out
 
 

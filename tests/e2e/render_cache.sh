@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$cache/cache"
 if [ -d "$cache/cache/music" ]; then mkdir -p "$work/cache" && cp -a "$cache/cache/music" "$work/cache/music"; fi
-printf 'frames 1\n' > "$work/warm.script"
+printf 'until SongPreparation.allReady == true timeout 600\n' > "$work/warm.script"
 "$bin" --headless --seed 7 --data-dir "$work" --script "$work/warm.script"
 rm -rf "$cache/cache/music.new"
 cp -a "$work/cache/music" "$cache/cache/music.new"

@@ -50,6 +50,19 @@ TEST(MusicRenderer, HeldFontSameSamplesAndFramesCounted) {
     EXPECT_FALSE(engine::MusicRenderer::HoldSoundFont("/nonexistent/font.sf2"));
 }
 
+// A rendering told to stop gives nothing (a quitting game does not wait for a whole song).
+TEST(MusicRenderer, CancelledRenderingGivesNothing) {
+    std::string error;
+    auto p = game::SongPattern::Parse(tinySong, "tiny.json", error);
+    ASSERT_TRUE(p) << error;
+    std::atomic<bool> cancel{true};
+    std::atomic<long long> frames{0};
+    EXPECT_TRUE(engine::MusicRenderer::Render(p->score, engine::MusicRenderer::DefaultSoundFont(), &frames, &cancel).empty());
+    EXPECT_EQ(frames.load(), 0);
+    cancel = false;
+    EXPECT_FALSE(engine::MusicRenderer::Render(p->score, engine::MusicRenderer::DefaultSoundFont(), nullptr, &cancel).empty());
+}
+
 TEST(MusicRenderer, BadSoundFontGivesNothing) {
     engine::Score s;
     s.tracks.push_back({});

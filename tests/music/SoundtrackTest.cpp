@@ -98,6 +98,95 @@ TEST(Soundtrack, ProgressFollowsTheWorkAndSaysWhatItWaitsFor) {
     std::filesystem::remove_all(data);
 }
 
+// The song list is there before any rendering: every song with its length, the ones still
+// rendering without music, named in the order they are made (the song asked for first, right
+// after the effects); each then gives its clip, of that very length. A launch with everything
+// cached leaves nothing for later.
+TEST(Soundtrack, SongListComesFirstAndEachSongJoinsWhenMade) {
+    auto assets = musictest::FreshDir("later-assets");
+    auto data = musictest::FreshDir("later-data");
+    musictest::Write(assets / "music" / "catalogue.json",
+                     R"({"songs": ["one.json", "two.json", "three.json"], "effects": "fx.json"})");
+    musictest::Write(assets / "music" / "one.json", TinySong("One", 1, "C"));
+    musictest::Write(assets / "music" / "two.json", TinySong("Two", 2, "G"));
+    musictest::Write(assets / "music" / "three.json", TinySong("Three", 3, "Am"));
+    std::string fx = "{";
+    for (const char* name : game::Soundtrack::effectNames)
+        fx += std::string(fx.size() > 1 ? ", " : "") + "\"" + name + R"(": {"bpm": 120, "tail": 0.1, "tracks": [{"name": "k", "program": 0}],
+      "patterns": {"c": {"track": "k", "bars": 1, "chords": "C", "rhythm": "x-------"}}, "sections": [{"name": "a", "bars": 1, "play": ["c"]}]})";
+    musictest::Write(assets / "music" / "fx.json", fx + "}");
+    std::string error;
+    struct Case {
+        int firstSong;
+        std::vector<int> songOrder;  // the songs of `later`, in order
+    };
+    for (const Case& c : {Case{2, {2, 0, 1}}, Case{-1, {0, 1, 2}}, Case{1, {1, 0, 2}}}) {
+        SCOPED_TRACE(c.firstSong);
+        std::filesystem::remove_all(data);
+        auto st = game::Soundtrack::Begin(assets.string(), data.string(), error, 1, c.firstSong);
+        ASSERT_TRUE(st) << error;
+        game::Soundtrack::Result list = st->List();
+        ASSERT_EQ(list.songs.size(), 3u);
+        std::vector<int> songOrder;
+        size_t effectsBefore = 0;
+        for (const auto& l : list.later) {
+            if (l.song >= 0) songOrder.push_back(l.song);
+            else if (songOrder.empty()) ++effectsBefore;
+        }
+        EXPECT_EQ(songOrder, c.songOrder);
+        EXPECT_EQ(effectsBefore, std::size(game::Soundtrack::effectNames));
+        for (const auto& l : list.later) {
+            if (l.song < 0) continue;
+            const game::Song& s = list.songs[static_cast<size_t>(l.song)];
+            EXPECT_FALSE(s.song);
+            st->WaitJob(l.job);
+            EXPECT_TRUE(st->JobDone(l.job));
+            EXPECT_EQ(st->JobProgress(l.job), 1.0f);
+            auto clip = st->JobClip(l.job);
+            ASSERT_TRUE(clip);
+            EXPECT_EQ(clip->length(), static_cast<float>(s.seconds));  // the run's timing does not change with it
+        }
+    }
+    auto cached = game::Soundtrack::Begin(assets.string(), data.string(), error, 1, 0);
+    ASSERT_TRUE(cached) << error;
+    game::Soundtrack::Result all = cached->List();
+    EXPECT_TRUE(all.later.empty());
+    for (const game::Song& s : all.songs) EXPECT_TRUE(s.song) << s.name;
+    EXPECT_EQ(all.effects.size(), std::size(game::Soundtrack::effectNames));
+    std::filesystem::remove_all(assets);
+    std::filesystem::remove_all(data);
+}
+
+// Stopped at once (a quit on the first frame): no song is left half-made in the cache, and the
+// next launch renders them whole.
+TEST(Soundtrack, CancelledWorkLeavesNoFileBehind) {
+    auto assets = musictest::FreshDir("cancel-assets");
+    auto data = musictest::FreshDir("cancel-data");
+    musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "two.json"]})");
+    musictest::Write(assets / "music" / "one.json", TinySong("One", 1, "C"));
+    musictest::Write(assets / "music" / "two.json", TinySong("Two", 2, "G"));
+    std::string error;
+    {
+        auto st = game::Soundtrack::Begin(assets.string(), data.string(), error, 1, 0);
+        ASSERT_TRUE(st) << error;
+        st->Cancel();
+    }
+    for (const auto& f : std::filesystem::directory_iterator(game::Soundtrack::CacheDir(data.string())))
+        if (f.path().extension() == ".ogg") {
+            EXPECT_TRUE(engine::CachedFile::HasRecord(f.path())) << f.path();
+        }
+    platform::MemoryKeyValueStore store;
+    auto again = game::Soundtrack::Load(assets.string(), data.string(), store, error);
+    ASSERT_TRUE(again) << error;
+    ASSERT_EQ(again->songs.size(), 2u);
+    for (const game::Song& s : again->songs) {
+        ASSERT_TRUE(s.song) << s.name;
+        EXPECT_NEAR(s.song->length(), 2.1, 0.01);
+    }
+    std::filesystem::remove_all(assets);
+    std::filesystem::remove_all(data);
+}
+
 TEST(Soundtrack, BadPatternStopsWithItsFileNamed) {
     auto assets = musictest::FreshDir("badassets");
     musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "../x.json"]})");

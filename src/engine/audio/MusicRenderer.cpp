@@ -84,7 +84,7 @@ long long MusicRenderer::LengthFrames(const Score& score) {
 }
 
 std::vector<float> MusicRenderer::Render(const Score& score, const std::string& soundFont,
-                                         std::atomic<long long>* framesDone) {
+                                         std::atomic<long long>* framesDone, const std::atomic<bool>* cancel) {
     QuietFluid();
     if (score.tracks.size() > static_cast<size_t>(maxTracks) || score.bpm <= 0.0) {
         Log::Error("music: a score with {} tracks at {} bpm cannot be rendered", score.tracks.size(), score.bpm);
@@ -126,6 +126,7 @@ std::vector<float> MusicRenderer::Render(const Score& score, const std::string& 
     long long pos = 0;
     size_t next = 0;
     while (pos < total) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return {};
         while (next < events.size() && events[next].frame <= pos) {
             const Event& e = events[next++];
             if (e.order == 1) fluid_synth_noteon(s.synth, e.channel, e.key, e.velocity);

@@ -51,9 +51,11 @@ public:
 
     // Interleaved stereo at `frequency`; empty (and one log line) when the sound font cannot
     // be loaded or the score has more tracks than channels. Safe to call from several threads.
-    // `framesDone`, when given, grows by each block of frames as it is rendered.
+    // `framesDone`, when given, grows by each block of frames as it is rendered; `cancel`, when
+    // set, stops the rendering within a block and gives an empty result.
     static std::vector<float> Render(const Score& score, const std::string& soundFont,
-                                     std::atomic<long long>* framesDone = nullptr);
+                                     std::atomic<long long>* framesDone = nullptr,
+                                     const std::atomic<bool>* cancel = nullptr);
     // Loads the sound font and keeps it until the last copy is dropped; null (and one log
     // line) when it cannot be loaded. Renderings work without it, loading the font each time.
     static std::shared_ptr<FontHold> HoldSoundFont(const std::string& soundFont);

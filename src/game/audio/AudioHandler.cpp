@@ -41,7 +41,7 @@ void AudioHandler::OnSongChanged(const Song& song) {
     if (auto* music = musicSource.Get()) music->SetClip(song.song);
     const float spb = 1.0f / beat;
     delay = song.beatOffset * spb;
-    songDuration = (song.song ? song.song->length() : 0.0f) + delay;
+    songDuration = (song.song ? song.song->length() : static_cast<float>(song.seconds)) + delay;
     beatsPerSong = WholeBeats(songDuration / spb, everySecond);
     beatsPerWait = WholeBeats(maximumTimePerPause / spb, everySecond);
     pauseTime = spb * static_cast<float>(beatsPerWait);

@@ -22,6 +22,7 @@ struct Song {
     float beatOffset = 0.0f;  // the beat grid's position relative to the clip's start, in beats
     PossibleTypes category = PossibleTypes::Pop;
     int saveID = 0;  // stable identity in saved progress
+    double seconds = 0.0;  // the music's length while its clip is still being made
 };
 
 // The song list of the game, read from a JSON file. Bad records stop the start: Error()

@@ -38,8 +38,9 @@ std::string RenderIdentity(const std::string& soundFont) {
 void PostCacheFailure(int error) { NoticeBoard::Post("Songs cannot be cached: " + engine::DurableFile::Reason(error)); }
 
 // Render workers at most: each holds the clip it makes and its mastering (about 60 MB for a
-// song of three minutes) beside the one shared font, so three keep a first launch under 400 MB.
-constexpr int kMaxWorkers = 3;
+// song of three minutes) beside the one shared font, and the game runs beside them, so two keep
+// a first launch under 400 MB (three reached 425 MB on fifteen cores).
+constexpr int kMaxWorkers = 2;
 
 // Loading the sound font counts as rendering this much audio in the loader's progress.
 constexpr long long kFontWeight = 20ll * engine::MusicRenderer::frequency;
@@ -62,7 +63,7 @@ bool Soundtrack::ReadTruthTag(const std::string& tag, double& bpm, double& first
 }
 
 std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, const std::string& dataDir,
-                                              std::string& error, int threads) {
+                                              std::string& error, int threads, int firstSong) {
     std::unique_ptr<Soundtrack> st(new Soundtrack());
     st->dataDir = dataDir;
     const fs::path musicDir = fs::path(assetsDir) / "music";
@@ -178,11 +179,21 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
         if (!j.isEffect) ++st->pendingSongs;
     }
     if (renders) st->workTotal += kFontWeight;
-    // Longest first, so the last worker is not left with a long song.
+    // The effects first (short, and every run uses them), then the song asked for first and the
+    // imports (the song list waits for them), then the rest longest first, so the last worker
+    // is not left with a long song.
+    auto rank = [&](size_t i) {
+        const Job& j = st->jobs[i];
+        if (j.isEffect) return 0;
+        if (firstSong >= 0 && i == static_cast<size_t>(firstSong)) return 1;
+        return j.import ? 2 : 3;
+    };
     std::stable_sort(st->pending.begin(), st->pending.end(), [&](size_t a, size_t b) {
-        auto len = [&](size_t i) { return st->jobs[i].import ? 1ll << 40 : st->jobs[i].weight; };
-        return len(a) > len(b);
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        return st->jobs[a].weight > st->jobs[b].weight;
     });
+    for (size_t i : st->pending)
+        if (st->jobs[i].import) st->importJobs.push_back(i);
     if (!st->pending.empty()) {
         int n = threads > 0 ? threads : std::clamp(engine::Processors::Usable(), 1, kMaxWorkers);
         n = std::min<int>(n, static_cast<int>(st->pending.size()));
@@ -192,9 +203,14 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
 }
 
 Soundtrack::~Soundtrack() {
-    nextPending = pending.size();  // the workers stop after their current job
+    Cancel();
     for (std::thread& t : workers)
         if (t.joinable()) t.join();
+}
+
+void Soundtrack::Cancel() {
+    cancelled = true;
+    nextPending = pending.size();  // no further job starts
 }
 
 void Soundtrack::Work() {
@@ -203,11 +219,12 @@ void Soundtrack::Work() {
         if (i >= pending.size()) return;
         Job& job = jobs[pending[i]];
         RunJob(job);
-        workDone.fetch_add(job.weight - job.credited);
         if (!job.isEffect) doneSongs.fetch_add(1);
         {
             std::lock_guard<std::mutex> lock(doneMutex);
-            donePending.fetch_add(1);
+            job.done->store(true);
+            // The last job done: the font's samples are of no more use.
+            if (donePending.fetch_add(1) + 1 == pending.size()) font.reset();
         }
         doneChanged.notify_all();
     }
@@ -292,13 +309,13 @@ void Soundtrack::Render(Job& job) {
         fontLoading = true;
         font = engine::MusicRenderer::HoldSoundFont(job.soundFont);
         fontLoading = false;
-        workDone.fetch_add(kFontWeight);
+        fontDone = true;
     });
     // A damaged file found by a check is counted at the check's weight, when it is done.
     const bool counted = job.work == Work::Render;
-    d.interleaved = engine::MusicRenderer::Render(job.pattern->score, job.soundFont, counted ? &workDone : nullptr);
+    d.interleaved = engine::MusicRenderer::Render(job.pattern->score, job.soundFont,
+                                                  counted ? job.framesDone.get() : nullptr, &cancelled);
     if (d.interleaved.empty()) return;
-    if (counted) job.credited = static_cast<long long>(d.interleaved.size() / 2);
     Master(job.id, job.isEffect, d);
     std::string error;
     std::string tag = job.isEffect ? std::string() : TruthTag(job.pattern->bpm, 0.0);
@@ -336,7 +353,51 @@ void Soundtrack::Render(Job& job) {
 
 float Soundtrack::Progress() const {
     if (Done() || workTotal <= 0) return 1.0f;
-    return std::min(0.99f, static_cast<float>(static_cast<double>(workDone.load()) / static_cast<double>(workTotal)));
+    // Each job counts its frames while it runs and its whole weight once done, so the sum
+    // never moves back.
+    long long sum = fontDone.load() ? kFontWeight : 0;
+    for (size_t i : pending) {
+        const Job& j = jobs[i];
+        sum += j.done->load() ? j.weight : std::min(j.framesDone->load(), j.weight);
+    }
+    return std::min(0.99f, static_cast<float>(static_cast<double>(sum) / static_cast<double>(workTotal)));
+}
+
+int Soundtrack::InMemory() const {
+    int n = 0;
+    for (size_t i : pending) n += jobs[i].done->load() && jobs[i].memory ? 1 : 0;
+    return n;
+}
+
+bool Soundtrack::ImportsDone() const {
+    return std::all_of(importJobs.begin(), importJobs.end(), [this](size_t i) { return jobs[i].done->load(); });
+}
+
+bool Soundtrack::JobDone(size_t job) const { return job < jobs.size() && (jobs[job].work == Work::None || jobs[job].done->load()); }
+
+float Soundtrack::JobProgress(size_t job) const {
+    if (JobDone(job)) return 1.0f;
+    if (job >= jobs.size()) return 0.0f;
+    const Job& j = jobs[job];
+    return std::min(0.99f, static_cast<float>(static_cast<double>(j.framesDone->load()) / static_cast<double>(std::max(1ll, j.weight))));
+}
+
+void Soundtrack::WaitJob(size_t job) const {
+    if (job >= jobs.size() || cancelled.load()) return;
+    std::unique_lock<std::mutex> lock(doneMutex);
+    doneChanged.wait(lock, [&] { return JobDone(job); });
+}
+
+std::shared_ptr<engine::AudioClip> Soundtrack::JobClip(size_t job) {
+    if (!JobDone(job) || !jobs[job].ok) return nullptr;
+    return ClipOf(jobs[job], nullptr);
+}
+
+std::shared_ptr<engine::AudioClip> Soundtrack::ClipOf(const Job& job, Result* r) {
+    if (!job.memory) return engine::AudioClip::Load(job.file);
+    if (r) ++r->inMemory;
+    // Named as the cached file would be, so the song reads the same everywhere.
+    return engine::AudioClip::FromEncoded(fs::path(job.file).stem().string(), job.memory);
 }
 
 std::string Soundtrack::Status() const {
@@ -357,6 +418,15 @@ Soundtrack::Result Soundtrack::Finish() {
         if (t.joinable()) t.join();
     workers.clear();
     font.reset();  // the songs are made; the font's samples are of no more use
+    return Collect(true);
+}
+
+Soundtrack::Result Soundtrack::List() {
+    for (size_t i : importJobs) WaitJob(i);
+    return Collect(false);
+}
+
+Soundtrack::Result Soundtrack::Collect(bool all) {
     Result r;
     r.rendered = static_cast<int>(pending.size());
     r.reused = static_cast<int>(jobs.size() - pending.size());
@@ -379,6 +449,10 @@ Soundtrack::Result Soundtrack::Finish() {
         // Named as the cached file would be, so the song reads the same everywhere.
         return engine::AudioClip::FromEncoded(fs::path(file).stem().string(), memory);
     };
+    // Jobs of this launch's work wait for their turn (`later`) unless everything is collected.
+    std::map<size_t, size_t> order;
+    for (size_t k = 0; k < pending.size(); ++k) order[pending[k]] = k;
+    std::vector<std::pair<size_t, Result::Later>> later;
     for (size_t i = 0; i < jobs.size(); ++i) {
         Job& job = jobs[i];
         if (job.import) {
@@ -389,13 +463,21 @@ Soundtrack::Result Soundtrack::Finish() {
             r.songs.push_back(std::move(s));
             continue;
         }
-        std::shared_ptr<engine::AudioClip> clip = job.ok ? clipOf(job.file, job.memory) : nullptr;
+        const bool waits = !all && job.work != Work::None;
+        if (waits) {
+            Result::Later l;
+            l.job = i;
+            if (job.isEffect) l.effect = job.id.substr(3);
+            else l.song = static_cast<int>(r.songs.size());
+            later.emplace_back(order[i], std::move(l));
+        }
+        std::shared_ptr<engine::AudioClip> clip = job.ok && !waits ? clipOf(job.file, job.memory) : nullptr;
         if (job.isEffect) {
             if (clip) r.effects[job.id.substr(3)] = clip;
             continue;
         }
         const SongPattern& p = songPatterns[i];
-        if (!clip) {
+        if (!clip && !waits) {
             engine::Log::Info("song \"{}\": its music could not be rendered; the song is left out", p.name);
             continue;
         }
@@ -407,8 +489,11 @@ Soundtrack::Result Soundtrack::Finish() {
         s.beatOffset = 0.0f;  // every pattern starts on a beat at the clip's first sample
         s.category = p.category;
         s.saveID = p.saveID;
+        s.seconds = static_cast<double>(engine::MusicRenderer::LengthFrames(p.score)) / engine::MusicRenderer::frequency;
         r.songs.push_back(std::move(s));
     }
+    std::sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [k, l] : later) r.later.push_back(std::move(l));
     finished = true;
     return r;
 }

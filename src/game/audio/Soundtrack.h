@@ -1,6 +1,7 @@
 // The built-in soundtrack and effect sounds: patterns from assets/music rendered once into
 // OGG files in the cache (named by a hash of their content, so a changed pattern re-renders
-// only its song) on worker threads, plus the player's own music from <data-dir>/music. Each
+// only its song) on worker threads, plus the player's own music from <data-dir>/music. The
+// song list needs only the imports; the built-in songs and effects render meanwhile. Each
 // cached file has a side record that tells a damaged one, which is made again; music that
 // cannot be cached plays from memory, and the player is told once.
 #pragma once
@@ -39,13 +40,22 @@ public:
         int rendered = 0;  // files rendered or analysed now
         int reused = 0;    // files found in the cache
         int inMemory = 0;  // songs and effects that could not be cached and play from memory
+        // What was still being made when the list was taken, in the order it is made: a song
+        // of `songs` (its clip null until then) or an effect (`song` -1, its name).
+        struct Later {
+            int song = -1;
+            std::string effect;
+            size_t job = 0;
+        };
+        std::vector<Later> later;
     };
 
     // Reads and checks the catalogue and the patterns, then renders what the cache lacks on
-    // worker threads (0: one per usable core, at most 3). Null with `error` (one line naming the file,
-    // the record and the field) for bad data.
+    // worker threads (0: one per usable core, at most 2): the effects, then song `firstSong` of
+    // the catalogue (-1: none first), the imports, then the rest. Null with `error` (one line
+    // naming the file, the record and the field) for bad data.
     static std::unique_ptr<Soundtrack> Begin(const std::string& assetsDir, const std::string& dataDir,
-                                             std::string& error, int threads = 0);
+                                             std::string& error, int threads = 0, int firstSong = -1);
     ~Soundtrack();
     Soundtrack(const Soundtrack&) = delete;
     Soundtrack& operator=(const Soundtrack&) = delete;
@@ -62,6 +72,22 @@ public:
     // Waits for the workers and loads the clips. Songs whose music could not be made are left
     // out with a log line.
     Result Finish();
+
+    // The imports are analysed (the song list can be made).
+    bool ImportsDone() const;
+    // Waits for the imports, then lists every song: built-in ones still rendering come with their
+    // length and no clip, and are named in `later` with the effects still rendering.
+    Result List();
+    // One job of `later`: done, its progress 0 … 1, a wait for it, and its clip once done (null
+    // when its music could not be made).
+    bool JobDone(size_t job) const;
+    float JobProgress(size_t job) const;
+    void WaitJob(size_t job) const;
+    std::shared_ptr<engine::AudioClip> JobClip(size_t job);
+    // Songs and effects made this launch that play from memory (the cache could not be written).
+    int InMemory() const;
+    // Stops the work: the renderings under way end within a block, the rest is not started.
+    void Cancel();
 
     // Everything at once: the catalogue, the imports and the progress-key move in the store.
     // Null (with `error`) for bad asset data.
@@ -86,8 +112,12 @@ private:
         bool isEffect = false;
         bool ok = false;
         long long weight = 0;    // its share of the launch's work, in frames of audio
-        long long credited = 0;  // how much of it the progress has counted while it ran
+        // Frames rendered so far and whether it is done, read by the game while it runs.
+        std::shared_ptr<std::atomic<long long>> framesDone = std::make_shared<std::atomic<long long>>(0);
+        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
     };
+    Result Collect(bool all);
+    std::shared_ptr<engine::AudioClip> ClipOf(const Job& job, Result* r);
     Soundtrack() = default;
     void Work();
     void RunJob(Job& job);
@@ -103,9 +133,11 @@ private:
     mutable std::condition_variable doneChanged;
     std::atomic<size_t> doneSongs{0};  // of the pending jobs that are songs, not effects
     size_t pendingSongs = 0;
-    std::atomic<long long> workDone{0};
     long long workTotal = 0;
+    std::atomic<bool> fontDone{false};
     std::atomic<bool> fontLoading{false};
+    std::atomic<bool> cancelled{false};
+    std::vector<size_t> importJobs;
     std::vector<std::thread> workers;
     // One loaded sound font for all the workers' renderings, loaded by the first that needs it.
     std::once_flag fontOnce;

@@ -13,6 +13,9 @@
 #include "game/ads/AdCountdown.h"
 #include "game/ads/Ader.h"
 #include "game/core/Mess.h"
+#include "game/core/MusicShop.h"
+#include "game/core/NoticeBoard.h"
+#include "game/core/SongReadiness.h"
 #include "game/audio/AudioHandler.h"
 #include "game/core/TimeHandler.h"
 #include "game/core/TutorialHandler.h"
@@ -168,6 +171,11 @@ void Menu::Released() { isTouching = false; }
 void Menu::StartGame() {
     Mess* mess = Mess::instance;
     if (!mess) return;
+    // A song still being prepared cannot start; the tap says why and does nothing else.
+    if (const MusicShop* shop = MusicShop::Current(); shop && !SongReadiness::Ready(shop->CurrItem())) {
+        NoticeBoard::Post(SongReadiness::Failed(shop->CurrItem()) ? SongReadiness::failedText : SongReadiness::notReadyText);
+        return;
+    }
     for (const auto& c : scriptsToEnable)
         if (engine::Component* comp = c.Get()) comp->SetEnabled(true);
     // The score went out (scaled away) at the last restart; switching it back on alone would

@@ -10,6 +10,8 @@
 #include "engine/core/Time.h"
 #include "game/audio/AudioHandler.h"
 #include "game/core/Mess.h"
+#include "game/core/NoticeBoard.h"
+#include "game/core/SongReadiness.h"
 #include "game/gameplay/PlacingHandler.h"
 #include "game/menus/ScreensLink.h"
 #include "game/ui/RotatingCover.h"
@@ -166,6 +168,8 @@ void MusicSelection::BuildPages() {
             if (p != 0 && song.category != types[static_cast<size_t>(p - 1)]) continue;
             SongField* field = songFieldPref ? songFieldPref(holder->transform()) : nullptr;
             if (!field) continue;
+            field->song = s;
+            field->ShowPreparation(SongReadiness::Ready(s), SongReadiness::Progress(s));
             field->transform()->SetLocalPosition({0, firstEntryY - entrySpacing * static_cast<float>(k), 0});
             if (SongCover* cover = field->coverImage.Get()) {
                 cover->SetSong(song.name, song.category);
@@ -233,8 +237,14 @@ void MusicSelection::DecideOnCost(int itemIndex, int costIndex) {
     if (Mess::instance && Mess::instance->SongEnded(itemIndex)) f->SetWonTick();
 }
 
+bool MusicSelection::RefuseUnready(int index) const {
+    if (SongReadiness::Ready(index)) return false;
+    NoticeBoard::Post(SongReadiness::Failed(index) ? SongReadiness::failedText : SongReadiness::notReadyText);
+    return true;
+}
+
 void MusicSelection::SelectItem(int index) {
-    if (!canSelect) return;
+    if (!canSelect || RefuseUnready(index)) return;
     refreshCover = index != currItem && (!justPurchased || startAfterPurchase);
     ItemMenu::SelectItem(index);
 }
@@ -288,7 +298,10 @@ void MusicSelection::ApplyPurchase() {
     }
 }
 
-void MusicSelection::JustApplyThatDamnItem(int) { ApplyItem(); }
+void MusicSelection::JustApplyThatDamnItem(int) {
+    if (RefuseUnready(currItem)) return;
+    ApplyItem();
+}
 
 void MusicSelection::SetTicks() {
     for (int i : {currItem, OtherIndex()}) {
@@ -468,6 +481,8 @@ float MusicSelection::SmoothStep(float a, float b, float t) {
 
 void MusicSelection::Update() {
     const float dt = engine::Time::unscaledDeltaTime;
+    for (auto& f : songFields)
+        if (SongField* field = f.Get()) field->ShowPreparation(SongReadiness::Ready(field->song), SongReadiness::Progress(field->song));
     if (isMoving && currPage >= 0 && currPage < static_cast<int>(topYs.size())) {
         currT += dt / std::max(categorySwitchAnimTime, 1e-4f);
         const size_t p = static_cast<size_t>(currPage);
@@ -611,6 +626,15 @@ void MusicSelection::Clear() {
 void MusicSelection::Reflect(engine::Reflector& r) {
     ItemMenu::Reflect(r);
     r.Ref("songFields", songFields);
+    // Per entry: whether its song is still being prepared (its ring shown) and the ring's fill.
+    std::vector<bool> rings;
+    std::vector<float> fills;
+    for (const auto& f : songFields) {
+        rings.push_back(f && f->ring && f->ring->activeSelf());
+        fills.push_back(f && f->ringFill ? f->ringFill->fillAmount : 1.0f);
+    }
+    r.Field("ringsShown", rings);
+    r.Field("ringFills", fills);
     r.Field("keyFocus", keyFocus);
     r.Ref("categoryButtons", categoryButtons);
     r.Ref("bfsForStartingGame", bfsForStartingGame);

@@ -145,6 +145,8 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     static float SmoothStep(float a, float b, float t);
 
 private:
+    // A song still being prepared cannot be chosen: true (and a notice saying why) for one.
+    bool RefuseUnready(int index) const;
     void BuildTabStrip();
     void BuildPages();
     void StartCoverFlight();

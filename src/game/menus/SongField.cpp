@@ -14,10 +14,18 @@ void SongField::SetWonTick() {
     else t->gameObject()->AddComponent<engine::Shadow>()->blur = 8.0f;
 }
 
+void SongField::ShowPreparation(bool ready, float progress) {
+    if (engine::GameObject* r = ring.Get(); r && r->activeSelf() == ready) r->SetActive(!ready);
+    if (engine::Image* f = ringFill.Get()) f->fillAmount = ready ? 1.0f : progress;
+}
+
 void SongField::Reflect(engine::Reflector& r) {
     r.Field("name", nameText ? nameText->text : std::string());
     r.Field("costShown", cost && cost->activeSelf());
     r.Field("tickShown", tick && tick->gameObject()->activeSelf());
+    r.Field("song", song);
+    r.Field("ringShown", ring && ring->activeSelf());
+    r.Field("ringFill", ringFill ? ringFill->fillAmount : 1.0f);
 }
 
 }  // namespace game

@@ -24,6 +24,10 @@
 #include "game/scene/MenusScene.h"
 #include "game/scene/ServiceSetup.h"
 #include "game/scene/SongList.h"
+#include "game/scene/SongPreparation.h"
+#include "game/menus/MusicSelection.h"
+#include "game/core/MusicShop.h"
+#include "game/core/SongReadiness.h"
 #include "game/scene/TrackScene.h"
 #include "game/scene/WorldScene.h"
 #include "game/ui/NoticeBanner.h"
@@ -37,7 +41,7 @@ std::vector<Song>& Songs() {
     return songs;
 }
 
-// The soundtrack still rendering (null once collected).
+// The soundtrack, rendering in the background until every song and effect is made.
 std::unique_ptr<Soundtrack>& Pending() {
     static std::unique_ptr<Soundtrack> soundtrack;
     return soundtrack;
@@ -52,6 +56,40 @@ std::map<std::string, std::shared_ptr<engine::AudioClip>>& Effects() {
 std::shared_ptr<engine::AudioClip> Effect(const char* name, std::shared_ptr<engine::AudioClip> (*fallback)()) {
     auto it = Effects().find(name);
     return it != Effects().end() && it->second ? it->second : fallback();
+}
+
+// Whether the song list is taken from the soundtrack yet, and what it still makes (indices
+// into Songs()).
+bool& Listed() {
+    static bool listed = false;
+    return listed;
+}
+std::vector<Soundtrack::Result::Later>& Later() {
+    static std::vector<Soundtrack::Result::Later> later;
+    return later;
+}
+
+// A song or effect made in the background joins the song list, the current song's music and
+// the effect sounds.
+void TakeMade(const Soundtrack::Result::Later& made, std::shared_ptr<engine::AudioClip> clip) {
+    if (!clip) return;
+    AudioHandler* audio = AudioHandler::instance;
+    if (made.song < 0) {
+        Effects()[made.effect] = clip;
+        if (!audio) return;
+        const std::map<std::string, std::shared_ptr<engine::AudioClip>*> slots{
+            {"click", &audio->clickSound}, {"coin", &audio->coinSound}, {"gem", &audio->gemSound},
+            {"die", &audio->dieSound}, {"firework", &audio->fireworkSound}, {"treasure", &audio->treasureSound}};
+        if (auto it = slots.find(made.effect); it != slots.end()) *it->second = clip;
+        return;
+    }
+    const size_t i = static_cast<size_t>(made.song);
+    if (i < Songs().size()) Songs()[i].song = clip;
+    if (MusicSelection* ms = MusicSelection::instance; ms && i < ms->allSongs.size()) ms->allSongs[i].song = clip;
+    // The current song cannot have started without its music, so nothing plays yet.
+    const MusicShop* shop = MusicShop::Current();
+    if (audio && shop && shop->CurrItem() == made.song)
+        if (engine::AudioSource* music = audio->musicSource.Get()) music->SetClip(clip);
 }
 
 // The notices' pill near the top of the screen, on a canvas over the menus and run screens
@@ -92,8 +130,12 @@ int GameScene::LoadAssets(const engine::AppOptions& options) {
     Songs() = std::move(listed);
     // A start in another scene (the UI gallery) needs no songs and renders nothing.
     if (!options.scene.empty() && options.scene != "game") return WorldScene::LoadAssets(options);
-    // The soundtrack renders on worker threads behind the loader; FinishSongs collects it.
-    auto soundtrack = Soundtrack::Begin(options.assetsDir, options.dataDir, error);
+    // The soundtrack renders on worker threads; the loader waits only for the imports, and the
+    // current song (the tutorial's on a first launch) renders first, right after the effects.
+    const int current = Services::Store().GetInt("music", 0) - static_cast<int>(Songs().size());
+    Listed() = false;
+    Later().clear();
+    auto soundtrack = Soundtrack::Begin(options.assetsDir, options.dataDir, error, 0, current);
     if (!soundtrack) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
@@ -105,19 +147,35 @@ int GameScene::LoadAssets(const engine::AppOptions& options) {
 
 float GameScene::SongsProgress() { return Pending() ? Pending()->Progress() : 1.0f; }
 
-std::string GameScene::SongsStatus() { return Pending() ? Pending()->Status() : std::string(); }
+std::string GameScene::SongsStatus() {
+    if (!Pending() || Pending()->ImportsDone()) return std::string();
+    return "Preparing your music";
+}
 
 bool GameScene::SongsReady() {
     // A frame of the loader waits a little for the workers rather than spinning beside them
-    // (a headless frame is not paced); a finished job ends the wait at once.
-    if (Pending() && Pending()->WaitDone(std::chrono::milliseconds(8))) FinishSongs();
-    return !Pending();
+    // (a headless frame is not paced).
+    if (Pending() && !Listed() && !Pending()->ImportsDone()) Pending()->WaitDone(std::chrono::milliseconds(8));
+    if (Pending() && !Listed() && Pending()->ImportsDone()) FinishSongs();
+    return !Pending() || Listed();
+}
+
+void GameScene::StopSongs() {
+    if (!Pending()) return;
+    if (SongPreparation* p = SongPreparation::instance) p->soundtrack = nullptr;
+    Pending()->Cancel();
+    Pending().reset();
 }
 
 void GameScene::FinishSongs() {
-    if (!Pending()) return;
-    Soundtrack::Result result = Pending()->Finish();
-    Pending().reset();
+    if (!Pending() || Listed()) return;
+    Soundtrack::Result result = Pending()->List();
+    Listed() = true;
+    const int offset = static_cast<int>(Songs().size());
+    for (Soundtrack::Result::Later& l : result.later) {
+        if (l.song >= 0) l.song += offset;
+        Later().push_back(std::move(l));
+    }
     for (Song& s : result.songs) Songs().push_back(std::move(s));
     Effects() = std::move(result.effects);
     engine::Log::Info("soundtrack: {} rendered or checked, {} from the cache, {} in memory, {} songs", result.rendered,
@@ -167,6 +225,15 @@ void GameScene::BuildObjects() {
     auto* shop = GameObject::Create("MusicSelection")->AddComponent<SongList>();
     shop->songs = Songs();
 
+    // What still renders joins the game as it is made.
+    auto* preparation = GameObject::Create("SongPreparation")->AddComponent<SongPreparation>();
+    preparation->soundtrack = Pending().get();
+    preparation->later = Later();
+    preparation->songCount = static_cast<int>(Songs().size());
+    preparation->headless = engine::Application::Options().headless;
+    preparation->apply = TakeMade;
+    preparation->Prime();
+
     // The obstacles, coins and gems, the ball, the follow camera and the HUD (on the track).
     GameplayScene::BuildObjects();
     ProgressHud::Build(*audio, ProgressHud::LoadAnimation());
@@ -199,6 +266,10 @@ bool GameScene::StartRun(std::string& why) {
     }
     if (mess->isPlaying || mess->runEnd != Mess::RunEnd::None) {
         why = "a run was already started (screen " + Screen() + ")";
+        return false;
+    }
+    if (const MusicShop* shop = MusicShop::Current(); shop && !SongReadiness::Ready(shop->CurrItem())) {
+        why = "the song is still being prepared";
         return false;
     }
     // The run screens start the run as a tap would, when they are in the scene.

@@ -15,14 +15,16 @@ public:
     // Reads and checks the song data and starts rendering the soundtrack; on bad data prints
     // one line and returns 2.
     static int LoadAssets(const engine::AppOptions& options);
-    // The rendering's progress (0 … 1), and whether the songs are collected, which happens
-    // here once the rendering is done.
+    // The rendering's progress (0 … 1), and whether the song list is made, which happens here
+    // once the imports are analysed.
     static float SongsProgress();
-    // What the soundtrack's preparation waits for now ("Preparing songs 3/16").
+    // What the song list waits for now ("Preparing your music" while imports are analysed).
     static std::string SongsStatus();
     static bool SongsReady();
-    // Waits for the rendering, collects the songs and effects and moves the progress keys to
-    // the final song count. Nothing to do when no rendering is pending.
+    // Stops the background rendering (quitting): the workers end within a block.
+    static void StopSongs();
+    // Waits for the imports, lists the songs (those still rendering without their music) and
+    // effects and moves the progress keys to the song count. Nothing to do when done already.
     static void FinishSongs();
     // Uses these songs instead of the file (tests).
     static void SetSongs(std::vector<Song> songs);

@@ -124,7 +124,10 @@ engine::Application::GameHooks GameSetup::Hooks() {
         const engine::AppOptions& options = engine::Application::Options();
         return over || (options.frames < 0 && engine::Automation::FramesSinceStart() >= options.fps * demoSeconds);
     };
-    hooks.beforeQuit = [] { ServiceSetup::Shutdown(); };
+    hooks.beforeQuit = [] {
+        GameScene::StopSongs();
+        ServiceSetup::Shutdown();
+    };
     hooks.firstScene = Load::loaderSceneName;
     hooks.startsScript = true;
     // A scene chosen on the command line starts at once, and so does its script.
@@ -138,8 +141,10 @@ engine::Application::GameHooks GameSetup::Hooks() {
                 "frames 2\nclick MusicSelection.bfsForStartingGame.0\nuntil screen == world timeout 10\n"
                 "frames 120\nautoplay on\ntap 0.5 0.5\n";
             const bool firstLaunch = !Services::Store().HasKey("tutorialPlayed");
+            // A first launch renders the song while the demo waits for it.
+            const std::string ready = "until SongPreparation.currentReady == true timeout 300\n";
             std::string error;
-            engine::Automation::LoadText(std::string(firstLaunch ? tutorial : songScreen) + "until screen == won timeout 280\n",
+            engine::Automation::LoadText(ready + (firstLaunch ? tutorial : songScreen) + "until screen == won timeout 280\n",
                                          "demo", error);
         }
         if (!options.scene.empty()) engine::Automation::Begin();

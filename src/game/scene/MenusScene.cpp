@@ -125,6 +125,15 @@ SongField* MakeSongField(Transform* holder) {
     RectTransform* tick = Rect("Tick", rt, {390, 0}, {80, 80});
     field->tick = Img(tick, engine::UiSprite::Of(engine::UiIcon::Tick), glm::vec4(0.55f, 0.6f, 0.7f, 1.0f));
     tick->gameObject()->SetActive(false);
+    // The preparation's ring round the cover: a faint track and its fill.
+    RectTransform* ring = Rect("PreparingRing", rt, {-390, 0}, {134, 134});
+    Img(ring, engine::UiSprite::RingOf(8.0f), glm::vec4(ink.r, ink.g, ink.b, 0.18f));
+    engine::Image* fill = Img(Stretch("Fill", ring), engine::UiSprite::RingOf(8.0f), accent);
+    fill->fillMethod = engine::FillMethod::Radial;
+    fill->fillAmount = 0.0f;
+    field->ring = ring->gameObject();
+    field->ringFill = fill;
+    ring->gameObject()->SetActive(false);
     return field;
 }
 

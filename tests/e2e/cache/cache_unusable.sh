@@ -11,4 +11,5 @@ printf 'not a folder\n' > "$work/data/cache"
 "$bin" --headless --seed 7 --data-dir "$work/data" --script "$script" 2> "$work/log" || { cat "$work/log" >&2; exit 1; }
 cat "$work/log" >&2
 grep -q "the cache cannot be used (.*: Not a directory); songs play from memory" "$work/log"
-grep -Eq "soundtrack: .* 16 in memory, 10 songs" "$work/log"
+grep -Eq "soundtrack: .* 10 songs" "$work/log"
+grep -Eq "soundtrack: everything made after [0-9]+ frames, 16 in memory" "$work/log"
