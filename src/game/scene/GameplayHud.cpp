@@ -90,6 +90,9 @@ ScoreText* GameplayHud::Build() {
     scoreShadow->effectColor = glm::vec4(0.1f, 0.12f, 0.25f, 0.6f);
     scoreShadow->effectDistance = {0.0f, -7.0f};
     scoreShadow->blur = 10.0f;
+    // An outline keeps it readable on the palest skies (desert, snow, candy), where a shadow alone does not.
+    scoreText->outlineWidth = UiBuild::textOutlineWidth;
+    scoreText->outlineColor = UiBuild::textOutline;
     auto* score = scoreText->gameObject()->AddComponent<ScoreText>();
     score->text = scoreText;
     // The balances stand over the menus (order 10) too, so they show while shopping; top
