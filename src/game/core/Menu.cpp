@@ -432,16 +432,16 @@ void Menu::Update() {
 }
 
 void Menu::HomeButtonPressed(int) {
-    // The ways out leave a started run, once: the end buttons still take presses while they
-    // go out, and a Restart after Home put the song screen's coin "+" over the next run.
-    if (!isStarted || transitionPending) return;
+    // Home leaves a started run or the world screen, once: the end buttons still take presses
+    // while they go out, and a Restart after Home put the song screen's coin "+" over the next run.
+    if (transitionPending || (!isStarted && !inWorldScreen)) return;
     reloadMethod = [this] { ReturnToHome(); };
     transitionTrigger = "Left";
     SetTransition();
 }
 
 void Menu::PrepareRestart(int) {
-    if (!isStarted || transitionPending) return;
+    if (!isStarted || transitionPending) return;  // restarts a started run only
     reloadMethod = [this] { RestartGame(); };
     transitionTrigger = "Left";
     SetTransition();
