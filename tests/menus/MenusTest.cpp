@@ -1,6 +1,9 @@
 // The shops, the song screen's pages and layout, and the options on memory services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/GameFixture.h"
 #include "engine/app/Automation.h"
 #include "engine/core/Screen.h"
@@ -350,6 +353,26 @@ TEST_F(MenusTest, TapPromptIsDrawnUnderTheShopAndOptionsPanels) {
     EXPECT_LT(prompt, order(Balls().gameObject()));
     EXPECT_LT(prompt, order(Buyers().gameObject()));
     EXPECT_LT(prompt, order(game::OptionsMenu::instance->gameObject()));
+}
+
+// The white score and song name stand over the sky, pale in the desert, snow and candy worlds:
+// each has an outline at least 4 units wide at the 1080 reference, 4.5:1 against the fill.
+TEST_F(MenusTest, WhiteTextOverTheSkyIsOutlined) {
+    StartMenus();
+    game::Menu* screens = game::ScreensScene::BuildObjects();
+    ASSERT_TRUE(screens && screens->songNameText && screens->score);
+    auto luminance = [](glm::vec4 c) {
+        auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    engine::Text* score = screens->score->gameObject()->GetComponentInChildren<engine::Text>(true);
+    for (engine::Text* t : {screens->songNameText.Get(), score}) {
+        ASSERT_TRUE(t);
+        const float fill = luminance(t->color), line = luminance(t->outlineColor);
+        EXPECT_GE(t->outlineWidth, 4.0f) << t->gameObject()->name;
+        EXPECT_GE((std::max(fill, line) + 0.05f) / (std::min(fill, line) + 0.05f), 4.5f) << t->gameObject()->name;
+        EXPECT_EQ(t->outlineColor.a, 1.0f) << t->gameObject()->name;
+    }
 }
 
 // The header sticks where it stands: at its threshold the stuck header is where the scrolled

@@ -16,6 +16,10 @@ script="$work/monkey.script"
   echo "always Mess.coins >= 0"
   echo "always Mess.gems >= 0"
   echo "always audit.unpaid == 0"
+  # A started run is playing, paused, reviving or ended; never the world screen, where a tap
+  # could not start the next one, and no side panel opens over it.
+  echo "always Menu.isStarted == false when screen == world"
+  echo "always Menu.isMenuOpen == false when Menu.isStarted == true"
   # The bot steers whenever a run is going; while one is, the monkey mostly waits and presses
   # buttons, with a random tap or drag now and then. So runs last long enough to score, meet the
   # revive offer and reach the song's end, and every other screen still gets random input.

@@ -101,6 +101,40 @@ TEST_F(TextTest, ShadowDrawsTheGlyphsUnderneath) {
     EXPECT_EQ(list.quads.size(), 3u);
 }
 
+// A white title over a pale sky reads by its outline: every glyph is drawn again in the
+// outline's colour all round it, at most its width away, under the fill; icons get none.
+TEST_F(TextTest, OutlineRingsEveryGlyphUnderTheFill) {
+    Text* t = MakeText("12<sprite=0>");
+    t->outlineWidth = 6.0f;
+    t->outlineColor = {0.1f, 0.1f, 0.2f, 1.0f};
+    UiDrawList list;
+    t->Populate(list, -1);
+    ASSERT_GT(list.quads.size(), 3u);
+    const size_t under = list.quads.size() - 3;  // the two glyphs and the icon come last
+    ASSERT_EQ(under % 2, 0u);
+    for (int k = 0; k < 2; ++k) {
+        const UiQuad& glyph = list.quads[under + static_cast<size_t>(k)];
+        EXPECT_EQ(glyph.color, t->color);
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (size_t q = 0; q < under; ++q) {
+            const UiQuad& copy = list.quads[q];
+            if (copy.uvMin != glyph.uvMin) continue;
+            EXPECT_EQ(copy.color, t->outlineColor);
+            const glm::vec2 d = copy.min - glyph.min;
+            EXPECT_LE(glm::length(d), t->outlineWidth + 1e-3f);
+            lo = glm::min(lo, d);
+            hi = glm::max(hi, d);
+        }
+        // The ring reaches the full width on every side.
+        for (float v : {lo.x, lo.y}) EXPECT_NEAR(v, -t->outlineWidth, 1e-3f);
+        for (float v : {hi.x, hi.y}) EXPECT_NEAR(v, t->outlineWidth, 1e-3f);
+    }
+    t->outlineWidth = 0.0f;
+    list.quads.clear();
+    t->Populate(list, -1);
+    EXPECT_EQ(list.quads.size(), 3u);
+}
+
 TEST_F(TextTest, MalformedMarkupAndBytesDrawAsText) {
     Text* t = MakeText("a<sprite=x>b<color=#zz>\xff\xfe");
     const auto& items = t->Layout();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -21,6 +23,16 @@ json ValidWorld() {
       "plants": [{"name": "a", "shape": "pine"}, {"name": "b", "shape": "rock"}],
       "vegetationData": {"radius": 3, "multiSortVegetation": ["a", "b"], "multiAddedProbabilities": [0.5, 1.0]}
     })");
+}
+
+// The contrast ratio of two sRGB colours (relative luminance, as for text).
+float Contrast(glm::vec3 a, glm::vec3 b) {
+    auto luminance = [](glm::vec3 c) {
+        auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
 std::string ParseError(const json& world) {
@@ -56,6 +68,20 @@ TEST(WorldCatalog, ShippedWorldsLoadAndLookDistinct) {
     EXPECT_EQ(names.size(), worlds.size());
     EXPECT_EQ(skies.size(), worlds.size());
     EXPECT_EQ(currencies, (std::set<int>{0, 1, 2}));
+}
+
+// The road reads against the land it crosses: every band above the lowest (the water the
+// pillars stand in) stands apart from the road's colour, as Candy Land's white peaks did not.
+TEST(WorldCatalog, ShippedTerrainStandsApartFromTheRoad) {
+    std::vector<game::Data> worlds;
+    std::string error;
+    ASSERT_TRUE(WorldCatalog::Load(std::string(BEATROLL_SOURCE_ASSETS) + "/worlds.json", worlds, error)) << error;
+    for (const game::Data& w : worlds) {
+        ASSERT_TRUE(w.textureData.terrainMaterial) << w.displayedName;
+        const auto& colors = w.textureData.terrainMaterial->bands.colors;
+        for (size_t i = 1; i < colors.size(); ++i)
+            EXPECT_GE(Contrast(colors[i], w.textureData.roadColor), 1.2f) << w.displayedName << " band " << i;
+    }
 }
 
 TEST(WorldCatalog, ValidRecordLoadsWithDefaultsAndTheEditClamps) {

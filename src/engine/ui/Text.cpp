@@ -3,6 +3,7 @@
 #include "engine/ui/Shadow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/Reflect.h"
@@ -197,17 +198,33 @@ void Text::Populate(UiDrawList& list, int clip) {
     // A Shadow on the object draws the glyphs once more underneath, offset and in its colour.
     const Shadow* shadow = gameObject()->GetComponent<Shadow>();
     if (shadow && !shadow->enabled()) shadow = nullptr;
-    for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
-        const glm::vec2 shift = pass == 0 ? shadow->effectDistance : glm::vec2(0.0f);
+    // The copies under the fill: the shadow's, then the outline's ring of copies at its full
+    // width and at half of it (eight directions each, so no gap opens at the diagonals).
+    struct Copy {
+        glm::vec2 shift;
+        glm::vec4 color;
+    };
+    static thread_local std::vector<Copy> copies;
+    copies.clear();
+    if (shadow) copies.push_back({shadow->effectDistance, shadow->effectColor});
+    if (outlineWidth > 0.0f)
+        for (float radius : {outlineWidth, outlineWidth * 0.5f})
+            for (int k = 0; k < 8; ++k) {
+                const float a = static_cast<float>(k) * 0.785398163f;
+                copies.push_back({glm::vec2(std::cos(a), std::sin(a)) * radius, outlineColor});
+            }
+    for (size_t pass = 0; pass <= copies.size(); ++pass) {
+        const bool under = pass < copies.size();
+        const glm::vec2 shift = under ? copies[pass].shift : glm::vec2(0.0f);
         for (const TextItem& it : layout) {
             float lw = lineWidths[static_cast<size_t>(it.line)];
             float left = horizontal == HorizontalAlign::Left ? r.min.x
                        : horizontal == HorizontalAlign::Right ? r.max.x - lw
                                                               : r.center().x - lw * 0.5f;
             glm::vec2 pen = glm::vec2(left + it.pen.x, top + it.pen.y) + shift;
-            glm::vec4 c = pass == 0 ? shadow->effectColor * glm::vec4(1, 1, 1, color.a) : color * it.tint;
+            glm::vec4 c = under ? copies[pass].color * glm::vec4(1, 1, 1, color.a) : color * it.tint;
             if (it.sprite >= 0) {
-                if (pass == 0) continue;
+                if (under) continue;
                 size_t n = static_cast<size_t>(it.sprite);
                 UiIcon icon = n < spriteIcons.size() ? spriteIcons[n] : UiIcon::Star;
                 glm::vec4 sc = n < spriteColors.size() ? spriteColors[n] : glm::vec4(1.0f);
@@ -240,6 +257,8 @@ void Text::Reflect(Reflector& r) {
     Graphic::Reflect(r);
     r.Field("text", text);
     r.Field("fontSize", fontSize);
+    r.Field("outlineWidth", outlineWidth);
+    r.Field("outlineColor", outlineColor);
 }
 
 }  // namespace engine

@@ -32,6 +32,10 @@ class Text : public GraphicT<Text> {
     VerticalAlign vertical = VerticalAlign::Middle;
     bool wordWrap = false;  // break lines at spaces to fit the rect's width
     float lineSpacing = 1.0f;
+    // An outline round every glyph, this wide in canvas units (0: none), drawn under the fill
+    // and over a Shadow's copy.
+    float outlineWidth = 0.0f;
+    glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
     // Icons and colours of the `<sprite=N>` indices: 0 coin, 1 gem, 2 watched advertisement.
     std::vector<UiIcon> spriteIcons = DefaultSpriteIcons();
     std::vector<glm::vec4> spriteColors{{1.0f, 0.78f, 0.18f, 1.0f}, {0.33f, 0.78f, 1.0f, 1.0f}, {1.0f, 0.38f, 0.5f, 1.0f}};

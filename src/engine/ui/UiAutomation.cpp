@@ -107,6 +107,11 @@ nlohmann::json UiAutomation::Locate(const std::string& ref, std::string& error) 
         glm::vec3 c[4];
         rt->GetWorldCorners(c);
         putRect(glm::min(glm::vec2(c[0]), glm::vec2(c[2])), glm::max(glm::vec2(c[0]), glm::vec2(c[2])));
+        // The topmost element a press at the centre meets, so a driver can tell what covers it.
+        if (go->activeInHierarchy()) {
+            GameObject* top = UiSystem::RaycastTop(glm::vec2(c[0] + c[2]) * 0.5f);
+            out["top"] = top ? top->name : std::string();
+        }
         // Whether a press at the centre reaches the button, with the reason when it does not.
         if (FindClickableBelow(go)) {
             ClickTarget t = FindClickTarget(go);

@@ -163,7 +163,9 @@ void Menu::StartMe() {
 void Menu::Tapped() {
     if (isTouching) return;
     isTouching = true;
-    if (!isStarted && !isMenuOpen && CurrentMapBought()) StartGame();
+    // During a slide the world or the run is about to be replaced: a run started now would be
+    // cleared by the reload, leaving a started run on the world screen that no tap can start.
+    if (!isStarted && !isMenuOpen && !transitionPending && CurrentMapBought()) StartGame();
 }
 
 void Menu::Released() { isTouching = false; }
@@ -309,7 +311,7 @@ void Menu::DoOptionsButtonOut() {
 // ---- side panels ----------------------------------------------------------------------------
 
 void Menu::OpenOptionsMenu() {
-    if (isMenuOpen) return;
+    if (isMenuOpen || isStarted) return;  // a started run has its own panels
     if (moveMenus) moveMenus(2);
     if (inWorldScreen) DoOptionsButtonOut();
     Clickable(closeOptionsBF, true);
@@ -327,7 +329,7 @@ void Menu::CloseOptionsMenu(int) {
 }
 
 void Menu::OpenCharactersMenu(int) {
-    if (isMenuOpen) return;
+    if (isMenuOpen || isStarted) return;
     if (moveMenus) moveMenus(1);
     Clickable(closeBallsBF, true);
     isMenuOpen = true;
@@ -343,7 +345,7 @@ void Menu::CloseCharactersMenu(int) {
 }
 
 void Menu::OpenBuyersMenu(int) {
-    if (isMenuOpen) return;
+    if (isMenuOpen || isStarted) return;
     if (moveMenus) moveMenus(3);
     Clickable(closeBuyerBF, true);
     isMenuOpen = true;
@@ -429,6 +431,7 @@ void Menu::WatchRunEnd() {
 void Menu::Update() {
     if (shouldGenerate) {
         shouldGenerate = false;
+        transitionPending = false;
         if (reloadMethod) reloadMethod();
     }
     if (shouldDisableObjects) {
@@ -441,18 +444,23 @@ void Menu::Update() {
 }
 
 void Menu::HomeButtonPressed(int) {
+    // Home leaves a started run or the world screen, once: the end buttons still take presses
+    // while they go out, and a Restart after Home put the song screen's coin "+" over the next run.
+    if (transitionPending || (!isStarted && !inWorldScreen)) return;
     reloadMethod = [this] { ReturnToHome(); };
     transitionTrigger = "Left";
     SetTransition();
 }
 
 void Menu::PrepareRestart(int) {
+    if (!isStarted || transitionPending) return;  // restarts a started run only
     reloadMethod = [this] { RestartGame(); };
     transitionTrigger = "Left";
     SetTransition();
 }
 
 void Menu::SetTransition() {
+    transitionPending = true;
     StopCoroutines();
     if (Screenshooter* s = Screenshooter::instance)
         s->RequestScreenshot([](std::shared_ptr<engine::Texture> t) {
@@ -739,7 +747,8 @@ void Menu::PurchasedWorld(int world) {
 }
 
 void Menu::ChangeWorld(int i) {
-    if (isMenuOpen) return;
+    // The arrows leave with the bar when a run starts; a press while they go changes nothing.
+    if (isMenuOpen || isStarted || transitionPending) return;
     reloadMethod = [this] { ApplyWorld(); };
     nextWorldAddition = i;
     transitionTrigger = i == 1 ? "Left" : "Right";
@@ -777,7 +786,8 @@ std::string Menu::Screen() {
     const Menu* menu = instance;
     if (!mess) return "home";
     if (mess->isPaused) return "paused";
-    if (menu && menu->reviving) return "reviving";
+    // The ball flies back to the road after a revive or the win's Endless, before the run goes on.
+    if ((menu && menu->reviving) || (Player::instance && Player::instance->isReviving)) return "reviving";
     if (mess->runEnd == Mess::RunEnd::Won) return "won";
     if (mess->runEnd == Mess::RunEnd::LostOffer) {
         // The offer lasts while its countdown runs (also in the frame before the screens start
@@ -834,6 +844,7 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Field("nextWorldAddition", nextWorldAddition);
     r.Field("shouldDisableObjects", shouldDisableObjects);
     r.Field("shouldGenerate", shouldGenerate);
+    r.Field("transitionPending", transitionPending);
     r.Field("transitionTrigger", transitionTrigger);
     r.Field("screenshottingFrame", screenshottingFrame);
     r.Field("reviving", reviving);

@@ -73,6 +73,7 @@ class Menu : public engine::ComponentT<Menu> {
     int nextWorldAddition = 0;
     bool shouldDisableObjects = false;
     bool shouldGenerate = false;
+    bool transitionPending = false;  // from a slide's press until its reload has run
     bool sideShaded = false;  // the corner buttons rest under their shades
     bool reviving = false;  // from the ad's reward until the ball's revive move completes
     std::string transitionTrigger = "Left";

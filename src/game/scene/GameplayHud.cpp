@@ -90,6 +90,9 @@ ScoreText* GameplayHud::Build() {
     scoreShadow->effectColor = glm::vec4(0.1f, 0.12f, 0.25f, 0.6f);
     scoreShadow->effectDistance = {0.0f, -7.0f};
     scoreShadow->blur = 10.0f;
+    // An outline keeps it readable on the palest skies (desert, snow, candy), where a shadow alone does not.
+    scoreText->outlineWidth = UiBuild::textOutlineWidth;
+    scoreText->outlineColor = UiBuild::textOutline;
     auto* score = scoreText->gameObject()->AddComponent<ScoreText>();
     score->text = scoreText;
     // The balances stand over the menus (order 10) too, so they show while shopping; top
@@ -100,8 +103,17 @@ ScoreText* GameplayHud::Build() {
     BalancePill("Coins", balances->transform(), -100.0f, engine::UiIcon::Coin, coinColour, Currency::coins, counterPop);
     BalancePill("Gems", balances->transform(), -100.0f - pillSize.y - 20.0f, engine::UiIcon::Gem, gemColour,
                 Currency::gems, counterPop);
-    auto* popText = HudText("WinningTwo", canvasObject->transform(), {0.5f, 0.5f}, {0.0f, 200.0f}, 140.0f);
-    auto* pop = popText->gameObject()->AddComponent<WinningTwo>();
+    // The win's reward reads in ink on a white pill like the balances: white text stood on the
+    // white road, and the pill is wide enough for the number and its coin side by side.
+    engine::RectTransform* popPill = UiBuild::Rect("WinningTwo", canvasObject->transform(), {0.5f, 0.5f}, {0.5f, 0.5f},
+                                                   {0.0f, 200.0f}, {380.0f, 150.0f});
+    UiBuild::Img(popPill, engine::UiSprite::Panel(75.0f), glm::vec4(1.0f, 1.0f, 1.0f, 0.94f));
+    auto* popShadow = popPill->gameObject()->AddComponent<engine::Shadow>();
+    popShadow->blur = 16.0f;
+    popShadow->effectDistance = {0.0f, -6.0f};
+    engine::Text* popText = UiBuild::Txt(UiBuild::Rect("Text", popPill, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {360.0f, 130.0f}),
+                                         "", 110.0f, ink);
+    auto* pop = popPill->gameObject()->AddComponent<WinningTwo>();
     pop->text = popText;
     // The pop pays the reward and brings in the winning panel at its animation's events;
     // without an asset folder (unit tests) it has no animation.
@@ -109,7 +121,7 @@ ScoreText* GameplayHud::Build() {
         std::string error;
         if (auto controller = engine::AnimatorController::Load(dir + "/ui/winning.json", error)) {
             WinningTwo::RegisterEvents();
-            auto* animator = popText->gameObject()->AddComponent<engine::Animator>();
+            auto* animator = popPill->gameObject()->AddComponent<engine::Animator>();
             animator->controller = controller;
             animator->updateMode = engine::AnimatorUpdateMode::UnscaledTime;
             pop->anim = animator;

@@ -234,7 +234,11 @@ void BuildYouSure(Transform* canvas) {
     auto* noticeAnim = Animate(notice->gameObject(), "notice.json");
     notice->gameObject()->SetActive(false);
 
-    RectTransform* root = Stretch("YouSure", canvas);
+    // The dialog and its dim stand over every canvas below the ads (the run screens' HUD, world
+    // bar and song name at 10, the balances at 11), so nothing beneath it reads as pressable.
+    GameObject* layer = GameObject::CreateWith<RectTransform>("DialogCanvas");
+    layer->AddComponent<engine::Canvas>()->sortingOrder = 20;
+    RectTransform* root = Stretch("YouSure", layer->transform());
     Img(Stretch("Dim", root), engine::UiSprite::Panel(0.0f), glm::vec4(0.05f, 0.07f, 0.15f, 0.45f), true);
     RectTransform* panel = Panel("Panel", root, {0, 0}, {860, 560}, 56.0f);
     auto* dialog = root->gameObject()->AddComponent<YouSure>();

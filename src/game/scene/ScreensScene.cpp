@@ -203,6 +203,8 @@ RectTransform* BuildTop(Menu* menu, engine::Transform* root) {
     // button in the corners), score.
     RectTransform* songName = Rect("SongName", root, {0.5f, 1}, {0.5f, 1}, {0, -470}, {900, 110});
     menu->songNameText = Txt(songName, "", 84.0f, white);
+    menu->songNameText->outlineWidth = UiBuild::textOutlineWidth;
+    menu->songNameText->outlineColor = UiBuild::textOutline;
     songName->gameObject()->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.55f);
     menu->songName = Anim(songName->gameObject());
     RectTransform* best = Panel("Highscore", root, {0.5f, 1}, {0.5f, 1}, {0, -330}, {420, 120});

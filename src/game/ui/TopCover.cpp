@@ -18,8 +18,8 @@ void TopCover::Start() {
     instancingTime = 1.5f;
     if (!(playTutorial && playTutorial())) CreateShadow();
     currTime = 0.0f;
-    shadowFadeT = -1.0f;
-    selfFadeT = -1.0f;
+    // A fade asked for before the first frame goes on (the song screen first shown on the way
+    // back from the tutorial run fades its cover in before this runs; it stayed blank).
 }
 
 void TopCover::CreateShadow() {

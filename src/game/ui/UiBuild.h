@@ -18,6 +18,10 @@ inline constexpr glm::vec4 accent{1.0f, 0.42f, 0.36f, 1.0f};
 inline constexpr glm::vec4 soft{0.93f, 0.95f, 0.99f, 1.0f};
 inline constexpr glm::vec4 sky{0.45f, 0.68f, 0.96f, 1.0f};
 inline constexpr glm::vec4 green{0.3f, 0.78f, 0.45f, 1.0f};
+// The outline of white text over the sky: dark enough to stand 17:1 against the white fill,
+// 5 canvas units wide (at the 1080 reference width).
+inline constexpr glm::vec4 textOutline{0.1f, 0.12f, 0.25f, 1.0f};
+inline constexpr float textOutlineWidth = 5.0f;
 // The options panel's backdrop; a shade in it over a button says the button rests.
 inline constexpr glm::vec4 dim{0.05f, 0.07f, 0.15f, 0.35f};
 
