@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
@@ -49,6 +50,14 @@ struct DrawItem {
     Material* material;
     glm::mat4 model;
     float depth;  // along the view axis, for transparent sorting
+    float nearDepth;  // of the bounds' nearest reach along it, for opaque ordering
+};
+
+// A run of opaque items drawn together: one mesh with one material.
+struct DrawRun {
+    size_t begin, end;
+    int queue;
+    float nearDepth;
 };
 
 // A colour texture with its framebuffer, optionally with a depth renderbuffer, or a
@@ -134,6 +143,13 @@ struct Renderer::State {
     bool live = false;
     RendererOptions options;
     int samples = 1;
+    int maxSamples = 1;
+    RenderQuality quality;
+    bool qualityChosen = false;  // SetQuality or SetAutoQuality ran; Init keeps their choice
+    bool autoQuality = false;
+    QualityLevel autoLevel = QualityLevel::High;
+    std::vector<double> renderMs;  // the automatic choice's measured frames since its last step
+    std::string glRenderer;
 
     GLuint meshProgram = 0, blurProgram = 0, copyProgram = 0, uiProgram = 0;
     GLuint emptyVao = 0;
@@ -147,7 +163,8 @@ struct Renderer::State {
     const std::vector<uint8_t>* atlasSource = nullptr;
     uint32_t atlasVersion = ~0u;
 
-    Target screenMsaa;     // cameras draw here
+    Target screenMsaa;     // cameras draw here, at the quality's scale of the screen
+    Target worldResolved;  // a scaled multisampled picture resolves here before it is stretched
     Target screen;         // resolved; effect and UI land here; read back from here
     Target offscreenMsaa;  // render-texture cameras draw here
     Target blur[2];        // half-size ping-pong for the effect
@@ -168,12 +185,17 @@ struct Renderer::State {
     std::vector<Camera*> cameras;
     std::vector<DrawItem> opaque;
     std::vector<DrawItem> transparent;
+    std::vector<DrawItem> sortScratch;
+    std::vector<DrawRun> runs;
     std::vector<glm::mat4> instanceMatrices;
     std::vector<Vertex> vertexScratch;
     std::vector<UiVertex> uiVertices;
     std::vector<glm::u8vec4> readScratch;
 
     void MakeTarget(Target& t, int w, int h, int wantSamples, bool withDepth);
+    void ApplyQuality(const RenderQuality& q);
+    void MeasureForAuto(double ms);
+    float detailDistance = 0.0f;  // this camera's reach for detail materials; 0 draws all
     void UploadMesh(Mesh& m);
     GLuint TextureName(Texture* t);
     void DrawCamera(Camera& camera, Target& into);
@@ -248,7 +270,18 @@ bool Renderer::Init(const RendererOptions& options) {
 
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    s.samples = std::clamp(options.msaaSamples, 1, std::max(1, static_cast<int>(maxSamples)));
+    s.maxSamples = std::max(1, static_cast<int>(maxSamples));
+    const GLubyte* name = glGetString(GL_RENDERER);
+    s.glRenderer = name ? reinterpret_cast<const char*>(name) : "";
+    if (s.autoQuality) {
+        s.autoLevel = RenderQuality::StartLevel(s.glRenderer);
+        s.quality = RenderQuality::Of(s.autoLevel);
+        s.renderMs.clear();
+    } else if (!s.qualityChosen) {
+        s.quality.msaaSamples = options.msaaSamples;
+    }
+    s.quality = s.quality.Clamped();
+    s.samples = std::clamp(s.quality.msaaSamples, 1, s.maxSamples);
 
     glGenVertexArrays(1, &s.emptyVao);
     glGenBuffers(1, &s.instanceVbo);
@@ -298,6 +331,7 @@ void Renderer::Shutdown() {
     State& s = *state;
     if (!s.live) return;
     s.screenMsaa.Release();
+    s.worldResolved.Release();
     s.screen.Release();
     s.offscreenMsaa.Release();
     s.blur[0].Release();
@@ -326,10 +360,70 @@ void Renderer::Resize(int width, int height) {
     if (!s.live) return;
     width = std::max(1, width);
     height = std::max(1, height);
+    const int worldW = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * s.quality.renderScale)));
+    const int worldH = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * s.quality.renderScale)));
+    const int wantSamples = s.samples > 1 ? s.samples : 0;
+    if (s.screenMsaa.width != worldW || s.screenMsaa.height != worldH || s.screenMsaa.samples != wantSamples)
+        s.MakeTarget(s.screenMsaa, worldW, worldH, s.samples, true);
+    // Multisampled pictures resolve only at their own size; a scaled one goes through this.
+    const bool stretched = worldW != width || worldH != height;
+    if (stretched && wantSamples > 0) {
+        if (s.worldResolved.width != worldW || s.worldResolved.height != worldH) s.MakeTarget(s.worldResolved, worldW, worldH, 0, false);
+    } else if (s.worldResolved.fbo) {
+        s.worldResolved.Release();
+    }
     if (s.screen.width == width && s.screen.height == height) return;
-    s.MakeTarget(s.screenMsaa, width, height, s.samples, true);
     s.MakeTarget(s.screen, width, height, 0, false);
     s.screenDrawn = false;
+}
+
+void Renderer::SetQuality(const RenderQuality& quality) {
+    State& s = *state;
+    s.qualityChosen = true;
+    s.autoQuality = false;
+    s.ApplyQuality(quality);
+}
+
+void Renderer::SetAutoQuality() {
+    State& s = *state;
+    s.qualityChosen = true;
+    s.autoQuality = true;
+    s.autoLevel = s.live ? RenderQuality::StartLevel(s.glRenderer) : QualityLevel::High;
+    s.renderMs.clear();
+    s.ApplyQuality(RenderQuality::Of(s.autoLevel));
+}
+
+bool Renderer::AutoQuality() const { return state->autoQuality; }
+const RenderQuality& Renderer::Quality() const { return state->quality; }
+QualityLevel Renderer::AutoLevel() const { return state->autoLevel; }
+const std::string& Renderer::GlRenderer() const { return state->glRenderer; }
+
+void Renderer::State::ApplyQuality(const RenderQuality& q) {
+    quality = q.Clamped();
+    if (!live) return;
+    const int want = std::clamp(quality.msaaSamples, 1, maxSamples);
+    if (want != samples) {
+        samples = want;
+        offscreenMsaa.Release();  // remade at its texture's size with the new samples
+    }
+    // Resize remakes the world's targets at the new scale and samples.
+    Renderer::Get().Resize(Screen::width, Screen::height);
+}
+
+// One level down once the median of a window of frames is slow; never up again, so that a
+// level that only just holds does not swing back and forth.
+void Renderer::State::MeasureForAuto(double ms) {
+    if (!autoQuality || autoLevel == QualityLevel::Low) return;
+    renderMs.push_back(ms);
+    if (renderMs.size() < static_cast<size_t>(autoWindow)) return;
+    std::nth_element(renderMs.begin(), renderMs.begin() + autoWindow / 2, renderMs.end());
+    const double median = renderMs[autoWindow / 2];
+    renderMs.clear();
+    if (median <= autoSlowMs) return;
+    autoLevel = autoLevel == QualityLevel::High ? QualityLevel::Medium : QualityLevel::Low;
+    Log::Info("Renderer: frames take {:.1f} ms to draw; quality down to {}", median,
+              autoLevel == QualityLevel::Medium ? "medium" : "low");
+    ApplyQuality(RenderQuality::Of(autoLevel));
 }
 
 void Renderer::State::MakeTarget(Target& t, int w, int h, int wantSamples, bool withDepth) {
@@ -509,6 +603,9 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
     const auto planes = FrustumPlanes(viewProj);
     const glm::vec3 cameraPos = camera.transform() ? camera.transform()->position() : glm::vec3(0.0f);
     const glm::vec3 forward = camera.transform() ? camera.transform()->forward() : glm::vec3(0, 0, 1);
+    detailDistance = quality.detailReach >= 1.0f
+                         ? 0.0f
+                         : quality.detailReach * (RenderSettings::fog ? RenderSettings::fogEndDistance : camera.farClipPlane);
 
     opaque.clear();
     transparent.clear();
@@ -526,15 +623,38 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
             continue;
         }
         Material* material = r->sharedMaterial ? r->sharedMaterial.get() : &fallback;
+        if (material->detail && detailDistance > 0.0f &&
+            glm::length(world.center - cameraPos) - glm::length(world.extents) > detailDistance) {
+            ++frameStats.culled;
+            continue;
+        }
         const float depth = glm::dot(world.center - cameraPos, forward);
-        (material->transparent ? transparent : opaque).push_back({mesh, material, model, depth});
+        (material->transparent ? transparent : opaque).push_back({mesh, material, model, depth, depth - glm::length(world.extents)});
     }
-    // Opaque: by queue, material and mesh so copies share one instanced draw.
+    // Opaque: by queue, material and mesh so copies share one instanced draw, near to far within
+    // it; then the runs near to far, so that the depth test spares the shading of hidden pixels.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
         if (a.material != b.material) return a.material < b.material;
-        return a.mesh < b.mesh;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.nearDepth < b.nearDepth;
     });
+    runs.clear();
+    for (size_t i = 0; i < opaque.size();) {
+        size_t j = i + 1;
+        if (opaque[i].material->enableInstancing)
+            while (j < opaque.size() && opaque[j].mesh == opaque[i].mesh && opaque[j].material == opaque[i].material) ++j;
+        runs.push_back({i, j, opaque[i].material->renderQueue, opaque[i].nearDepth});
+        i = j;
+    }
+    std::sort(runs.begin(), runs.end(), [](const DrawRun& a, const DrawRun& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.nearDepth != b.nearDepth) return a.nearDepth < b.nearDepth;
+        return a.begin < b.begin;
+    });
+    sortScratch.clear();
+    for (const DrawRun& r : runs) sortScratch.insert(sortScratch.end(), opaque.begin() + static_cast<long>(r.begin), opaque.begin() + static_cast<long>(r.end));
+    opaque.swap(sortScratch);
     // Transparent: far to near.
     std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
@@ -761,15 +881,21 @@ void Renderer::State::DrawUi() {
 void Renderer::Render() {
     State& s = *state;
     if (!s.live) return;
+    const auto began = std::chrono::steady_clock::now();
     s.frameStats = RenderStats{};
     Resize(Screen::width, Screen::height);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, s.screenMsaa.fbo);
-    glViewport(0, 0, s.screenMsaa.width, s.screenMsaa.height);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The world's picture is cleared, drawn and resolved only when a camera draws to the screen:
+    // a menu over a still picture costs its UI alone.
+    bool worldDrawn = false;
+    const auto clearWorld = [&s] {
+        glBindFramebuffer(GL_FRAMEBUFFER, s.screenMsaa.fbo);
+        glViewport(0, 0, s.screenMsaa.width, s.screenMsaa.height);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
 
     Camera::AllCameras(s.cameras);
     bool screenEffect = false;
@@ -793,6 +919,8 @@ void Renderer::Render() {
             if (effectOn)
                 s.ApplyEffect(resolved, effect->blurRadius * static_cast<float>(rt->width()) / 1080.0f, effect->dim);
         } else {
+            if (!worldDrawn) clearWorld();
+            worldDrawn = true;
             s.DrawCamera(*camera, s.screenMsaa);
             if (effectOn) {
                 screenEffect = true;
@@ -801,7 +929,23 @@ void Renderer::Render() {
             }
         }
     }
-    s.Resolve(s.screenMsaa, s.screen);
+    if (!worldDrawn) {
+        glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo);
+        glViewport(0, 0, s.screen.width, s.screen.height);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else if (s.screenMsaa.width == s.screen.width && s.screenMsaa.height == s.screen.height) {
+        s.Resolve(s.screenMsaa, s.screen);
+    } else {
+        // The scaled picture is stretched to the screen; the UI then draws at full size.
+        const Target& source = s.screenMsaa.samples > 0 ? s.worldResolved : s.screenMsaa;
+        if (s.screenMsaa.samples > 0) s.Resolve(s.screenMsaa, s.worldResolved);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.screen.fbo);
+        glBlitFramebuffer(0, 0, source.width, source.height, 0, 0, s.screen.width, s.screen.height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+    }
     if (s.uiList.dimAndBlurWorld) {
         screenEffect = true;
         screenBlur = std::max(screenBlur, 8.0f);
@@ -826,6 +970,7 @@ void Renderer::Render() {
                           Screen::areaY + s.screen.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    s.MeasureForAuto(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
 }
 
 namespace {
