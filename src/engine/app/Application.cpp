@@ -30,6 +30,7 @@ namespace {
 constexpr float kDemoSeconds = 300.0f;
 AppOptions options;
 bool quitRequested = false;
+float frameRateCap = 0.0f;
 int quitCode = 0;
 // The signal that asked the game to end (SIGTERM, SIGHUP), 0 for none. Only the handler writes it.
 volatile std::sig_atomic_t quitSignal = 0;
@@ -96,6 +97,9 @@ void RegisterAppCommands() {
 
 const AppOptions& Application::Options() { return options; }
 
+void Application::SetFrameRateCap(float fps) { frameRateCap = fps > 0.0f ? fps : 0.0f; }
+float Application::FrameRateCap() { return frameRateCap; }
+
 void Application::Quit(int code) {
     quitRequested = true;
     quitCode = code;
@@ -122,6 +126,8 @@ int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     cli.add_option("--audio-offset", audioOffset, "audio offset in milliseconds (-300 … 300)");
     cli.add_flag("--demo", options.demo, "play one song with the autoplay bot, printing progress");
     cli.add_option("--perf", options.perf, "write frame timings, marks and memory as JSON to FILE at exit");
+    cli.add_option("--quality", options.quality, "drawing quality: low, medium, high or auto (for this launch)")
+        ->check(CLI::IsMember({"low", "medium", "high", "auto"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -27,6 +27,7 @@ struct AppOptions {
     std::optional<float> audioOffsetMs;
     bool demo = false;
     std::string perf;  // write frame timings, marks and memory as JSON here at exit
+    std::string quality = "";  // --quality: low, medium, high or auto; empty: the saved choice
 };
 
 class Application {
@@ -53,6 +54,10 @@ public:
     static const AppOptions& Options();
     // Asks the loop to end after the current frame with this exit code.
     static void Quit(int code = 0);
+    // A window paces its frames to at most this rate (0: the display's); headless runs keep
+    // their fixed frame time. A menu with little moving asks for less.
+    static void SetFrameRateCap(float fps);
+    static float FrameRateCap();
 };
 
 }  // namespace engine
