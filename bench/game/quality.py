@@ -53,7 +53,7 @@ def idle(binary, work, data, extra, seconds, warm=8.0):
     for p in (info,):
         if os.path.exists(p):
             os.remove(p)
-    inner = f'echo $$ $DISPLAY > {info}; exec "$0" "$@"'
+    inner = f'echo $$ $DISPLAY $XAUTHORITY > {info}; exec "$0" "$@"'
     cmd = harness.XVFB + ["sh", "-c", inner, binary, "--seed", "7", "--assets", work.assets(False),
                           "--data-dir", data] + harness.WINDOW + extra
     env = dict(os.environ)
@@ -65,13 +65,13 @@ def idle(binary, work, data, extra, seconds, warm=8.0):
         if not wait_for(info, 30):
             return out
         with open(info) as f:
-            pid_text, display = f.read().split()
+            pid_text, display, xauth = (f.read().split() + ["", "", ""])[:3]
         pid = int(pid_text)
         time.sleep(warm)
         c0, t0 = cpu_seconds(pid), time.monotonic()
         time.sleep(seconds)
         out["openCores"] = round((cpu_seconds(pid) - c0) / (time.monotonic() - t0), 4)
-        xenv = dict(os.environ, DISPLAY=display)
+        xenv = dict(os.environ, DISPLAY=display, XAUTHORITY=xauth)
         found = subprocess.run(["xdotool", "search", "--pid", str(pid)], env=xenv, capture_output=True, text=True)
         windows = found.stdout.split()
         if not windows:

@@ -77,10 +77,10 @@ struct Target {
     }
 };
 
-GLuint Compile(GLenum kind, const char* body, const char* what) {
+GLuint Compile(GLenum kind, const char* body, const char* what, const char* defines = "") {
     GLuint s = glCreateShader(kind);
-    const char* parts[] = {shaders::kDesktopHeader, body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[] = {shaders::kDesktopHeader, defines, body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -94,9 +94,9 @@ GLuint Compile(GLenum kind, const char* body, const char* what) {
     return s;
 }
 
-GLuint Link(const char* vertex, const char* fragment, const char* what) {
+GLuint Link(const char* vertex, const char* fragment, const char* what, const char* fragmentDefines = "") {
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex, what);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, what);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, what, fragmentDefines);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
@@ -151,7 +151,10 @@ struct Renderer::State {
     std::vector<double> renderMs;  // the automatic choice's measured frames since its last step
     std::string glRenderer;
 
-    GLuint meshProgram = 0, blurProgram = 0, copyProgram = 0, uiProgram = 0;
+    GLuint meshProgram = 0, blurProgram = 0, copyProgram = 0;
+    static constexpr size_t kUiShapes = static_cast<size_t>(UiShape::Icon) + 1;
+    std::array<GLuint, kUiShapes> uiPrograms{};  // one per shape
+    std::array<GLint, kUiShapes> uiScreen{}, uiTex{}, uiAtlas{};
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     size_t instanceBytes = 0;
@@ -175,8 +178,7 @@ struct Renderer::State {
         GLint viewProj, view, color, flags, tex, texScale, toSun, sunColor, ambient, cameraPos, gloss,
             specular, fogColor, fogRange, bandCount, bandColors, bandStarts, bandBlends, heightRange;
     } mu{};
-    GLint blurSource = -1, blurStep = -1, copySource = -1, copyDim = -1, uiScreen = -1, uiTex = -1,
-          uiAtlas = -1;
+    GLint blurSource = -1, blurStep = -1, copySource = -1, copyDim = -1;
 
     UiDrawList uiList;
     RenderStats frameStats;
@@ -234,8 +236,16 @@ bool Renderer::Init(const RendererOptions& options) {
     s.meshProgram = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
     s.blurProgram = Link(shaders::kFullscreenVertex, shaders::kBlurFragment, "blur");
     s.copyProgram = Link(shaders::kFullscreenVertex, shaders::kCopyFragment, "copy");
-    s.uiProgram = Link(shaders::kUiVertex, shaders::kUiFragment, "ui");
-    if (!s.meshProgram || !s.blurProgram || !s.copyProgram || !s.uiProgram) {
+    bool uiOk = true;
+    for (size_t k = 0; k < State::kUiShapes; ++k) {
+        const std::string define = "#define UI_SHAPE " + std::to_string(k) + "\n";
+        s.uiPrograms[k] = Link(shaders::kUiVertex, shaders::kUiFragment, "ui", define.c_str());
+        uiOk = uiOk && s.uiPrograms[k];
+        s.uiScreen[k] = glGetUniformLocation(s.uiPrograms[k], "uScreen");
+        s.uiTex[k] = glGetUniformLocation(s.uiPrograms[k], "uTex");
+        s.uiAtlas[k] = glGetUniformLocation(s.uiPrograms[k], "uAtlas");
+    }
+    if (!s.meshProgram || !s.blurProgram || !s.copyProgram || !uiOk) {
         gl::contextLive = false;
         return false;
     }
@@ -264,9 +274,6 @@ bool Renderer::Init(const RendererOptions& options) {
     s.blurStep = glGetUniformLocation(s.blurProgram, "uStep");
     s.copySource = glGetUniformLocation(s.copyProgram, "uSource");
     s.copyDim = glGetUniformLocation(s.copyProgram, "uDim");
-    s.uiScreen = glGetUniformLocation(s.uiProgram, "uScreen");
-    s.uiTex = glGetUniformLocation(s.uiProgram, "uTex");
-    s.uiAtlas = glGetUniformLocation(s.uiProgram, "uAtlas");
 
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -336,9 +343,13 @@ void Renderer::Shutdown() {
     s.offscreenMsaa.Release();
     s.blur[0].Release();
     s.blur[1].Release();
-    for (GLuint* p : {&s.meshProgram, &s.blurProgram, &s.copyProgram, &s.uiProgram}) {
+    for (GLuint* p : {&s.meshProgram, &s.blurProgram, &s.copyProgram}) {
         if (*p) glDeleteProgram(*p);
         *p = 0;
+    }
+    for (GLuint& p : s.uiPrograms) {
+        if (p) glDeleteProgram(p);
+        p = 0;
     }
     glDeleteVertexArrays(1, &s.emptyVao);
     glDeleteVertexArrays(1, &s.uiVao);
@@ -833,10 +844,12 @@ void Renderer::State::DrawUi() {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
     }
 
-    glUseProgram(uiProgram);
-    glUniform2f(uiScreen, static_cast<float>(screen.width), static_cast<float>(screen.height));
-    glUniform1i(uiTex, 0);
-    glUniform1i(uiAtlas, 1);
+    for (size_t k = 0; k < kUiShapes; ++k) {
+        glUseProgram(uiPrograms[k]);
+        glUniform2f(uiScreen[k], static_cast<float>(screen.width), static_cast<float>(screen.height));
+        glUniform1i(uiTex[k], 0);
+        glUniform1i(uiAtlas[k], 1);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
     glActiveTexture(GL_TEXTURE0);
@@ -845,15 +858,18 @@ void Renderer::State::DrawUi() {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    // Consecutive quads with the same texture and clip go in one draw.
+    // Consecutive quads with the same shape, texture and clip go in one draw.
     size_t i = 0;
+    GLuint program = 0;
     while (i < list.quads.size()) {
         const UiQuad& first = list.quads[i];
         const uint32_t tex = first.shape == UiShape::Texture ? first.texture : 0;
         size_t j = i + 1;
-        while (j < list.quads.size() && list.quads[j].clip == first.clip &&
+        while (j < list.quads.size() && list.quads[j].clip == first.clip && list.quads[j].shape == first.shape &&
                (list.quads[j].shape == UiShape::Texture ? list.quads[j].texture : 0) == tex)
             ++j;
+        const GLuint wanted = uiPrograms[std::min(static_cast<size_t>(first.shape), kUiShapes - 1)];
+        if (wanted != program) glUseProgram(program = wanted);
         GLuint name = whiteTexture;
         if (tex != 0) {
             if (auto t = Texture::Find(tex)) name = TextureName(t.get());
