@@ -139,7 +139,6 @@ void QualityOptions::ApplyAtStart(platform::KeyValueStore& into, const std::stri
 }
 
 void QualityOptions::Start() {
-    choice = Current();
     engine::Handle<QualityOptions> self(this);
     for (int i = 0; i < RowCount; ++i)
         if (ButtonField* b = buttons[static_cast<size_t>(i)].Get()) b->StartMe([self](int row) { if (self) self->Press(row); }, i);
@@ -147,13 +146,14 @@ void QualityOptions::Start() {
 }
 
 void QualityOptions::Update() {
-    // The automatic choice may step down while the panel is open.
-    if (choice.level == Level::Auto) Show();
+    // The automatic choice may step down while the panel is open; the start-up choice comes
+    // after the panel was built.
+    Show();
 }
 
 void QualityOptions::Press(int row) {
     if (row < 0 || row >= RowCount) return;
-    choice = Next(choice, static_cast<Row>(row));
+    const Choice choice = Next(Current(), static_cast<Row>(row));
     if (store) Store(*store, choice);
     Apply(choice);
     Show();
@@ -163,12 +163,13 @@ void QualityOptions::Press(int row) {
 void QualityOptions::Show() {
     for (int i = 0; i < RowCount; ++i)
         if (engine::Text* t = values[static_cast<size_t>(i)].Get()) {
-            std::string text = ValueText(choice, static_cast<Row>(i));
+            std::string text = ValueText(Current(), static_cast<Row>(i));
             if (t->text != text) t->text = std::move(text);
         }
 }
 
 void QualityOptions::Reflect(engine::Reflector& r) {
+    const Choice& choice = Current();
     r.Field("level", LevelName(choice.level));
     const engine::RenderQuality q = Effective(choice);
     r.Field("msaa", q.msaaSamples);

@@ -56,7 +56,6 @@ class QualityOptions : public engine::ComponentT<QualityOptions> {
 
     std::array<engine::Handle<ButtonField>, RowCount> buttons;
     std::array<engine::Handle<engine::Text>, RowCount> values;  // the buttons' labels
-    Choice choice;
 
     void Start() override;
     void Update() override;

@@ -390,12 +390,6 @@ GameObject* BuildOptions(Transform* canvas) {
     };
     options->soundSlider = slider("SoundSlider", "Sound");
     options->musicSlider = slider("MusicSlider", "Music");
-    engine::Text* offsetText = nullptr;
-    options->calibrate = choice("Calibrate", "", "Calibrate", accent, &offsetText, nullptr);
-    options->audioOffsetText = offsetText;
-    engine::Text* countInLabel = nullptr;
-    options->countInToggle = choice("CountIn", "Count-in", "On", accent, nullptr, &countInLabel);
-    options->countInText = countInLabel;
     // The drawing quality's rows: the button of each shows its value and steps it on.
     auto* quality = root->gameObject()->AddComponent<QualityOptions>();
     for (size_t i = 0; i < QualityOptions::rowNames.size(); ++i) {
@@ -404,6 +398,12 @@ GameObject* BuildOptions(Transform* canvas) {
         quality->buttons[i] = choice(name.c_str(), QualityOptions::rowNames[i], "", accent, nullptr, &value);
         quality->values[i] = value;
     }
+    engine::Text* offsetText = nullptr;
+    options->calibrate = choice("Calibrate", "", "Calibrate", accent, &offsetText, nullptr);
+    options->audioOffsetText = offsetText;
+    engine::Text* countInLabel = nullptr;
+    options->countInToggle = choice("CountIn", "Count-in", "On", accent, nullptr, &countInLabel);
+    options->countInText = countInLabel;
     RectTransform* privacyRow = row("PrivacyPolicy", 190.0f);
     options->privacyPolicy = PillButton("PrivacyPolicy", privacyRow, {0, 0}, {560, 130}, "Privacy Policy", soft, ink);
 
