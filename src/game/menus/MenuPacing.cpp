@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "game/core/Mess.h"
@@ -38,9 +39,20 @@ bool MenuPacing::InputThisFrame() {
 
 void MenuPacing::Update() {
     sinceInput = InputThisFrame() ? 0.0f : sinceInput + engine::Time::hostDeltaTime;
-    engine::Application::SetFrameRateCap(CapFor(HomeStill(), sinceInput));
+    still = HomeStill();
+    cap = CapFor(still, sinceInput);
+    engine::Application::SetFrameRateCap(cap);
 }
 
-void MenuPacing::OnDisable() { engine::Application::SetFrameRateCap(0.0f); }
+void MenuPacing::OnDisable() {
+    cap = 0.0f;
+    engine::Application::SetFrameRateCap(0.0f);
+}
+
+void MenuPacing::Reflect(engine::Reflector& r) {
+    r.Field("homeStill", still);
+    r.Field("cap", cap);
+    r.Field("sinceInput", sinceInput);
+}
 
 }  // namespace game

@@ -21,11 +21,14 @@ class MenuPacing : public engine::ComponentT<MenuPacing> {
 
     void Update() override;
     void OnDisable() override;
+    void Reflect(engine::Reflector& r) override;
 
 private:
     bool InputThisFrame();
     glm::vec2 lastMouse{-1.0f};
     float sinceInput = 0.0f;
+    bool still = false;
+    float cap = 0.0f;  // what it last asked the window for (0: the display's rate)
 };
 
 }  // namespace game
