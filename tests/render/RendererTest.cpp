@@ -6,6 +6,7 @@
 #include "RenderScene.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/render/PostProcessLayer.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
 
@@ -45,9 +46,13 @@ protected:
         if (!Renderer::Get().IsInitialised()) {
             ASSERT_TRUE(Renderer::Get().Init({.msaaSamples = 4, .presentToWindow = false}));
         }
+        Renderer::Get().SetQuality(RenderQuality::Of(QualityLevel::High));
         Renderer::Get().ui().Clear();
     }
-    void TearDown() override { FrameLoop::Reset(); }
+    void TearDown() override {
+        Renderer::Get().SetQuality(RenderQuality::Of(QualityLevel::High));
+        FrameLoop::Reset();
+    }
     static Bitmap Draw(const char* png = nullptr) {
         Renderer::Get().Render();
         Bitmap image;
@@ -318,4 +323,140 @@ TEST_F(RendererGl, BlurAndDimSoftenTheWorldBehindPanels) {
     EXPECT_TRUE(Near(Draw().GetPixel(kW - 5, kH / 2), {0.75f, 0.75f, 0.75f}, 0.03f));
     layer->SetEnabled(false);
     EXPECT_TRUE(Near(Draw().GetPixel(kW - 5, kH / 2), {1, 1, 1}));
+}
+
+namespace {
+// A white cube turned about the view axis in the middle of the picture: slanted edges.
+GameObject* SlantedCube() {
+    GameObject* cube = rendertest::Place(rendertest::Cube(), Unlit({1, 1, 1}), {0, 0, 5});
+    cube->transform()->SetEulerAngles({0, 0, 30});
+    return cube;
+}
+}  // namespace
+
+TEST_F(RendererGl, ScaledWorldLeavesTheUiAtFullResolution) {
+    rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+    SlantedCube();
+    UiDrawList& ui = Renderer::Get().ui();
+    ui.quads.push_back({.min = {8, 8}, .max = {30, 60}, .color = {1, 0, 0, 1}, .params = {6, 0, 0, 0}});
+    ui.quads.push_back({.min = {85, 135}, .max = {112, 190}, .color = {0, 0, 1, 1}, .params = {12, 0, 0, 0},
+                        .shape = UiShape::Circle});
+    const Bitmap full = Draw("quality_full");
+    for (float scale : {0.5f, 0.75f}) {
+        Renderer::Get().SetQuality({.msaaSamples = 4, .renderScale = scale, .detailReach = 1.0f});
+        const Bitmap scaled = Draw(scale < 0.6f ? "quality_half" : nullptr);
+        ASSERT_EQ(scaled.width, kW);
+        ASSERT_EQ(scaled.height, kH);
+        // The panels' pixels, soft edges and corners included, are the full-size ones.
+        int uiDiffer = 0, worldDiffer = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool inUi = (x >= 4 && x < 34 && y >= 4 && y < 64) || (x >= 81 && x < 116 && y >= 131 && y < 194);
+                if (full.GetPixel(x, y) != scaled.GetPixel(x, y)) (inUi ? uiDiffer : worldDiffer) += 1;
+            }
+        EXPECT_EQ(uiDiffer, 0) << "scale " << scale;
+        EXPECT_GT(worldDiffer, 0) << "scale " << scale;  // the cube's edges were drawn smaller
+        EXPECT_TRUE(Near(scaled.GetPixel(kW / 2, kH / 2), {1, 1, 1}));
+        EXPECT_TRUE(Near(scaled.GetPixel(kW - 3, 3), {0, 0, 0}));
+    }
+}
+
+TEST_F(RendererGl, MultisamplingOffLeavesHardEdges) {
+    rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+    SlantedCube();
+    const auto inBetween = [](const Bitmap& b) {
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (const int r = b.GetPixel(x, y).r; r > 8 && r < 247) ++n;
+        return n;
+    };
+    struct Case {
+        int samples;
+        bool smooth;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}, Case{4, true}}) {
+        Renderer::Get().SetQuality({.msaaSamples = c.samples, .renderScale = 1.0f, .detailReach = 1.0f});
+        EXPECT_EQ(Renderer::Get().Quality().msaaSamples, c.samples);
+        const int n = inBetween(Draw());
+        if (c.smooth) EXPECT_GT(n, 20) << c.samples << " samples";
+        else EXPECT_EQ(n, 0) << c.samples << " samples";
+    }
+}
+
+TEST_F(RendererGl, DetailMeshesEndAtTheQualitysReach) {
+    rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+    RenderSettings::fog = true;
+    RenderSettings::fogColor = {0, 0, 0, 1};
+    RenderSettings::fogStartDistance = 400.0f;
+    RenderSettings::fogEndDistance = 500.0f;
+    auto plant = Unlit({0, 1, 0});
+    plant->detail = true;
+    auto rock = Unlit({1, 1, 1});
+    for (float z : {50.0f, 200.0f, 400.0f}) {
+        rendertest::Place(rendertest::Cube(), plant, {-1, 0, z});
+        rendertest::Place(rendertest::Cube(), rock, {1, 0, z});
+    }
+    struct Case {
+        float reach;  // of the fog's end: 500
+        int drawn;
+        int culled;
+    };
+    for (const Case c : {Case{1.0f, 6, 0}, Case{0.7f, 5, 1}, Case{0.3f, 4, 2}, Case{0.05f, 4, 2}}) {
+        Renderer::Get().SetQuality({.msaaSamples = 4, .renderScale = 1.0f, .detailReach = c.reach});
+        Draw();
+        EXPECT_EQ(Renderer::Get().stats().instances, c.drawn) << "reach " << c.reach;
+        EXPECT_EQ(Renderer::Get().stats().culled, c.culled) << "reach " << c.reach;
+    }
+}
+
+TEST_F(RendererGl, WithoutACameraTheWorldsLastPictureIsGone) {
+    Camera* cam = rendertest::MakeCamera({0, 0, 0}, glm::vec4(1, 1, 1, 1));
+    Renderer::Get().ui().quads.push_back({.min = {10, 10}, .max = {40, 40}, .color = {1, 0, 0, 1}});
+    for (float scale : {1.0f, 0.5f}) {
+        Renderer::Get().SetQuality({.msaaSamples = 4, .renderScale = scale, .detailReach = 1.0f});
+        cam->SetEnabled(true);
+        EXPECT_TRUE(Near(Draw().GetPixel(kW - 5, kH - 5), {1, 1, 1}));
+        cam->SetEnabled(false);
+        const Bitmap alone = Draw();
+        EXPECT_TRUE(Near(alone.GetPixel(kW - 5, kH - 5), {0, 0, 0})) << "scale " << scale;
+        EXPECT_TRUE(Near(alone.GetPixel(25, 25), {1, 0, 0}));  // the UI still draws
+    }
+}
+
+TEST(RenderQuality, SoftwareRenderersStartLow) {
+    struct Case {
+        const char* name;
+        bool software;
+    };
+    for (const Case c : {Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, Case{"softpipe", true},
+                         Case{"Mesa DRI Intel(R) HD Graphics (SWRAST)", true}, Case{"Software Rasterizer", true},
+                         Case{"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+                         Case{"NVIDIA GeForce GTX 1060/PCIe/SSE2", false}, Case{"", false}}) {
+        EXPECT_EQ(RenderQuality::IsSoftwareRenderer(c.name), c.software) << c.name;
+        EXPECT_EQ(RenderQuality::StartLevel(c.name), c.software ? QualityLevel::Low : QualityLevel::High) << c.name;
+    }
+}
+
+TEST(RenderQuality, LevelsGrowAndHighIsTheFullPicture) {
+    const RenderQuality low = RenderQuality::Of(QualityLevel::Low), mid = RenderQuality::Of(QualityLevel::Medium),
+                        high = RenderQuality::Of(QualityLevel::High);
+    EXPECT_EQ(high, (RenderQuality{.msaaSamples = 4, .renderScale = 1.0f, .detailReach = 1.0f}));
+    EXPECT_LT(low.msaaSamples, mid.msaaSamples);
+    EXPECT_LT(low.renderScale, mid.renderScale);
+    EXPECT_LT(mid.detailReach, high.detailReach);
+    for (const RenderQuality& q : {low, mid, high}) EXPECT_EQ(q.Clamped(), q);
+}
+
+TEST(RenderQuality, ClampsIntoItsRanges) {
+    struct Case {
+        RenderQuality in;
+        RenderQuality out;
+    };
+    const float nan = std::nanf("");
+    for (const Case& c : {Case{{0, 0.1f, 0.0f}, {1, 0.5f, 0.25f}}, Case{{3, 0.8f, 0.5f}, {2, 0.8f, 0.5f}},
+                          Case{{16, 2.0f, 7.0f}, {4, 1.0f, 1.0f}}, Case{{-5, nan, nan}, {1, 1.0f, 1.0f}}}) {
+        const RenderQuality got = c.in.Clamped();
+        EXPECT_EQ(got, c.out) << c.in.msaaSamples << " " << c.in.renderScale << " " << c.in.detailReach;
+    }
 }

@@ -30,6 +30,7 @@ namespace engine {
 namespace {
 AppOptions options;
 bool quitRequested = false;
+float frameRateCap = 0.0f;
 int quitCode = 0;
 // The signal that asked the game to end (SIGTERM, SIGHUP), 0 for none. Only the handler writes it.
 volatile std::sig_atomic_t quitSignal = 0;
@@ -111,6 +112,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const Application::Ga
     cli.add_option("--analyze-music", options.analyzeMusic, "print tempo and beat offset of a music file and exit");
     cli.add_option("--beats", options.beatsOut, "with --analyze-music: write the beat times (seconds) to FILE");
     cli.add_option("--perf", options.perf, "write frame timings, marks and memory as JSON to FILE at exit");
+    cli.add_option("--quality", options.quality, "drawing quality: low, medium, high or auto (for this launch)")
+        ->check(CLI::IsMember({"low", "medium", "high", "auto"}));
     for (const CommandLineFlag& flag : hooks.flags) {
         if (flag.flag) {
             cli.add_flag(flag.name, *flag.flag, flag.help);
@@ -231,6 +234,9 @@ int WriteRunOutputs(Host& host, int exitCode) {
 }  // namespace
 
 const AppOptions& Application::Options() { return options; }
+
+void Application::SetFrameRateCap(float fps) { frameRateCap = fps > 0.0f ? fps : 0.0f; }
+float Application::FrameRateCap() { return frameRateCap; }
 
 void Application::Quit(int code) {
     quitRequested = true;

@@ -25,6 +25,7 @@ struct AppOptions {
     std::string analyzeMusic;
     std::string beatsOut;  // with analyzeMusic: the beat times the game places, one per line
     std::string perf;  // write frame timings, marks and memory as JSON here at exit
+    std::string quality = "";  // --quality: low, medium, high or auto; empty: the saved choice
 };
 
 // A flag of the game's own, parsed with the engine's: a switch when `flag` is set, else an
@@ -73,6 +74,10 @@ public:
     static const AppOptions& Options();
     // Asks the loop to end after the current frame with this exit code.
     static void Quit(int code = 0);
+    // A window paces its frames to at most this rate (0: the display's); headless runs keep
+    // their fixed frame time. A menu with little moving asks for less.
+    static void SetFrameRateCap(float fps);
+    static float FrameRateCap();
 };
 
 }  // namespace engine

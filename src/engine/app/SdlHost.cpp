@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/app/AppFocus.h"
+#include "engine/app/Application.h"
 #include "engine/core/FrameLoop.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -220,10 +221,6 @@ void SdlHost::UpdatePause() { AppFocus::SetPaused(minimised || !focused); }
 
 bool SdlHost::PumpEvents() {
     frameStart = SDL_GetPerformanceCounter();
-    // The renderer draws what other subsystems prepare at render time (the UI's draw list),
-    // so it keeps the last place whoever joined the frame loop after the window opened.
-    FrameLoop::Remove(&Renderer::Get());
-    FrameLoop::Add(&Renderer::Get());
     // Window coordinates to drawable pixels (they differ on high-density screens), y flipped.
     auto pixels = [this](int x, int y) {
         float sx = windowW > 0 ? static_cast<float>(width) / static_cast<float>(windowW) : 1.0f;
@@ -305,6 +302,11 @@ bool SdlHost::PumpEvents() {
         default: break;
         }
     }
+    // The renderer draws what other subsystems prepare at render time (the UI's draw list),
+    // so it keeps the last place whoever joined the frame loop after the window opened.
+    // Nothing of a minimised window is seen: it draws nothing until it is back.
+    FrameLoop::Remove(&Renderer::Get());
+    if (!minimised) FrameLoop::Add(&Renderer::Get());
     return !quit;
 }
 
@@ -325,7 +327,9 @@ float SdlHost::FrameSeconds() {
 void SdlHost::Pace() {
     // The rest of the frame's period is slept, never spun: a frame that used most of its budget
     // still waits for the rest. A minimised window wakes a few times a second only.
-    const double period = 1.0 / (minimised ? minimisedFps : targetFps);
+    const float cap = Application::FrameRateCap();
+    const double fps = minimised ? minimisedFps : cap > 0.0f ? std::min(cap, targetFps) : targetFps;
+    const double period = 1.0 / fps;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const double left = period - static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
     if (left > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
@@ -333,7 +337,7 @@ void SdlHost::Pace() {
 
 void SdlHost::Present() {
     if (Input::GetKeyDown(Key::F11)) SetFullScreen(!Screen::fullScreen);
-    SDL_GL_SwapWindow(window);
+    if (!minimised) SDL_GL_SwapWindow(window);
     Pace();
 }
 

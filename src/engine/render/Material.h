@@ -38,6 +38,7 @@ struct Material {
     bool heightBanded = false;     // colour from `bands` by world height instead of `color`
     HeightBands bands;
     int renderQueue = 0;           // lower draws first within opaque or transparent
+    bool detail = false;           // small scenery: drawn only as far as the quality's detail reach
 
     static std::shared_ptr<Material> Create(std::string materialName = {}) {
         auto m = std::make_shared<Material>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
@@ -49,6 +50,14 @@ struct DrawItem {
     Material* material;
     glm::mat4 model;
     float depth;  // along the view axis, for transparent sorting
+    float nearDepth;  // of the bounds' nearest reach along it, for opaque ordering
+};
+
+// A run of opaque items drawn together: one mesh with one material.
+struct DrawRun {
+    size_t begin, end;
+    int queue;
+    float nearDepth;
 };
 
 // A colour texture with its framebuffer, optionally with a depth renderbuffer, or a
@@ -68,10 +77,10 @@ struct Target {
     }
 };
 
-GLuint Compile(GLenum kind, const char* body, const char* what) {
+GLuint Compile(GLenum kind, const char* body, const char* what, const char* defines = "") {
     GLuint s = glCreateShader(kind);
-    const char* parts[] = {shaders::kDesktopHeader, body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[] = {shaders::kDesktopHeader, defines, body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -85,9 +94,9 @@ GLuint Compile(GLenum kind, const char* body, const char* what) {
     return s;
 }
 
-GLuint Link(const char* vertex, const char* fragment, const char* what) {
+GLuint Link(const char* vertex, const char* fragment, const char* what, const char* fragmentDefines = "") {
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex, what);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, what);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, what, fragmentDefines);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
@@ -134,8 +143,18 @@ struct Renderer::State {
     bool live = false;
     RendererOptions options;
     int samples = 1;
+    int maxSamples = 1;
+    RenderQuality quality;
+    bool qualityChosen = false;  // SetQuality or SetAutoQuality ran; Init keeps their choice
+    bool autoQuality = false;
+    QualityLevel autoLevel = QualityLevel::High;
+    std::vector<double> renderMs;  // the automatic choice's measured frames since its last step
+    std::string glRenderer;
 
-    GLuint meshProgram = 0, blurProgram = 0, copyProgram = 0, uiProgram = 0;
+    GLuint meshProgram = 0, blurProgram = 0, copyProgram = 0;
+    static constexpr size_t kUiShapes = static_cast<size_t>(UiShape::Icon) + 1;
+    std::array<GLuint, kUiShapes> uiPrograms{};  // one per shape
+    std::array<GLint, kUiShapes> uiScreen{}, uiTex{}, uiAtlas{};
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     size_t instanceBytes = 0;
@@ -147,7 +166,8 @@ struct Renderer::State {
     const std::vector<uint8_t>* atlasSource = nullptr;
     uint32_t atlasVersion = ~0u;
 
-    Target screenMsaa;     // cameras draw here
+    Target screenMsaa;     // cameras draw here, at the quality's scale of the screen
+    Target worldResolved;  // a scaled multisampled picture resolves here before it is stretched
     Target screen;         // resolved; effect and UI land here; read back from here
     Target offscreenMsaa;  // render-texture cameras draw here
     Target blur[2];        // half-size ping-pong for the effect
@@ -158,8 +178,7 @@ struct Renderer::State {
         GLint viewProj, view, color, flags, tex, texScale, toSun, sunColor, ambient, cameraPos, gloss,
             specular, fogColor, fogRange, bandCount, bandColors, bandStarts, bandBlends, heightRange;
     } mu{};
-    GLint blurSource = -1, blurStep = -1, copySource = -1, copyDim = -1, uiScreen = -1, uiTex = -1,
-          uiAtlas = -1;
+    GLint blurSource = -1, blurStep = -1, copySource = -1, copyDim = -1;
 
     UiDrawList uiList;
     RenderStats frameStats;
@@ -168,12 +187,17 @@ struct Renderer::State {
     std::vector<Camera*> cameras;
     std::vector<DrawItem> opaque;
     std::vector<DrawItem> transparent;
+    std::vector<DrawItem> sortScratch;
+    std::vector<DrawRun> runs;
     std::vector<glm::mat4> instanceMatrices;
     std::vector<Vertex> vertexScratch;
     std::vector<UiVertex> uiVertices;
     std::vector<glm::u8vec4> readScratch;
 
     void MakeTarget(Target& t, int w, int h, int wantSamples, bool withDepth);
+    void ApplyQuality(const RenderQuality& q);
+    void MeasureForAuto(double ms);
+    float detailDistance = 0.0f;  // this camera's reach for detail materials; 0 draws all
     void UploadMesh(Mesh& m);
     GLuint TextureName(Texture* t);
     void DrawCamera(Camera& camera, Target& into);
@@ -212,8 +236,16 @@ bool Renderer::Init(const RendererOptions& options) {
     s.meshProgram = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
     s.blurProgram = Link(shaders::kFullscreenVertex, shaders::kBlurFragment, "blur");
     s.copyProgram = Link(shaders::kFullscreenVertex, shaders::kCopyFragment, "copy");
-    s.uiProgram = Link(shaders::kUiVertex, shaders::kUiFragment, "ui");
-    if (!s.meshProgram || !s.blurProgram || !s.copyProgram || !s.uiProgram) {
+    bool uiOk = true;
+    for (size_t k = 0; k < State::kUiShapes; ++k) {
+        const std::string define = "#define UI_SHAPE " + std::to_string(k) + "\n";
+        s.uiPrograms[k] = Link(shaders::kUiVertex, shaders::kUiFragment, "ui", define.c_str());
+        uiOk = uiOk && s.uiPrograms[k];
+        s.uiScreen[k] = glGetUniformLocation(s.uiPrograms[k], "uScreen");
+        s.uiTex[k] = glGetUniformLocation(s.uiPrograms[k], "uTex");
+        s.uiAtlas[k] = glGetUniformLocation(s.uiPrograms[k], "uAtlas");
+    }
+    if (!s.meshProgram || !s.blurProgram || !s.copyProgram || !uiOk) {
         gl::contextLive = false;
         return false;
     }
@@ -242,13 +274,21 @@ bool Renderer::Init(const RendererOptions& options) {
     s.blurStep = glGetUniformLocation(s.blurProgram, "uStep");
     s.copySource = glGetUniformLocation(s.copyProgram, "uSource");
     s.copyDim = glGetUniformLocation(s.copyProgram, "uDim");
-    s.uiScreen = glGetUniformLocation(s.uiProgram, "uScreen");
-    s.uiTex = glGetUniformLocation(s.uiProgram, "uTex");
-    s.uiAtlas = glGetUniformLocation(s.uiProgram, "uAtlas");
 
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    s.samples = std::clamp(options.msaaSamples, 1, std::max(1, static_cast<int>(maxSamples)));
+    s.maxSamples = std::max(1, static_cast<int>(maxSamples));
+    const GLubyte* name = glGetString(GL_RENDERER);
+    s.glRenderer = name ? reinterpret_cast<const char*>(name) : "";
+    if (s.autoQuality) {
+        s.autoLevel = RenderQuality::StartLevel(s.glRenderer);
+        s.quality = RenderQuality::Of(s.autoLevel);
+        s.renderMs.clear();
+    } else if (!s.qualityChosen) {
+        s.quality.msaaSamples = options.msaaSamples;
+    }
+    s.quality = s.quality.Clamped();
+    s.samples = std::clamp(s.quality.msaaSamples, 1, s.maxSamples);
 
     glGenVertexArrays(1, &s.emptyVao);
     glGenBuffers(1, &s.instanceVbo);
@@ -298,13 +338,18 @@ void Renderer::Shutdown() {
     State& s = *state;
     if (!s.live) return;
     s.screenMsaa.Release();
+    s.worldResolved.Release();
     s.screen.Release();
     s.offscreenMsaa.Release();
     s.blur[0].Release();
     s.blur[1].Release();
-    for (GLuint* p : {&s.meshProgram, &s.blurProgram, &s.copyProgram, &s.uiProgram}) {
+    for (GLuint* p : {&s.meshProgram, &s.blurProgram, &s.copyProgram}) {
         if (*p) glDeleteProgram(*p);
         *p = 0;
+    }
+    for (GLuint& p : s.uiPrograms) {
+        if (p) glDeleteProgram(p);
+        p = 0;
     }
     glDeleteVertexArrays(1, &s.emptyVao);
     glDeleteVertexArrays(1, &s.uiVao);
@@ -326,10 +371,70 @@ void Renderer::Resize(int width, int height) {
     if (!s.live) return;
     width = std::max(1, width);
     height = std::max(1, height);
+    const int worldW = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * s.quality.renderScale)));
+    const int worldH = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * s.quality.renderScale)));
+    const int wantSamples = s.samples > 1 ? s.samples : 0;
+    if (s.screenMsaa.width != worldW || s.screenMsaa.height != worldH || s.screenMsaa.samples != wantSamples)
+        s.MakeTarget(s.screenMsaa, worldW, worldH, s.samples, true);
+    // Multisampled pictures resolve only at their own size; a scaled one goes through this.
+    const bool stretched = worldW != width || worldH != height;
+    if (stretched && wantSamples > 0) {
+        if (s.worldResolved.width != worldW || s.worldResolved.height != worldH) s.MakeTarget(s.worldResolved, worldW, worldH, 0, false);
+    } else if (s.worldResolved.fbo) {
+        s.worldResolved.Release();
+    }
     if (s.screen.width == width && s.screen.height == height) return;
-    s.MakeTarget(s.screenMsaa, width, height, s.samples, true);
     s.MakeTarget(s.screen, width, height, 0, false);
     s.screenDrawn = false;
+}
+
+void Renderer::SetQuality(const RenderQuality& quality) {
+    State& s = *state;
+    s.qualityChosen = true;
+    s.autoQuality = false;
+    s.ApplyQuality(quality);
+}
+
+void Renderer::SetAutoQuality() {
+    State& s = *state;
+    s.qualityChosen = true;
+    s.autoQuality = true;
+    s.autoLevel = s.live ? RenderQuality::StartLevel(s.glRenderer) : QualityLevel::High;
+    s.renderMs.clear();
+    s.ApplyQuality(RenderQuality::Of(s.autoLevel));
+}
+
+bool Renderer::AutoQuality() const { return state->autoQuality; }
+const RenderQuality& Renderer::Quality() const { return state->quality; }
+QualityLevel Renderer::AutoLevel() const { return state->autoLevel; }
+const std::string& Renderer::GlRenderer() const { return state->glRenderer; }
+
+void Renderer::State::ApplyQuality(const RenderQuality& q) {
+    quality = q.Clamped();
+    if (!live) return;
+    const int want = std::clamp(quality.msaaSamples, 1, maxSamples);
+    if (want != samples) {
+        samples = want;
+        offscreenMsaa.Release();  // remade at its texture's size with the new samples
+    }
+    // Resize remakes the world's targets at the new scale and samples.
+    Renderer::Get().Resize(Screen::width, Screen::height);
+}
+
+// One level down once the median of a window of frames is slow; never up again, so that a
+// level that only just holds does not swing back and forth.
+void Renderer::State::MeasureForAuto(double ms) {
+    if (!autoQuality || autoLevel == QualityLevel::Low) return;
+    renderMs.push_back(ms);
+    if (renderMs.size() < static_cast<size_t>(autoWindow)) return;
+    std::nth_element(renderMs.begin(), renderMs.begin() + autoWindow / 2, renderMs.end());
+    const double median = renderMs[autoWindow / 2];
+    renderMs.clear();
+    if (median <= autoSlowMs) return;
+    autoLevel = autoLevel == QualityLevel::High ? QualityLevel::Medium : QualityLevel::Low;
+    Log::Info("Renderer: frames take {:.1f} ms to draw; quality down to {}", median,
+              autoLevel == QualityLevel::Medium ? "medium" : "low");
+    ApplyQuality(RenderQuality::Of(autoLevel));
 }
 
 void Renderer::State::MakeTarget(Target& t, int w, int h, int wantSamples, bool withDepth) {
@@ -509,6 +614,9 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
     const auto planes = FrustumPlanes(viewProj);
     const glm::vec3 cameraPos = camera.transform() ? camera.transform()->position() : glm::vec3(0.0f);
     const glm::vec3 forward = camera.transform() ? camera.transform()->forward() : glm::vec3(0, 0, 1);
+    detailDistance = quality.detailReach >= 1.0f
+                         ? 0.0f
+                         : quality.detailReach * (RenderSettings::fog ? RenderSettings::fogEndDistance : camera.farClipPlane);
 
     opaque.clear();
     transparent.clear();
@@ -526,15 +634,38 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
             continue;
         }
         Material* material = r->sharedMaterial ? r->sharedMaterial.get() : &fallback;
+        if (material->detail && detailDistance > 0.0f &&
+            glm::length(world.center - cameraPos) - glm::length(world.extents) > detailDistance) {
+            ++frameStats.culled;
+            continue;
+        }
         const float depth = glm::dot(world.center - cameraPos, forward);
-        (material->transparent ? transparent : opaque).push_back({mesh, material, model, depth});
+        (material->transparent ? transparent : opaque).push_back({mesh, material, model, depth, depth - glm::length(world.extents)});
     }
-    // Opaque: by queue, material and mesh so copies share one instanced draw.
+    // Opaque: by queue, material and mesh so copies share one instanced draw, near to far within
+    // it; then the runs near to far, so that the depth test spares the shading of hidden pixels.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
         if (a.material != b.material) return a.material < b.material;
-        return a.mesh < b.mesh;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.nearDepth < b.nearDepth;
     });
+    runs.clear();
+    for (size_t i = 0; i < opaque.size();) {
+        size_t j = i + 1;
+        if (opaque[i].material->enableInstancing)
+            while (j < opaque.size() && opaque[j].mesh == opaque[i].mesh && opaque[j].material == opaque[i].material) ++j;
+        runs.push_back({i, j, opaque[i].material->renderQueue, opaque[i].nearDepth});
+        i = j;
+    }
+    std::sort(runs.begin(), runs.end(), [](const DrawRun& a, const DrawRun& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.nearDepth != b.nearDepth) return a.nearDepth < b.nearDepth;
+        return a.begin < b.begin;
+    });
+    sortScratch.clear();
+    for (const DrawRun& r : runs) sortScratch.insert(sortScratch.end(), opaque.begin() + static_cast<long>(r.begin), opaque.begin() + static_cast<long>(r.end));
+    opaque.swap(sortScratch);
     // Transparent: far to near.
     std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
@@ -713,10 +844,12 @@ void Renderer::State::DrawUi() {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
     }
 
-    glUseProgram(uiProgram);
-    glUniform2f(uiScreen, static_cast<float>(screen.width), static_cast<float>(screen.height));
-    glUniform1i(uiTex, 0);
-    glUniform1i(uiAtlas, 1);
+    for (size_t k = 0; k < kUiShapes; ++k) {
+        glUseProgram(uiPrograms[k]);
+        glUniform2f(uiScreen[k], static_cast<float>(screen.width), static_cast<float>(screen.height));
+        glUniform1i(uiTex[k], 0);
+        glUniform1i(uiAtlas[k], 1);
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
     glActiveTexture(GL_TEXTURE0);
@@ -725,15 +858,18 @@ void Renderer::State::DrawUi() {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    // Consecutive quads with the same texture and clip go in one draw.
+    // Consecutive quads with the same shape, texture and clip go in one draw.
     size_t i = 0;
+    GLuint program = 0;
     while (i < list.quads.size()) {
         const UiQuad& first = list.quads[i];
         const uint32_t tex = first.shape == UiShape::Texture ? first.texture : 0;
         size_t j = i + 1;
-        while (j < list.quads.size() && list.quads[j].clip == first.clip &&
+        while (j < list.quads.size() && list.quads[j].clip == first.clip && list.quads[j].shape == first.shape &&
                (list.quads[j].shape == UiShape::Texture ? list.quads[j].texture : 0) == tex)
             ++j;
+        const GLuint wanted = uiPrograms[std::min(static_cast<size_t>(first.shape), kUiShapes - 1)];
+        if (wanted != program) glUseProgram(program = wanted);
         GLuint name = whiteTexture;
         if (tex != 0) {
             if (auto t = Texture::Find(tex)) name = TextureName(t.get());
@@ -761,15 +897,21 @@ void Renderer::State::DrawUi() {
 void Renderer::Render() {
     State& s = *state;
     if (!s.live) return;
+    const auto began = std::chrono::steady_clock::now();
     s.frameStats = RenderStats{};
     Resize(Screen::width, Screen::height);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, s.screenMsaa.fbo);
-    glViewport(0, 0, s.screenMsaa.width, s.screenMsaa.height);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The world's picture is cleared, drawn and resolved only when a camera draws to the screen:
+    // a menu over a still picture costs its UI alone.
+    bool worldDrawn = false;
+    const auto clearWorld = [&s] {
+        glBindFramebuffer(GL_FRAMEBUFFER, s.screenMsaa.fbo);
+        glViewport(0, 0, s.screenMsaa.width, s.screenMsaa.height);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
 
     Camera::AllCameras(s.cameras);
     bool screenEffect = false;
@@ -793,6 +935,8 @@ void Renderer::Render() {
             if (effectOn)
                 s.ApplyEffect(resolved, effect->blurRadius * static_cast<float>(rt->width()) / 1080.0f, effect->dim);
         } else {
+            if (!worldDrawn) clearWorld();
+            worldDrawn = true;
             s.DrawCamera(*camera, s.screenMsaa);
             if (effectOn) {
                 screenEffect = true;
@@ -801,7 +945,23 @@ void Renderer::Render() {
             }
         }
     }
-    s.Resolve(s.screenMsaa, s.screen);
+    if (!worldDrawn) {
+        glBindFramebuffer(GL_FRAMEBUFFER, s.screen.fbo);
+        glViewport(0, 0, s.screen.width, s.screen.height);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else if (s.screenMsaa.width == s.screen.width && s.screenMsaa.height == s.screen.height) {
+        s.Resolve(s.screenMsaa, s.screen);
+    } else {
+        // The scaled picture is stretched to the screen; the UI then draws at full size.
+        const Target& source = s.screenMsaa.samples > 0 ? s.worldResolved : s.screenMsaa;
+        if (s.screenMsaa.samples > 0) s.Resolve(s.screenMsaa, s.worldResolved);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.screen.fbo);
+        glBlitFramebuffer(0, 0, source.width, source.height, 0, 0, s.screen.width, s.screen.height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+    }
     if (s.uiList.dimAndBlurWorld) {
         screenEffect = true;
         screenBlur = std::max(screenBlur, 8.0f);
@@ -826,6 +986,7 @@ void Renderer::Render() {
                           Screen::areaY + s.screen.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    s.MeasureForAuto(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
 }
 
 namespace {

@@ -4,9 +4,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/core/Subsystem.h"
 #include "engine/render/Bitmap.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/UiDrawList.h"
 
 namespace engine {
@@ -15,7 +17,7 @@ class RenderTexture;
 class Camera;
 
 struct RendererOptions {
-    int msaaSamples = 4;  // clamped to what the driver offers; 1 switches it off
+    int msaaSamples = 4;  // clamped to what the driver offers; 1 switches it off (until SetQuality)
     bool presentToWindow = true;  // copy each frame to the context's default framebuffer
 };
 
@@ -55,6 +57,21 @@ public:
     bool ReadPixels(const RenderTexture& texture, Bitmap& out);
 
     const RenderStats& stats() const;
+
+    // What the frames draw at from now on (clamped; the targets follow at the next frame).
+    // Only the picture changes: nothing the game reads depends on it.
+    void SetQuality(const RenderQuality& quality);
+    // The quality chosen for the renderer: its start level by name, then one level lower each
+    // time the drawing of a frame stays slow (the median of autoWindow frames above autoSlowMs).
+    void SetAutoQuality();
+    bool AutoQuality() const;
+    const RenderQuality& Quality() const;
+    // The level the automatic choice stands at (High while nothing is measured, headless).
+    QualityLevel AutoLevel() const;
+    // The driver's renderer name (GL_RENDERER); empty headless.
+    const std::string& GlRenderer() const;
+    static constexpr int autoWindow = 120;
+    static constexpr double autoSlowMs = 10.0;
 
     ~Renderer() override;
 

@@ -300,8 +300,17 @@ float Icon(int index, vec2 p) {
     return RoundBox(p, vec2(0.9), 0.2);
 }
 
+// A program per shape (UI_SHAPE set) leaves only that shape's code: a software renderer runs
+// every branch of a per-quad choice for every pixel. Without it the quad's own shape is used.
+#ifndef UI_SHAPE
+#define UI_SHAPE -1
+#endif
 void main() {
+#if UI_SHAPE < 0
     int shape = int(vExtra.z + 0.5);
+#else
+    const int shape = UI_SHAPE;
+#endif
     float softness = max(vExtra.x, 1e-3);
     float fill = vExtra.y;
     vec2 p = vLocal;

@@ -15,6 +15,7 @@
 #include "game/audio/MusicAnalyzer.h"
 #include "game/core/GameFlags.h"
 #include "game/core/Load.h"
+#include "game/menus/QualityOptions.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/ServiceSetup.h"
 #include "game/world/EndlessTerrain.h"
@@ -132,6 +133,7 @@ engine::Application::GameHooks GameSetup::Hooks() {
     hooks.startsScript = true;
     // A scene chosen on the command line starts at once, and so does its script.
     hooks.afterStart = [](const engine::AppOptions& options) {
+        QualityOptions::ApplyAtStart(Services::Store(), options.quality);
         // The demo plays the current song with the bot, started as a player does once the
         // loader is done: a first launch holds a finger down in the tutorial, a later one picks
         // the song on the song screen and taps the world screen.

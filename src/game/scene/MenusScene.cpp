@@ -29,7 +29,9 @@
 #include "game/menus/BallsMenu.h"
 #include "game/menus/BuyersMenu.h"
 #include "game/menus/MusicSelection.h"
+#include "game/menus/MenuPacing.h"
 #include "game/menus/OptionsMenu.h"
+#include "game/menus/QualityOptions.h"
 #include "game/menus/ScreensLink.h"
 #include "game/menus/SongCover.h"
 #include "game/ui/RotatingCover.h"
@@ -401,6 +403,14 @@ GameObject* BuildOptions(Transform* canvas) {
     };
     options->soundSlider = slider("SoundSlider", "Sound");
     options->musicSlider = slider("MusicSlider", "Music");
+    // The drawing quality's rows: the button of each shows its value and steps it on.
+    auto* quality = root->gameObject()->AddComponent<QualityOptions>();
+    for (size_t i = 0; i < QualityOptions::rowNames.size(); ++i) {
+        engine::Text* value = nullptr;
+        const std::string name = fmt::format("Quality{}", i);
+        quality->buttons[i] = choice(name.c_str(), QualityOptions::rowNames[i], "", accent, nullptr, &value);
+        quality->values[i] = value;
+    }
     engine::Text* offsetText = nullptr;
     options->calibrate = choice("Calibrate", "", "Calibrate", accent, &offsetText, nullptr);
     options->audioOffsetText = offsetText;
@@ -455,6 +465,7 @@ GameObject* BuildOptions(Transform* canvas) {
 GameObject* MenusScene::BuildWith(std::vector<Song> songs) {
     GameObject* canvasGo = GameObject::CreateWith<RectTransform>("MenusCanvas");
     canvasGo->AddComponent<engine::Canvas>()->sortingOrder = 10;
+    canvasGo->AddComponent<MenuPacing>();
     Transform* canvas = canvasGo->transform();
     MusicSelection* songs_ = BuildMusicSelection(canvas, std::move(songs));
     BuildShops(canvas);

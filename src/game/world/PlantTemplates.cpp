@@ -29,6 +29,7 @@ engine::GameObject* MakeTemplate(const std::string& worldName, const PlantDef& d
     material->useVertexColor = true;
     material->lit = !def.glow;
     material->enableInstancing = true;
+    material->detail = true;  // far plants may go first when the drawing is cut back
     go->AddComponent<engine::MeshRenderer>()->SetMaterial(material);
     auto* box = go->AddComponent<engine::BoxCollider>();
     const engine::Bounds& b = mesh->bounds();
