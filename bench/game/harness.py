@@ -441,8 +441,9 @@ def pulse_alignment(rep, recording, stamps, loops):
     clock = rep["clock"]
     start_ns = clock["startNanos"]
     slope, base = arrival_line(stamps)
+    heard = local_arrival(stamps, slope)
     grid = beat_grid(onsets(recording, PULSE_RATE, 2))
-    errors = nearest_errors(pass_walls(rep), [(base + slope * g * PULSE_RATE - start_ns) * 1e-9 for g in grid])
+    errors = nearest_errors(pass_walls(rep), [(heard(g * PULSE_RATE) - start_ns) * 1e-9 for g in grid])
     if not errors:
         return {"error": "no obstacle passes or no clicks"}
     absolute = sorted(abs(e) for e in errors)
@@ -454,8 +455,183 @@ def pulse_alignment(rep, recording, stamps, loops):
         "deviceRateRatio": round(1e9 / slope / PULSE_RATE, 5),
         "clockLoop": loop_errors(rep),
         "outputLatencyMs": round(rep["notes"].get("audioLatencySeconds", 0.0) * 1e3, 2),
+        "serverLatencyMs": round(rep["notes"]["audioServerLatencySeconds"] * 1e3, 2)
+        if "audioServerLatencySeconds" in rep["notes"] else None,
+        # Against one lower edge through the whole recording (the measurement's earlier form).
+        "wholeRunLine": whole_line_errors(rep, grid, base, slope, start_ns),
+        "effects": effect_timing(rep, recording, PULSE_RATE,
+                                 lambda t: (heard(t * PULSE_RATE) - start_ns) * 1e-9 - rep["notes"].get("audioLatencySeconds", 0.0)),
+        "loudness": recording_loudness(recording, PULSE_RATE, (grid[0], grid[-1])),
         "errorsMs": [round(e, 2) for e in errors],
     }
+
+
+def whole_line_errors(rep, grid, base, slope, start_ns):
+    errors = nearest_errors(pass_walls(rep), [(base + slope * g * PULSE_RATE - start_ns) * 1e-9 for g in grid])
+    absolute = sorted(abs(e) for e in errors)
+    return {"medianAbsMs": round(absolute[len(absolute) // 2], 2), "maxAbsMs": round(absolute[-1], 2)} if absolute else None
+
+
+def local_arrival(stamps, slope, reach=48000):
+    """Recording frame -> steady ns at which it left the sink: the lower edge of the stamps
+    within a second either side. parec under a loaded machine may lose a stretch of the monitor
+    (an overrun): everything after it then stands earlier in the recording than it was heard,
+    which one edge through the whole run would take for late passes."""
+    frames = [s[0] for s in stamps]
+    edges = [s[1] - slope * s[0] for s in stamps]
+
+    def heard(frame):
+        lo = bisect.bisect_left(frames, frame - reach)
+        hi = bisect.bisect_right(frames, frame + reach)
+        if hi - lo < 4:
+            lo, hi = max(0, lo - 4), min(len(frames), hi + 4)
+        return min(edges[lo:hi]) + slope * frame
+
+    return heard
+
+
+# ---- effects and loudness in the recording ------------------------------------------------
+
+SYNTH_RATE = 44100  # the game's synthesised effects (SoundSynth)
+
+
+def synth_effect(kind, seconds=0.03, rate=48000):
+    """The first `seconds` of the coin (1), gem (2) or death (3) sound as the mixer plays it
+    at `rate` (the same tones and seeded noise, resampled linearly)."""
+    n = int(seconds * SYNTH_RATE) + 2
+    out = [0.0] * n
+
+    def tone(start, length, hz, end_hz, gain, decay):
+        first = int(start * SYNTH_RATE)
+        phase = 0.0
+        for i in range(min(int(length * SYNTH_RATE), n - first)):
+            t = i / SYNTH_RATE
+            phase += 2 * math.pi * (hz + (end_hz - hz) * (t / length)) / SYNTH_RATE
+            out[first + i] += gain * min(1.0, t * 400.0) * math.exp(-decay * t) * math.sin(phase)
+
+    def noise(length, gain, decay, seed):
+        x, low = seed, 0.0
+        for i in range(min(int(length * SYNTH_RATE), n)):
+            x ^= (x << 13) & 0xFFFFFFFF
+            x ^= x >> 17
+            x ^= (x << 5) & 0xFFFFFFFF
+            low += 0.2 * (x / 4294967295.0 * 2.0 - 1.0 - low)
+            out[i] += gain * math.exp(-decay * i / SYNTH_RATE) * low
+
+    if kind == 1:
+        tone(0.0, 0.08, 988.0, 988.0, 0.35, 20.0)
+    elif kind == 2:
+        tone(0.0, 0.5, 1047.0, 1047.0, 0.22, 9.0)
+    else:
+        tone(0.0, 0.7, 220.0, 55.0, 0.6, 5.0)
+        noise(0.25, 0.5, 14.0, 7)
+    step = SYNTH_RATE / rate
+    return [out[int(k * step)] + (out[int(k * step) + 1] - out[int(k * step)]) * (k * step - int(k * step))
+            for k in range(int(seconds * rate))]
+
+
+def effect_timing(rep, recording, rate, mixed_wall):
+    """Each coin, gem and death sound: where its first frame stands in the recording (the best
+    match of its opening 30 ms within 25 ms before and 45 ms after where it is due), as the wall
+    time it was mixed for (`mixed_wall`: recording seconds -> seconds since the process start,
+    less the output latency) against the frame that played it. "lateMs" is that difference: the
+    sound starts at its frame's moment when it is about 0, a buffer late when about 10.7."""
+    events = rep["marks"].get("effect", {"events": []})["events"]
+    walls = rep["clock"]["wall"]
+    if not events:
+        return {"count": 0}
+    left = array("f")
+    with open(recording, "rb") as f:
+        left.frombytes(f.read())
+    if sys.byteorder != "little":
+        left.byteswap()
+    left = left[0::2]
+    # Recording seconds -> mixed wall time is close to a line over a few seconds: invert it locally.
+    templates = {k: synth_effect(k, rate=rate) for k in (1, 2, 3)}
+    names = {1: "coin", 2: "gem", 3: "death"}
+    out = []
+    total_s = len(left) / rate
+    # A coarse table of mixed wall times through the recording, searched for each frame's moment.
+    marks = [i * 0.5 for i in range(int(total_s / 0.5) + 1)]
+    mark_walls = [mixed_wall(t) for t in marks]
+    for frame, kind in events:
+        kind = int(kind)
+        if kind not in templates or frame >= len(walls):
+            continue
+        due_wall = walls[frame]
+        i = bisect.bisect_left(mark_walls, due_wall)
+        if i <= 0 or i >= len(marks):
+            continue
+        t = marks[i - 1] + (due_wall - mark_walls[i - 1]) / (mark_walls[i] - mark_walls[i - 1]) * 0.5
+        tpl = templates[kind]
+        energy = math.sqrt(sum(v * v for v in tpl)) or 1.0
+        first, last = int((t - 0.025) * rate), int((t + 0.045) * rate)
+        best, best_at = -1.0, None
+        for at in range(max(first, 0), min(last, len(left) - len(tpl))):
+            seg = left[at:at + len(tpl)]
+            dot = sum(map(float.__mul__, tpl, seg))
+            norm = math.sqrt(sum(map(float.__mul__, seg, seg))) or 1.0
+            c = dot / (energy * norm)
+            if c > best:
+                best, best_at = c, at
+        if best_at is None or best < 0.5:
+            continue  # not told apart from the music there
+        late = (mixed_wall(best_at / rate) - due_wall) * 1e3
+        out.append({"kind": names[kind], "lateMs": round(late, 2), "match": round(best, 3)})
+    if not out:
+        return {"count": 0, "played": len(events)}
+    lates = sorted(e["lateMs"] for e in out)
+    absolute = sorted(abs(v) for v in lates)
+    return {"count": len(out), "played": len(events), "medianLateMs": lates[len(lates) // 2],
+            "minLateMs": lates[0], "maxLateMs": lates[-1], "maxAbsMs": absolute[-1],
+            "byKind": {n: sum(1 for e in out if e["kind"] == n) for n in names.values()}, "list": out}
+
+
+def recording_loudness(recording, rate, span):
+    """Integrated loudness (EBU R128, libebur128) and the loudest momentary (400 ms) and short-term
+    (3 s) loudness of the recording from the first to the last beat heard (`span`, seconds into
+    it): the game's output during the runs at its default volumes."""
+    import ctypes
+    import ctypes.util
+    name = ctypes.util.find_library("ebur128")
+    if not name:
+        return None
+    lib = ctypes.CDLL(name)
+    lib.ebur128_init.restype = ctypes.c_void_p
+    lib.ebur128_init.argtypes = [ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    lib.ebur128_add_frames_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_size_t]
+    lib.ebur128_loudness_global.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
+    lib.ebur128_loudness_momentary.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
+    lib.ebur128_loudness_shortterm.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
+    lib.ebur128_true_peak.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(ctypes.c_double)]
+    lib.ebur128_destroy.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+    modes = 3 | 5 | 49  # momentary and short-term, integrated, true peak
+    st = ctypes.c_void_p(lib.ebur128_init(2, rate, modes))
+    data = array("f")
+    with open(recording, "rb") as f:
+        data.frombytes(f.read())
+    if sys.byteorder != "little":
+        data.byteswap()
+    hop = rate // 10  # 100 ms: the momentary and short-term figures are read after each
+    momentary, short = -200.0, -200.0
+    value = ctypes.c_double()
+    buf = (ctypes.c_float * (hop * 2))()
+    for at in range(int(span[0] * rate), min(int(span[1] * rate), len(data) // 2 - hop + 1), hop):
+        buf[:] = data[at * 2:(at + hop) * 2]
+        lib.ebur128_add_frames_float(st, buf, hop)
+        if lib.ebur128_loudness_momentary(st, ctypes.byref(value)) == 0 and math.isfinite(value.value):
+            momentary = max(momentary, value.value)
+        if lib.ebur128_loudness_shortterm(st, ctypes.byref(value)) == 0 and math.isfinite(value.value):
+            short = max(short, value.value)
+    lib.ebur128_loudness_global(st, ctypes.byref(value))
+    integrated = value.value
+    peak = 0.0
+    for ch in (0, 1):
+        lib.ebur128_true_peak(st, ch, ctypes.byref(value))
+        peak = max(peak, value.value)
+    lib.ebur128_destroy(ctypes.byref(st))
+    return {"integratedLufs": round(integrated, 2), "maxMomentaryLufs": round(momentary, 2),
+            "maxShortTermLufs": round(short, 2), "truePeakDbtp": round(20 * math.log10(peak), 2) if peak > 0 else None}
 
 
 DEVICES = ("disk", "pulse")
@@ -635,6 +811,8 @@ def alignment(binary, work, short, device="disk"):
         "deviceRateRatio": round(1e9 / slope / rate, 5),
         "clockLoop": loop_errors(rep),
         "outputLatencyMs": round(latency * 1e3, 2),
+        "effects": effect_timing(rep, recording, rate, lambda t: local_wall(t) - latency),
+        "loudness": recording_loudness(recording, rate, (grid[0], grid[-1])),
         "errorsMs": [round(e, 2) for e in errors],
     }
 
@@ -694,6 +872,14 @@ def table(result):
     if "medianAbsMs" in a:
         rows.append(f"beat alignment: {a['obstacles']} obstacles, median {a['medianAbsMs']} ms, max {a['maxAbsMs']} ms "
                     f"(signed median {a['medianSignedMs']} ms, device rate x{a['deviceRateRatio']})")
+        fx = a.get("effects") or {}
+        if fx.get("count"):
+            rows.append(f"effects: {fx['count']} of {fx['played']} found in the recording, start after their frame "
+                        f"median {fx['medianLateMs']} ms, {fx['minLateMs']} .. {fx['maxLateMs']} ms")
+        loud = a.get("loudness")
+        if loud:
+            rows.append(f"output loudness: {loud['integratedLufs']} LUFS integrated, momentary max "
+                        f"{loud['maxMomentaryLufs']} LUFS, true peak {loud['truePeakDbtp']} dBTP")
     elif a:
         rows.append(f"beat alignment: {a.get('error')}")
     targets = result.get("targets", {})
