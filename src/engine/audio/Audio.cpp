@@ -43,10 +43,10 @@ public:
     }
 
     // The sound server's own latency, as last read: it takes the place of the device buffer
-    // (a change under half a millisecond is left alone).
+    // (a change under a millisecond is left alone).
     void ApplyServerLatency() {
         const int frames = serverFrames.load();
-        if (frames < 0 || (serverApplied && std::abs(frames - latencyFrames) < Mixer::outputRate / 2000)) return;
+        if (frames < 0 || (serverApplied && std::abs(frames - latencyFrames) < Mixer::outputRate / 1000)) return;
         if (!serverApplied)
             Log::Info("audio: the sound server delays the output {:.1f} ms (buffer {:.1f} ms)", frames * 1e3 / Mixer::outputRate,
                       bufferFrames * 1e3 / Mixer::outputRate);
@@ -140,26 +140,36 @@ void ProbeServerLatency(AudioSubsystem* s) {
         Log::Info("audio: the sound server tells no latency; the device buffer is compensated");
         return;
     }
+    // A reading counts only when the answer came back within a short time: the server's figure
+    // belongs to some moment of the question's round trip, which is then known closely enough.
+    constexpr int64_t maxRoundTrip = 1'500'000;
+    int last = -1;
     for (int round = 0; !s->stopProbe; ++round) {
         std::vector<PulseLatency::Reading> readings;
-        const size_t want = round == 0 ? 16 : 8;
-        for (int tries = 0; readings.size() < want && tries < 64; ++tries) {
+        const size_t want = round == 0 ? 24 : 12;
+        for (int tries = 0; readings.size() < want && tries < 200; ++tries) {
             double seconds = 0.0, before = 0.0, after = 0.0;
             int64_t renderedBefore = 0, renderedAfter = 0;
             const int64_t t0 = Mixer::NowNanos();
             const bool ok = m.LineAheadOfRender(t0, before, renderedBefore) && pulse.StreamLatency(seconds, 0.5);
             const int64_t t1 = Mixer::NowNanos();
             // A callback during the question leaves it unclear which write the answer counts.
-            if (ok && m.LineAheadOfRender(t1, after, renderedAfter) && renderedAfter == renderedBefore)
+            if (ok && t1 - t0 <= maxRoundTrip && m.LineAheadOfRender(t1, after, renderedAfter) && renderedAfter == renderedBefore)
                 readings.push_back({0.5 * (before + after), seconds * Mixer::outputRate});
-            if (!wait(23)) return;
+            if (!wait(7)) return;
         }
         if (readings.size() >= want / 2) {
             const double frames = PulseLatency::OutputFrames(readings);
-            if (frames >= 0.0 && frames <= 0.5 * Mixer::outputRate) s->serverFrames = static_cast<int>(std::lround(frames));
-            else if (round == 0)
-                Log::Warning("audio: the sound server's latency reading {:.1f} ms is out of range; the device buffer is compensated",
-                             frames * 1e3 / Mixer::outputRate);
+            const int now = static_cast<int>(std::lround(frames));
+            if (!(frames >= 0.0 && frames <= 0.5 * Mixer::outputRate)) {
+                if (round == 0)
+                    Log::Warning("audio: the sound server's latency reading {:.1f} ms is out of range; the device buffer is compensated",
+                                 frames * 1e3 / Mixer::outputRate);
+            } else if (s->serverFrames < 0 || (last >= 0 && std::abs(now - last) <= Mixer::outputRate / 1000)) {
+                // The first reading is taken; a later change only when two rounds in a row agree on it.
+                s->serverFrames = s->serverFrames < 0 ? now : (now + last) / 2;
+            }
+            last = now;
         }
         if (!wait(4000)) return;
     }
