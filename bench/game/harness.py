@@ -435,7 +435,7 @@ def nearest_errors(passes, beats):
     return out
 
 
-def pulse_alignment(rep, recording, stamps, loops):
+def pulse_alignment(rep, recording, stamps, loops, data):
     if len(stamps) < 10:
         return {"error": "the sink's monitor recorded too little"}
     clock = rep["clock"]
@@ -460,7 +460,8 @@ def pulse_alignment(rep, recording, stamps, loops):
         # Against one lower edge through the whole recording (the measurement's earlier form).
         "wholeRunLine": whole_line_errors(rep, grid, base, slope, start_ns),
         "effects": effect_timing(rep, recording, PULSE_RATE,
-                                 lambda t: (heard(t * PULSE_RATE) - start_ns) * 1e-9 - rep["notes"].get("audioLatencySeconds", 0.0)),
+                                 lambda t: (heard(t * PULSE_RATE) - start_ns) * 1e-9 - rep["notes"].get("audioLatencySeconds", 0.0),
+                                 data),
         "loudness": recording_loudness(recording, PULSE_RATE, (grid[0], grid[-1])),
         "errorsMs": [round(e, 2) for e in errors],
     }
@@ -492,47 +493,56 @@ def local_arrival(stamps, slope, reach=48000):
 
 # ---- effects and loudness in the recording ------------------------------------------------
 
-SYNTH_RATE = 44100  # the game's synthesised effects (SoundSynth)
+def read_sound(path):
+    """Interleaved float frames, channels and rate of a sound file, through libsndfile."""
+    import ctypes
+    import ctypes.util
+    name = ctypes.util.find_library("sndfile")
+    if not name:
+        return None
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    lib = ctypes.CDLL(name)
+    lib.sf_open.restype = ctypes.c_void_p
+    lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(Info)]
+    lib.sf_readf_float.restype = ctypes.c_int64
+    lib.sf_readf_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_int64]
+    lib.sf_close.argtypes = [ctypes.c_void_p]
+    info = Info()
+    f = lib.sf_open(path.encode(), 0x10, ctypes.byref(info))  # SFM_READ
+    if not f:
+        return None
+    buf = (ctypes.c_float * (info.frames * info.channels))()
+    got = lib.sf_readf_float(f, buf, info.frames)
+    lib.sf_close(f)
+    return list(buf[:got * info.channels]), info.channels, info.samplerate
 
 
-def synth_effect(kind, seconds=0.03, rate=48000):
-    """The first `seconds` of the coin (1), gem (2) or death (3) sound as the mixer plays it
-    at `rate` (the same tones and seeded noise, resampled linearly)."""
-    n = int(seconds * SYNTH_RATE) + 2
-    out = [0.0] * n
-
-    def tone(start, length, hz, end_hz, gain, decay):
-        first = int(start * SYNTH_RATE)
-        phase = 0.0
-        for i in range(min(int(length * SYNTH_RATE), n - first)):
-            t = i / SYNTH_RATE
-            phase += 2 * math.pi * (hz + (end_hz - hz) * (t / length)) / SYNTH_RATE
-            out[first + i] += gain * min(1.0, t * 400.0) * math.exp(-decay * t) * math.sin(phase)
-
-    def noise(length, gain, decay, seed):
-        x, low = seed, 0.0
-        for i in range(min(int(length * SYNTH_RATE), n)):
-            x ^= (x << 13) & 0xFFFFFFFF
-            x ^= x >> 17
-            x ^= (x << 5) & 0xFFFFFFFF
-            low += 0.2 * (x / 4294967295.0 * 2.0 - 1.0 - low)
-            out[i] += gain * math.exp(-decay * i / SYNTH_RATE) * low
-
-    if kind == 1:
-        tone(0.0, 0.08, 988.0, 988.0, 0.35, 20.0)
-    elif kind == 2:
-        tone(0.0, 0.5, 1047.0, 1047.0, 0.22, 9.0)
-    else:
-        tone(0.0, 0.7, 220.0, 55.0, 0.6, 5.0)
-        noise(0.25, 0.5, 14.0, 7)
-    step = SYNTH_RATE / rate
-    return [out[int(k * step)] + (out[int(k * step) + 1] - out[int(k * step)]) * (k * step - int(k * step))
-            for k in range(int(seconds * rate))]
+def effect_templates(data, rate, seconds=0.06):
+    """The opening `seconds` of the coin (1), gem (2) and death (3) sounds as the game renders them
+    (the prepared files in the data folder's music cache), left channel, resampled to `rate`."""
+    music = os.path.join(data, "cache", "music")
+    out = {}
+    for kind, name in ((1, "fx-coin-"), (2, "fx-gem-"), (3, "fx-die-")):
+        files = [f for f in os.listdir(music) if f.startswith(name) and f.endswith(".ogg")] if os.path.isdir(music) else []
+        sound = read_sound(os.path.join(music, files[0])) if files else None
+        if not sound:
+            continue
+        samples, channels, src_rate = sound
+        left = samples[0::channels]
+        step = src_rate / rate
+        n = min(int(seconds * rate), int((len(left) - 2) / step))
+        out[kind] = [left[int(k * step)] + (left[int(k * step) + 1] - left[int(k * step)]) * (k * step - int(k * step))
+                     for k in range(n)]
+    return out
 
 
-def effect_timing(rep, recording, rate, mixed_wall):
+def effect_timing(rep, recording, rate, mixed_wall, data):
     """Each coin, gem and death sound: where its first frame stands in the recording (the best
-    match of its opening 30 ms within 25 ms before and 45 ms after where it is due), as the wall
+    match of its opening 60 ms within 25 ms before and 45 ms after where it is due), as the wall
     time it was mixed for (`mixed_wall`: recording seconds -> seconds since the process start,
     less the output latency) against the frame that played it. "lateMs" is that difference: the
     sound starts at its frame's moment when it is about 0, a buffer late when about 10.7."""
@@ -547,7 +557,7 @@ def effect_timing(rep, recording, rate, mixed_wall):
         left.byteswap()
     left = left[0::2]
     # Recording seconds -> mixed wall time is close to a line over a few seconds: invert it locally.
-    templates = {k: synth_effect(k, rate=rate) for k in (1, 2, 3)}
+    templates = effect_templates(data, rate)
     names = {1: "coin", 2: "gem", 3: "death"}
     out = []
     total_s = len(left) / rate
@@ -745,7 +755,7 @@ def alignment(binary, work, short, device="disk"):
     latency = rep["notes"].get("audioLatencySeconds", 0.0)
     clock = rep["clock"]
     if device == "pulse":
-        return pulse_alignment(rep, recording, stamps, loops)
+        return pulse_alignment(rep, recording, stamps, loops, data)
     # The recording is every frame the device mixed, in order: frame k was mixed when the
     # device's counter passed k. A line through the (frames, time) pairs gives each its
     # moment; it is heard one output latency later.
@@ -811,7 +821,7 @@ def alignment(binary, work, short, device="disk"):
         "deviceRateRatio": round(1e9 / slope / rate, 5),
         "clockLoop": loop_errors(rep),
         "outputLatencyMs": round(latency * 1e3, 2),
-        "effects": effect_timing(rep, recording, rate, lambda t: local_wall(t) - latency),
+        "effects": effect_timing(rep, recording, rate, lambda t: local_wall(t) - latency, data),
         "loudness": recording_loudness(recording, rate, (grid[0], grid[-1])),
         "errorsMs": [round(e, 2) for e in errors],
     }
