@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-game performance harness: plays the real binary with --perf and merges the reports.
 
-  harness.py BEATROLL OUT.json [--short] [--check] [--keep] [--alignment DEVICE]
+  harness.py BEATROLL OUT.json [--short] [--check] [--keep] [--alignment DEVICE] [--loudness]
 
 Runs (each in a fresh data folder):
   start      cold (empty cache: the soundtrack renders) and warm (cache kept) start-up to the
@@ -15,6 +15,8 @@ Runs (each in a fresh data folder):
 aligned song, no cold start when BEATROLL_E2E_CACHE holds a rendered soundtrack); it checks
 that the harness works, not the figures. --check fails when a run or figure is missing;
 --keep leaves the work folder (scripts, reports, the recording) in place.
+--loudness plays the first shipped song in a real window on a PulseAudio server of the harness's
+own and reports the output's loudness during the run (EBU R128) at the default volumes.
 --alignment DEVICE runs the beat alignment alone on that device (disk: SDL's disk device; pulse: a
 PulseAudio server of the harness's own with a null sink, its monitor recorded with parec) and
 reports alignment.medianAbsMs, maxAbsMs and obstacles (the full song and five endless loops;
@@ -616,12 +618,13 @@ def recording_loudness(recording, rate, span):
     lib.ebur128_true_peak.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(ctypes.c_double)]
     lib.ebur128_destroy.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
     modes = 3 | 5 | 49  # momentary and short-term, integrated, true peak
-    st = ctypes.c_void_p(lib.ebur128_init(2, rate, modes))
+    st = ctypes.c_void_p(lib.ebur128_init(2, int(rate), modes))
     data = array("f")
     with open(recording, "rb") as f:
         data.frombytes(f.read())
     if sys.byteorder != "little":
         data.byteswap()
+    rate = int(rate)
     hop = rate // 10  # 100 ms: the momentary and short-term figures are read after each
     momentary, short = -200.0, -200.0
     value = ctypes.c_double()
@@ -827,6 +830,35 @@ def alignment(binary, work, short, device="disk"):
     }
 
 
+def output_loudness(binary, work):
+    """The first shipped song won by the bot in a real window on the harness's PulseAudio server at
+    the default volumes; the loudness of the sink's monitor from the run's first to its last
+    obstacle pass (effects included)."""
+    if not shutil.which("pulseaudio") or not shutil.which("parec"):
+        return {"error": "pulseaudio and parec (pulseaudio-utils) are needed"}
+    recording = os.path.join(work.root, "loudness.raw")
+    server = PulseServer(work.root)
+    try:
+        server.record(recording)
+        env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.env["PULSE_SERVER"]}
+        win = FIRST_RUN + "until screen != running timeout 400\nquit\n"
+        rep, code, _ = play(binary, work, "loudness", win, work.data("loudness"), test_songs=False, headless=False, env=env)
+    finally:
+        server.stop()
+    if not rep or len(server.stamps) < 10:
+        return {"error": "no run or no recording"}
+    slope, base = arrival_line(server.stamps)
+    start_ns = rep["clock"]["startNanos"]
+    walls = pass_walls(rep)
+    if len(walls) < 2:
+        return {"error": "no obstacle passes"}
+    span = [(w * 1e9 + start_ns - base) / slope / PULSE_RATE for w in (walls[0], walls[-1])]
+    out = recording_loudness(recording, PULSE_RATE, span) or {"error": "libebur128 not found"}
+    out["seconds"] = round(span[1] - span[0], 1)
+    out["won"] = code == 0
+    return out
+
+
 # ---- table --------------------------------------------------------------------------------
 
 def table(result):
@@ -981,6 +1013,15 @@ def main():
     binary, out_path = os.path.abspath(args[0]), os.path.abspath(args[1])
     work = Work(keep="--keep" in sys.argv)
     result = {"short": short}
+    if "--loudness" in argv:
+        try:
+            result["loudness"] = output_loudness(binary, work)
+        finally:
+            work.done()
+        with open(out_path, "w") as f:
+            json.dump(result, f, indent=1)
+        print(json.dumps(result["loudness"]))
+        return 0
     if device is not None:
         try:
             t0 = time.monotonic()
