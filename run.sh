@@ -15,7 +15,7 @@ PACKAGES=(
   libfontconfig-dev libfreetype-dev
   fonts-league-spartan fonts-comfortaa fonts-dejavu-core nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev
-  xvfb xauth xdotool libgl1-mesa-dri python3 pulseaudio pulseaudio-utils
+  xvfb xauth xdotool libgl1-mesa-dri python3 pulseaudio pulseaudio-utils libpulse-dev
   clang-14 libclang-rt-14-dev
 )
 

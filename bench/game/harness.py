@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-game performance harness: plays the real binary with --perf and merges the reports.
 
-  harness.py BEATROLL OUT.json [--short] [--check] [--keep] [--alignment DEVICE]
+  harness.py BEATROLL OUT.json [--short] [--check] [--keep] [--alignment DEVICE] [--loudness]
 
 Runs (each in a fresh data folder):
   start      cold (empty cache: the soundtrack renders in the background) and warm (cache kept)
@@ -15,6 +15,8 @@ Runs (each in a fresh data folder):
 aligned song, no cold start when BEATROLL_E2E_CACHE holds a rendered soundtrack); it checks
 that the harness works, not the figures. --check fails when a run or figure is missing;
 --keep leaves the work folder (scripts, reports, the recording) in place.
+--loudness plays the first shipped song in a real window on a PulseAudio server of the harness's
+own and reports the output's loudness during the run (EBU R128) at the default volumes.
 --alignment DEVICE runs the beat alignment alone on that device (disk: SDL's disk device; pulse: a
 PulseAudio server of the harness's own with a null sink, its monitor recorded with parec) and
 reports alignment.medianAbsMs, maxAbsMs and obstacles (the full song and five endless loops;
@@ -441,14 +443,15 @@ def nearest_errors(passes, beats):
     return out
 
 
-def pulse_alignment(rep, recording, stamps, loops):
+def pulse_alignment(rep, recording, stamps, loops, data):
     if len(stamps) < 10:
         return {"error": "the sink's monitor recorded too little"}
     clock = rep["clock"]
     start_ns = clock["startNanos"]
     slope, base = arrival_line(stamps)
+    heard = local_arrival(stamps, slope)
     grid = beat_grid(onsets(recording, PULSE_RATE, 2))
-    errors = nearest_errors(pass_walls(rep), [(base + slope * g * PULSE_RATE - start_ns) * 1e-9 for g in grid])
+    errors = nearest_errors(pass_walls(rep), [(heard(g * PULSE_RATE) - start_ns) * 1e-9 for g in grid])
     if not errors:
         return {"error": "no obstacle passes or no clicks"}
     absolute = sorted(abs(e) for e in errors)
@@ -460,8 +463,194 @@ def pulse_alignment(rep, recording, stamps, loops):
         "deviceRateRatio": round(1e9 / slope / PULSE_RATE, 5),
         "clockLoop": loop_errors(rep),
         "outputLatencyMs": round(rep["notes"].get("audioLatencySeconds", 0.0) * 1e3, 2),
+        "serverLatencyMs": round(rep["notes"]["audioServerLatencySeconds"] * 1e3, 2)
+        if "audioServerLatencySeconds" in rep["notes"] else None,
+        # Against one lower edge through the whole recording (the measurement's earlier form).
+        "wholeRunLine": whole_line_errors(rep, grid, base, slope, start_ns),
+        "effects": effect_timing(rep, recording, PULSE_RATE,
+                                 lambda t: (heard(t * PULSE_RATE) - start_ns) * 1e-9 - rep["notes"].get("audioLatencySeconds", 0.0),
+                                 data),
+        "loudness": recording_loudness(recording, PULSE_RATE, (grid[0], grid[-1])),
         "errorsMs": [round(e, 2) for e in errors],
     }
+
+
+def whole_line_errors(rep, grid, base, slope, start_ns):
+    errors = nearest_errors(pass_walls(rep), [(base + slope * g * PULSE_RATE - start_ns) * 1e-9 for g in grid])
+    absolute = sorted(abs(e) for e in errors)
+    return {"medianAbsMs": round(absolute[len(absolute) // 2], 2), "maxAbsMs": round(absolute[-1], 2)} if absolute else None
+
+
+def local_arrival(stamps, slope, reach=48000):
+    """Recording frame -> steady ns at which it left the sink: the lower edge of the stamps
+    within a second either side. parec under a loaded machine may lose a stretch of the monitor
+    (an overrun): everything after it then stands earlier in the recording than it was heard,
+    which one edge through the whole run would take for late passes."""
+    frames = [s[0] for s in stamps]
+    edges = [s[1] - slope * s[0] for s in stamps]
+
+    def heard(frame):
+        lo = bisect.bisect_left(frames, frame - reach)
+        hi = bisect.bisect_right(frames, frame + reach)
+        if hi - lo < 4:
+            lo, hi = max(0, lo - 4), min(len(frames), hi + 4)
+        return min(edges[lo:hi]) + slope * frame
+
+    return heard
+
+
+# ---- effects and loudness in the recording ------------------------------------------------
+
+def read_sound(path):
+    """Interleaved float frames, channels and rate of a sound file, through libsndfile."""
+    import ctypes
+    import ctypes.util
+    name = ctypes.util.find_library("sndfile")
+    if not name:
+        return None
+
+    class Info(ctypes.Structure):
+        _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int), ("channels", ctypes.c_int),
+                    ("format", ctypes.c_int), ("sections", ctypes.c_int), ("seekable", ctypes.c_int)]
+
+    lib = ctypes.CDLL(name)
+    lib.sf_open.restype = ctypes.c_void_p
+    lib.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(Info)]
+    lib.sf_readf_float.restype = ctypes.c_int64
+    lib.sf_readf_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_int64]
+    lib.sf_close.argtypes = [ctypes.c_void_p]
+    info = Info()
+    f = lib.sf_open(path.encode(), 0x10, ctypes.byref(info))  # SFM_READ
+    if not f:
+        return None
+    buf = (ctypes.c_float * (info.frames * info.channels))()
+    got = lib.sf_readf_float(f, buf, info.frames)
+    lib.sf_close(f)
+    return list(buf[:got * info.channels]), info.channels, info.samplerate
+
+
+def effect_templates(data, rate, seconds=0.06):
+    """The opening `seconds` of the coin (1), gem (2) and death (3) sounds as the game renders them
+    (the prepared files in the data folder's music cache), left channel, resampled to `rate`."""
+    music = os.path.join(data, "cache", "music")
+    out = {}
+    for kind, name in ((1, "fx-coin-"), (2, "fx-gem-"), (3, "fx-die-")):
+        files = [f for f in os.listdir(music) if f.startswith(name) and f.endswith(".ogg")] if os.path.isdir(music) else []
+        sound = read_sound(os.path.join(music, files[0])) if files else None
+        if not sound:
+            continue
+        samples, channels, src_rate = sound
+        left = samples[0::channels]
+        step = src_rate / rate
+        n = min(int(seconds * rate), int((len(left) - 2) / step))
+        out[kind] = [left[int(k * step)] + (left[int(k * step) + 1] - left[int(k * step)]) * (k * step - int(k * step))
+                     for k in range(n)]
+    return out
+
+
+def effect_timing(rep, recording, rate, mixed_wall, data):
+    """Each coin, gem and death sound: where its first frame stands in the recording (the best
+    match of its opening 60 ms within 25 ms before and 45 ms after where it is due), as the wall
+    time it was mixed for (`mixed_wall`: recording seconds -> seconds since the process start,
+    less the output latency) against the frame that played it. "lateMs" is that difference: the
+    sound starts at its frame's moment when it is about 0, a buffer late when about 10.7."""
+    events = rep["marks"].get("effect", {"events": []})["events"]
+    walls = rep["clock"]["wall"]
+    if not events:
+        return {"count": 0}
+    left = array("f")
+    with open(recording, "rb") as f:
+        left.frombytes(f.read())
+    if sys.byteorder != "little":
+        left.byteswap()
+    left = left[0::2]
+    # Recording seconds -> mixed wall time is close to a line over a few seconds: invert it locally.
+    templates = effect_templates(data, rate)
+    names = {1: "coin", 2: "gem", 3: "death"}
+    out = []
+    total_s = len(left) / rate
+    # A coarse table of mixed wall times through the recording, searched for each frame's moment.
+    marks = [i * 0.5 for i in range(int(total_s / 0.5) + 1)]
+    mark_walls = [mixed_wall(t) for t in marks]
+    for frame, kind in events:
+        kind = int(kind)
+        if kind not in templates or frame >= len(walls):
+            continue
+        due_wall = walls[frame]
+        i = bisect.bisect_left(mark_walls, due_wall)
+        if i <= 0 or i >= len(marks):
+            continue
+        t = marks[i - 1] + (due_wall - mark_walls[i - 1]) / (mark_walls[i] - mark_walls[i - 1]) * 0.5
+        tpl = templates[kind]
+        energy = math.sqrt(sum(v * v for v in tpl)) or 1.0
+        first, last = int((t - 0.025) * rate), int((t + 0.045) * rate)
+        best, best_at = -1.0, None
+        for at in range(max(first, 0), min(last, len(left) - len(tpl))):
+            seg = left[at:at + len(tpl)]
+            dot = sum(map(float.__mul__, tpl, seg))
+            norm = math.sqrt(sum(map(float.__mul__, seg, seg))) or 1.0
+            c = dot / (energy * norm)
+            if c > best:
+                best, best_at = c, at
+        if best_at is None or best < 0.5:
+            continue  # not told apart from the music there
+        late = (mixed_wall(best_at / rate) - due_wall) * 1e3
+        out.append({"kind": names[kind], "lateMs": round(late, 2), "match": round(best, 3)})
+    if not out:
+        return {"count": 0, "played": len(events)}
+    lates = sorted(e["lateMs"] for e in out)
+    absolute = sorted(abs(v) for v in lates)
+    return {"count": len(out), "played": len(events), "medianLateMs": lates[len(lates) // 2],
+            "minLateMs": lates[0], "maxLateMs": lates[-1], "maxAbsMs": absolute[-1],
+            "byKind": {n: sum(1 for e in out if e["kind"] == n) for n in names.values()}, "list": out}
+
+
+def recording_loudness(recording, rate, span):
+    """Integrated loudness (EBU R128, libebur128) and the loudest momentary (400 ms) and short-term
+    (3 s) loudness of the recording from the first to the last beat heard (`span`, seconds into
+    it): the game's output during the runs at its default volumes."""
+    import ctypes
+    import ctypes.util
+    name = ctypes.util.find_library("ebur128")
+    if not name:
+        return None
+    lib = ctypes.CDLL(name)
+    lib.ebur128_init.restype = ctypes.c_void_p
+    lib.ebur128_init.argtypes = [ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    lib.ebur128_add_frames_float.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_float), ctypes.c_size_t]
+    lib.ebur128_loudness_global.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
+    lib.ebur128_loudness_momentary.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
+    lib.ebur128_loudness_shortterm.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_double)]
+    lib.ebur128_true_peak.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(ctypes.c_double)]
+    lib.ebur128_destroy.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+    modes = 3 | 5 | 49  # momentary and short-term, integrated, true peak
+    st = ctypes.c_void_p(lib.ebur128_init(2, int(rate), modes))
+    data = array("f")
+    with open(recording, "rb") as f:
+        data.frombytes(f.read())
+    if sys.byteorder != "little":
+        data.byteswap()
+    rate = int(rate)
+    hop = rate // 10  # 100 ms: the momentary and short-term figures are read after each
+    momentary, short = -200.0, -200.0
+    value = ctypes.c_double()
+    buf = (ctypes.c_float * (hop * 2))()
+    for at in range(int(span[0] * rate), min(int(span[1] * rate), len(data) // 2 - hop + 1), hop):
+        buf[:] = data[at * 2:(at + hop) * 2]
+        lib.ebur128_add_frames_float(st, buf, hop)
+        if lib.ebur128_loudness_momentary(st, ctypes.byref(value)) == 0 and math.isfinite(value.value):
+            momentary = max(momentary, value.value)
+        if lib.ebur128_loudness_shortterm(st, ctypes.byref(value)) == 0 and math.isfinite(value.value):
+            short = max(short, value.value)
+    lib.ebur128_loudness_global(st, ctypes.byref(value))
+    integrated = value.value
+    peak = 0.0
+    for ch in (0, 1):
+        lib.ebur128_true_peak(st, ch, ctypes.byref(value))
+        peak = max(peak, value.value)
+    lib.ebur128_destroy(ctypes.byref(st))
+    return {"integratedLufs": round(integrated, 2), "maxMomentaryLufs": round(momentary, 2),
+            "maxShortTermLufs": round(short, 2), "truePeakDbtp": round(20 * math.log10(peak), 2) if peak > 0 else None}
 
 
 DEVICES = ("disk", "pulse")
@@ -575,7 +764,7 @@ def alignment(binary, work, short, device="disk"):
     latency = rep["notes"].get("audioLatencySeconds", 0.0)
     clock = rep["clock"]
     if device == "pulse":
-        return pulse_alignment(rep, recording, stamps, loops)
+        return pulse_alignment(rep, recording, stamps, loops, data)
     # The recording is every frame the device mixed, in order: frame k was mixed when the
     # device's counter passed k. A line through the (frames, time) pairs gives each its
     # moment; it is heard one output latency later.
@@ -641,8 +830,39 @@ def alignment(binary, work, short, device="disk"):
         "deviceRateRatio": round(1e9 / slope / rate, 5),
         "clockLoop": loop_errors(rep),
         "outputLatencyMs": round(latency * 1e3, 2),
+        "effects": effect_timing(rep, recording, rate, lambda t: local_wall(t) - latency, data),
+        "loudness": recording_loudness(recording, rate, (grid[0], grid[-1])),
         "errorsMs": [round(e, 2) for e in errors],
     }
+
+
+def output_loudness(binary, work):
+    """The first shipped song won by the bot in a real window on the harness's PulseAudio server at
+    the default volumes; the loudness of the sink's monitor from the run's first to its last
+    obstacle pass (effects included)."""
+    if not shutil.which("pulseaudio") or not shutil.which("parec"):
+        return {"error": "pulseaudio and parec (pulseaudio-utils) are needed"}
+    recording = os.path.join(work.root, "loudness.raw")
+    server = PulseServer(work.root)
+    try:
+        server.record(recording)
+        env = {"SDL_AUDIODRIVER": "pulseaudio", "PULSE_SERVER": server.env["PULSE_SERVER"]}
+        win = FIRST_RUN + "until screen != running timeout 400\nquit\n"
+        rep, code, _ = play(binary, work, "loudness", win, work.data("loudness"), test_songs=False, headless=False, env=env)
+    finally:
+        server.stop()
+    if not rep or len(server.stamps) < 10:
+        return {"error": "no run or no recording"}
+    slope, base = arrival_line(server.stamps)
+    start_ns = rep["clock"]["startNanos"]
+    walls = pass_walls(rep)
+    if len(walls) < 2:
+        return {"error": "no obstacle passes"}
+    span = [(w * 1e9 + start_ns - base) / slope / PULSE_RATE for w in (walls[0], walls[-1])]
+    out = recording_loudness(recording, PULSE_RATE, span) or {"error": "libebur128 not found"}
+    out["seconds"] = round(span[1] - span[0], 1)
+    out["won"] = code == 0
+    return out
 
 
 # ---- table --------------------------------------------------------------------------------
@@ -703,6 +923,14 @@ def table(result):
     if "medianAbsMs" in a:
         rows.append(f"beat alignment: {a['obstacles']} obstacles, median {a['medianAbsMs']} ms, max {a['maxAbsMs']} ms "
                     f"(signed median {a['medianSignedMs']} ms, device rate x{a['deviceRateRatio']})")
+        fx = a.get("effects") or {}
+        if fx.get("count"):
+            rows.append(f"effects: {fx['count']} of {fx['played']} found in the recording, start after their frame "
+                        f"median {fx['medianLateMs']} ms, {fx['minLateMs']} .. {fx['maxLateMs']} ms")
+        loud = a.get("loudness")
+        if loud:
+            rows.append(f"output loudness: {loud['integratedLufs']} LUFS integrated, momentary max "
+                        f"{loud['maxMomentaryLufs']} LUFS, true peak {loud['truePeakDbtp']} dBTP")
     elif a:
         rows.append(f"beat alignment: {a.get('error')}")
     targets = result.get("targets", {})
@@ -799,6 +1027,15 @@ def main():
     binary, out_path = os.path.abspath(args[0]), os.path.abspath(args[1])
     work = Work(keep="--keep" in sys.argv)
     result = {"short": short}
+    if "--loudness" in argv:
+        try:
+            result["loudness"] = output_loudness(binary, work)
+        finally:
+            work.done()
+        with open(out_path, "w") as f:
+            json.dump(result, f, indent=1)
+        print(json.dumps(result["loudness"]))
+        return 0
     if device is not None:
         try:
             t0 = time.monotonic()

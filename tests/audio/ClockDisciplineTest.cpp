@@ -2,6 +2,7 @@
 // clock that reports its frames in jittery callbacks, and a music voice heard on its clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -182,6 +183,58 @@ TEST_P(ClockDisciplineDevice, TakesBackTheTimeAStallLost) {
     EXPECT_LT(std::fabs(sim.Error()), 0.002);
     EXPECT_NEAR(sim.pll.rate(), rate, 0.001);
     EXPECT_EQ(sim.pll.reseats(), 1);
+}
+
+// SDL's disk device sleeps whole milliseconds per buffer, so its rate swings by percents within
+// a second as the machine's load changes: faster than a rate allowed 1 %/s can follow (31-45 ms
+// behind or ahead for 3 %). The phase stays within 10 ms, and the rate still slews at most 1 %/s.
+TEST(ClockDiscipline, StaysInPhaseWithADeviceWhoseRateSwingsWithinASecond) {
+    struct Case {
+        double swing;    // rate change of the device
+        double seconds;  // over this long
+    };
+    for (const Case c : {Case{0.03, 0.0}, Case{-0.03, 0.0}, Case{0.03, 1.0}, Case{-0.03, 1.0}, Case{0.02, 0.5}}) {
+        SCOPED_TRACE(c.swing);
+        SCOPED_TRACE(c.seconds);
+        ClockDiscipline pll;
+        DeviceClock clock;
+        std::mt19937 random{3};
+        std::uniform_real_distribution<double> frame(1.0 / 60.0 - 0.001, 1.0 / 60.0 + 0.001);
+        auto speed = [&](double w) {
+            const double into = c.seconds > 0.0 ? std::clamp((w - 10.0) / c.seconds, 0.0, 1.0) : (w >= 10.0 ? 1.0 : 0.0);
+            return 1.02 + c.swing * into;
+        };
+        double wall = 0.0, engine = 0.0, heard = 0.0, offset = 0.0, worst = 0.0, worstSlew = 0.0;
+        int64_t taken = 0;
+        bool seated = false;
+        while (wall < 20.0) {
+            const double dt = frame(random);
+            // The device's true frames by 0.1 ms steps; a callback each time it has taken a buffer.
+            for (double w = wall; w < wall + dt; w += 1e-4) {
+                heard += rate * speed(w) * 1e-4;
+                if (heard >= static_cast<double>(taken + buffer)) {
+                    taken += buffer;
+                    clock.Add(taken, static_cast<int64_t>(std::llround(w * 1e9)));
+                }
+            }
+            wall += dt;
+            if (!seated && wall >= 1.0) {
+                pll.SetFreeRate(clock.FramesPerSecond() / rate);
+                pll.Seat(engine, heard / rate);
+                offset = heard / rate - engine;
+                seated = true;
+            }
+            if (!seated) continue;
+            const double before = pll.rate();
+            const double reference = clock.FramesAt(static_cast<int64_t>(std::llround(wall * 1e9))) / rate;
+            engine += pll.Frame(engine, dt, 1.0, &reference);
+            worstSlew = std::max(worstSlew, std::fabs(pll.rate() - before) / dt);
+            if (wall > 3.0) worst = std::max(worst, std::fabs(engine + offset - heard / rate));
+        }
+        EXPECT_LT(worst, 0.010);
+        EXPECT_LE(worstSlew, ClockDiscipline::maxSlewPerSecond + 1e-9);
+        EXPECT_EQ(pll.reseats(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ClockDisciplineDevice, ::testing::Values(0.95, 1.0, 1.05));

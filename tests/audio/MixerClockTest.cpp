@@ -128,6 +128,32 @@ TEST_F(MixerClock, TheReferenceFollowsTheDevicesClock) {
     }
 }
 
+// A sound server's latency learnt while music plays: what was written goes on without a skip,
+// and the heard position stands that much further back (or ahead, for a shorter one).
+TEST_F(MixerClock, ALatencyChangeKeepsTheSoundAndMovesTheHeardPosition) {
+    for (int change : {240, -120}) {
+        SCOPED_TRACE(change);
+        std::vector<float> ramp(static_cast<size_t>(rate) * 4);
+        for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / static_cast<float>(ramp.size());
+        engine::AudioSource* music = Source(ramp);
+        music->SetClockReference(true);
+        for (int i = 0; i < 30; ++i) Callback();
+        music->Play();
+        for (int i = 0; i < 40; ++i) Callback();
+        const double w = CallbackTime(callbacks) + 0.004;
+        const double heard = Mixer::Get().Reference(Nanos(w)).seconds;
+        Mixer::Get().SetOutputLatency(buffer + change);
+        EXPECT_NEAR(Mixer::Get().Reference(Nanos(w)).seconds, heard - static_cast<double>(change) / rate, 1e-6);
+        const size_t at = left.size();
+        Callback();
+        Callback();
+        const float step = 1.0f / static_cast<float>(ramp.size());
+        for (size_t i = at - 4; i + 1 < left.size(); ++i) ASSERT_NEAR(left[i + 1] - left[i], step, step * 1e-2) << "frame " << i;
+        Mixer::Get().SetOutputLatency(buffer);
+        engine::DestroyImmediate(music->gameObject());
+    }
+}
+
 // A revive resumes the paused music and rewinds it in the same frame: the rewound position stands
 // at that frame's moment, and the reference's start is noted for the clock.
 TEST_F(MixerClock, AResumeAndRewindInOneFrameSeatsTheReference) {

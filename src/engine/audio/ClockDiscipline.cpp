@@ -38,6 +38,16 @@ double ClockDiscipline::Frame(double engineTime, double wallSeconds, double scal
             offset = *reference - predicted;
             filtered = e = 0.0;
             ++reseatCount;
+        } else if (std::fabs(e) > stepSeconds) {
+            // Down to half the band, a quarter of the frame at a time: a short stretch of frames
+            // a little longer or shorter, where the rate could follow only over seconds.
+            const double excess = e - std::copysign(0.5 * stepSeconds, e);
+            const double most = stepShare * applied * dt * scale;
+            const double take = std::clamp(excess, -most, most);
+            jump = -take / scale;
+            filtered -= take;
+            e -= take;
+            ++stepCount;
         }
         everReferenced = true;
         lastError = e;

@@ -3,8 +3,9 @@
 // frame time changes by at most `maxSlewPerSecond` per second; while the reference is absent it
 // holds its rate. Large errors are not slewed through: an engine behind by more than
 // `catchUpSeconds` (a stall) takes the time back in one frame, one ahead by more than
-// `reseatSeconds` (a jump nobody announced) re-seats the phase. Pure arithmetic, so that it is
-// tested on simulated devices.
+// `reseatSeconds` (a jump nobody announced) re-seats the phase; in between, an error past
+// `stepSeconds` is taken in part in the frames' time. Pure arithmetic, so that it is tested on
+// simulated devices.
 #pragma once
 
 namespace engine {
@@ -19,6 +20,11 @@ public:
     static constexpr double kp = 6.0;              // per second: rate per second of phase error
     static constexpr double ki = 9.0;              // per second squared
     static constexpr double brakeShare = 0.8;      // of the slew limit, kept for braking
+    // Past this phase error (a device whose rate swings by percents within a second, faster than
+    // the slew limit lets the rate follow) the excess is taken in the frames' time, at most
+    // `stepShare` of each frame, while the rate goes on steering: the speed seen stays the same.
+    static constexpr double stepSeconds = 0.006;
+    static constexpr double stepShare = 0.25;
 
     // The reference time `referenceTime` belongs to the engine time `engineTime` (a start or a
     // jump the caller knows of); the next frames steer towards that.
@@ -36,6 +42,7 @@ public:
     double error() const { return lastError; }  // engine ahead of the reference, seconds
     bool referenced() const { return everReferenced; }
     int reseats() const { return reseatCount; }  // catch-ups and re-seats
+    int steps() const { return stepCount; }      // frames that took part of the error in their time
 
 private:
     double applied = 1.0;   // rate given to the frame time
@@ -46,6 +53,7 @@ private:
     bool seated = false;
     bool everReferenced = false;
     int reseatCount = 0;
+    int stepCount = 0;
 };
 
 }  // namespace engine

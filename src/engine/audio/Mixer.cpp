@@ -315,7 +315,16 @@ int Mixer::GroupLatency(int group) const {
 
 void Mixer::SetOutputLatency(int frames) {
     std::lock_guard<std::mutex> lock(mutex);
+    const int change = frames - outputLatency;
     outputLatency = frames;
+    if (change == 0 || !realtimeClock) return;
+    // What was written stays as it is: a voice being heard now stands that much further back
+    // (or ahead) of its read position, so the sound goes on without a skip.
+    for (Voice& v : voices) {
+        if (!v.used || !v.playing || v.paused || v.delay > 0 || v.requestNanos > 0 || v.seekNanos > 0) continue;
+        v.pos = std::max(0.0, v.pos - static_cast<double>(change) * v.pitch * v.frequency / outputRate);
+        Rebase(v);
+    }
 }
 
 void Mixer::SetBlockingStreams(bool on) {
@@ -408,6 +417,14 @@ Mixer::ReferenceState Mixer::Reference(int64_t nanos) const {
 double Mixer::DeviceRate() const {
     std::lock_guard<std::mutex> lock(mutex);
     return deviceClock.Settled() ? deviceClock.FramesPerSecond() / outputRate : 0.0;
+}
+
+bool Mixer::LineAheadOfRender(int64_t nanos, double& frames, int64_t& rendered) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!realtimeClock || !deviceClock.Settled()) return false;
+    frames = deviceClock.FramesAt(nanos) - static_cast<double>(renderedFrames);
+    rendered = renderedFrames;
+    return true;
 }
 
 // ---- mixing ----

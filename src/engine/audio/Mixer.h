@@ -81,12 +81,17 @@ public:
     void SetFrameStamp(int64_t nanos, double engineTime);
     // The device's frames per second ÷ outputRate, from its callbacks (0 until known).
     double DeviceRate() const;
+    // Frames the device's line stands past the frames rendered so far at `nanos` (false until
+    // the line has settled): a sound server's latency reading is taken against it.
+    bool LineAheadOfRender(int64_t nanos, double& frames, int64_t& rendered) const;
     bool RealtimeClock() const;
     // The steady clock (nanoseconds) every real-time stamp reads; tests give a simulated one.
     static int64_t NowNanos();
     static void SetSteadyClock(int64_t (*clock)());  // null: the system's steady clock
 
     // Frames between mixing and hearing (device buffer, user's offset); positions lead by this.
+    // On a device a change keeps the sound written so far: playing voices are heard that much
+    // later (earlier), not skipped ahead.
     void SetOutputLatency(int frames);
     // Streams wait for their worker instead of reading silence (virtual device: exact runs).
     void SetBlockingStreams(bool on);

@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Memory.h"
+#include "engine/core/Perf.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
@@ -299,7 +300,14 @@ void AudioHandler::SetSoundVolumes(float volume) {
 }
 
 void AudioHandler::PlayEffect(const engine::Handle<engine::AudioSource>& source) {
-    if (auto* s = source.Get()) s->Play();
+    auto* s = source.Get();
+    if (!s) return;
+    s->Play();
+    // The profiler's timeline keeps the frame of each coin (1), gem (2) and death (3) sound, so
+    // that a recording of the output can say when each was heard.
+    static const int effectEvent = engine::Perf::Counter("effect");
+    const double kind = s == coinSource.Get() ? 1.0 : s == gemSource.Get() ? 2.0 : s == dieSource.Get() ? 3.0 : 0.0;
+    if (kind > 0.0) engine::Perf::Event(effectEvent, kind);
 }
 
 engine::Routine AudioHandler::PlayFireworks() {
