@@ -635,7 +635,7 @@ def recording_loudness(recording, rate, span):
     momentary, short = -200.0, -200.0
     value = ctypes.c_double()
     buf = (ctypes.c_float * (hop * 2))()
-    for at in range(int(span[0] * rate), min(int(span[1] * rate), len(data) // 2 - hop + 1), hop):
+    for at in range(max(0, int(span[0] * rate)), min(int(span[1] * rate), len(data) // 2 - hop + 1), hop):
         buf[:] = data[at * 2:(at + hop) * 2]
         lib.ebur128_add_frames_float(st, buf, hop)
         if lib.ebur128_loudness_momentary(st, ctypes.byref(value)) == 0 and math.isfinite(value.value):
