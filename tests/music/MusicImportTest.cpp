@@ -228,7 +228,7 @@ TEST(MusicImport, UnchangedFileIsNotReadAgain) {
     EXPECT_FALSE(first[0].identity);
     ASSERT_TRUE(game::MusicImport::Prepare(first[0], cache, {}));
     game::MusicImport::Index index;
-    index.files["mine.ogg"] = {first[0].size, first[0].mtimeNs, *first[0].identity};
+    index.files["mine.ogg"] = {first[0].size, first[0].mtimeNs, *first[0].identity, ""};
     index.saveHashes[*first[0].identity] = *first[0].saveHash;
     ASSERT_TRUE(game::MusicImport::WriteIndex(cache, index));
 

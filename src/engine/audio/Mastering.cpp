@@ -213,4 +213,134 @@ MasteringResult Mastering::Master(AudioData& audio, const MasteringSettings& s) 
     return r;
 }
 
+LoudnessMeter::LoudnessMeter(int channels, int frequency) : channelCount(channels) {
+    if (channels > 0 && frequency > 0)
+        state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(frequency),
+                             EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+}
+
+LoudnessMeter::~LoudnessMeter() {
+    if (state) {
+        auto* st = static_cast<ebur128_state*>(state);
+        ebur128_destroy(&st);
+    }
+}
+
+void LoudnessMeter::Add(const float* interleaved, int64_t frames) {
+    if (!state || frames <= 0) return;
+    for (int64_t i = 0; i < frames * channelCount; ++i) samplePeak = std::max(samplePeak, std::fabs(interleaved[i]));
+    for (int64_t at = 0; at < frames; at += static_cast<int64_t>(kMeasureChunkFrames)) {
+        const int64_t n = std::min<int64_t>(static_cast<int64_t>(kMeasureChunkFrames), frames - at);
+        ebur128_add_frames_float(static_cast<ebur128_state*>(state), interleaved + at * channelCount, static_cast<size_t>(n));
+    }
+}
+
+Loudness LoudnessMeter::Result() const {
+    Loudness r;
+    if (!state) return r;
+    auto* st = static_cast<ebur128_state*>(state);
+    double lufs = kSilenceLufs;
+    if (ebur128_loudness_global(st, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) r.integratedLufs = std::max(lufs, kSilenceLufs);
+    double peak = 0.0;
+    for (int c = 0; c < channelCount; ++c) {
+        double p = 0.0;
+        if (ebur128_true_peak(st, static_cast<unsigned>(c), &p) == EBUR128_SUCCESS) peak = std::max(peak, p);
+    }
+    r.truePeakDbtp = GainToDb(peak);
+    return r;
+}
+
+double LoudnessMeter::SamplePeakDb() const { return GainToDb(samplePeak); }
+
+StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured, double samplePeakDb,
+                           const MasteringSettings& s, SampleStream::Sink out)
+    : ch(std::max(1, channels)), sink(std::move(out)) {
+    result.before = measured;
+    after = std::make_unique<LoudnessMeter>(ch, frequency);
+    w = std::max<long long>(1, std::llround(s.limiterLookAheadMs * 1e-3 * frequency));
+    release = 1.0 - std::exp(-1.0 / (s.limiterReleaseMs * 1e-3 * frequency));
+    ring.assign(static_cast<size_t>((w + 1) * ch), 0.0f);
+    trail.assign(static_cast<size_t>(w + 1), 1.0);
+    result.ok = measured.integratedLufs > kSilenceLufs;
+    if (!result.ok) return;  // silence: handed on untouched
+    // As Master: the limiter works on sample peaks, under the ceiling by as much as the song's
+    // peaks between samples stand above them (at least 0.3 dB); past the cap the gain gives way.
+    constexpr double kInterSampleRoom = 0.3;
+    const double sampleCeiling = s.ceilingDbtp - std::max(kInterSampleRoom, measured.truePeakDbtp - samplePeakDb);
+    double g = s.targetLufs - measured.integratedLufs;
+    const double limitingNeeded = samplePeakDb + g - sampleCeiling;
+    if (limitingNeeded > s.maxLimitingDb) g -= limitingNeeded - s.maxLimitingDb;
+    result.gainDb = g;
+    gain = static_cast<float>(DbToGain(g));
+    ceiling = static_cast<float>(DbToGain(sampleCeiling));
+    targetLufs = s.targetLufs;
+}
+
+StreamMaster::~StreamMaster() = default;
+
+void StreamMaster::Step(const float* frame) {
+    const long long i = in++;
+    const size_t slot = static_cast<size_t>(i % (w + 1)) * static_cast<size_t>(ch);
+    double g = 1.0;
+    if (frame) {
+        for (int c = 0; c < ch; ++c) ring[slot + static_cast<size_t>(c)] = frame[c] * gain;
+        const float peak = FramePeak(&ring[slot], ch);
+        g = peak > ceiling ? ceiling / peak : 1.0;
+    }
+    while (!window.empty() && window.back().second >= g) window.pop_back();
+    window.emplace_back(i, g);
+    const long long p = i - w;  // the frame whose window [p, p + w] is complete now
+    while (window.front().first < p) window.pop_front();
+    if (p < 0) return;
+    if (!started) {
+        // Before the first frame the gain stands at what the first window needs.
+        started = true;
+        smoothed = window.front().second;
+        std::fill(trail.begin(), trail.end(), smoothed);
+        trailSum = smoothed * static_cast<double>(w + 1);
+    }
+    smoothed = std::min(window.front().second, smoothed + (1.0 - smoothed) * release);
+    const size_t t = static_cast<size_t>(p % (w + 1));
+    trailSum += smoothed - trail[t];
+    trail[t] = smoothed;
+    const double limit = std::min(1.0, trailSum / static_cast<double>(w + 1));
+    least = std::min(least, limit);
+    const size_t from = static_cast<size_t>(p % (w + 1)) * static_cast<size_t>(ch);
+    for (int c = 0; c < ch; ++c) outBlock.push_back(ring[from + static_cast<size_t>(c)] * static_cast<float>(limit));
+    ++handed;
+}
+
+void StreamMaster::Add(const float* interleaved, int64_t frames) {
+    if (frames <= 0) return;
+    if (!result.ok) {
+        after->Add(interleaved, frames);
+        sink(interleaved, frames);
+        return;
+    }
+    outBlock.clear();
+    for (int64_t f = 0; f < frames; ++f) Step(interleaved + f * ch);
+    const int64_t n = static_cast<int64_t>(outBlock.size()) / ch;
+    if (n > 0) {
+        after->Add(outBlock.data(), n);
+        sink(outBlock.data(), n);
+    }
+}
+
+MasteringResult StreamMaster::Finish() {
+    if (result.ok) {
+        outBlock.clear();
+        const long long frames = in;
+        while (handed < frames) Step(nullptr);
+        const int64_t n = static_cast<int64_t>(outBlock.size()) / ch;
+        if (n > 0) {
+            after->Add(outBlock.data(), n);
+            sink(outBlock.data(), n);
+        }
+    }
+    result.after = after->Result();
+    result.limitingDb = -GainToDb(least);
+    result.shortfallLu = result.ok ? std::max(0.0, targetLufs - result.after.integratedLufs) : 0.0;
+    return result;
+}
+
 }  // namespace engine

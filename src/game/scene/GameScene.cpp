@@ -93,6 +93,7 @@ int GameScene::LoadAssets(const engine::AppOptions& options) {
     // A start in another scene (the UI gallery) needs no songs and renders nothing.
     if (!options.scene.empty() && options.scene != "game") return WorldScene::LoadAssets(options);
     // The soundtrack renders on worker threads behind the loader; FinishSongs collects it.
+    MenusScene::musicFolder = (std::filesystem::path(options.dataDir) / "music").string();
     auto soundtrack = Soundtrack::Begin(options.assetsDir, options.dataDir, error);
     if (!soundtrack) {
         std::fprintf(stderr, "%s\n", error.c_str());
