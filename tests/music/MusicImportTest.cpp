@@ -331,7 +331,7 @@ TEST(MusicImport, StretchedCopyIsCheckedAndFallsBackToMemory) {
     ASSERT_TRUE(game::MusicImport::Prepare(again[0], cache, {}));
     auto lines = engine::Log::EndCapture();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("off.ogg: the cached stretched copy is damaged"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("off.ogg: the cached prepared copy is damaged"), std::string::npos) << lines[0];
     EXPECT_EQ(fs::file_size(copy), size);
     EXPECT_EQ(again[0].analysis.bpm, entries[0].analysis.bpm);
 

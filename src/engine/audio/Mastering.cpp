@@ -252,6 +252,10 @@ Loudness LoudnessMeter::Result() const {
 
 double LoudnessMeter::SamplePeakDb() const { return GainToDb(samplePeak); }
 
+namespace {
+constexpr long long kTapHalf = 8;  // the interpolation reads 8 frames either side
+}
+
 StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured, double samplePeakDb,
                            const MasteringSettings& s, SampleStream::Sink out)
     : ch(std::max(1, channels)), sink(std::move(out)) {
@@ -259,37 +263,73 @@ StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured
     after = std::make_unique<LoudnessMeter>(ch, frequency);
     w = std::max<long long>(1, std::llround(s.limiterLookAheadMs * 1e-3 * frequency));
     release = 1.0 - std::exp(-1.0 / (s.limiterReleaseMs * 1e-3 * frequency));
-    ring.assign(static_cast<size_t>((w + 1) * ch), 0.0f);
+    ringFrames = w + 1 + 2 * kTapHalf;
+    ring.assign(static_cast<size_t>(ringFrames * ch), 0.0f);
     trail.assign(static_cast<size_t>(w + 1), 1.0);
+    // Hann-windowed sinc taps for the points a quarter, a half and three quarters of the way
+    // from frame j - 1 to frame j, over frames j - 8 … j + 7; each phase sums to one.
+    for (int phase = 1; phase <= 3; ++phase) {
+        double sum = 0.0;
+        std::vector<double> h(2 * kTapHalf);
+        for (long long k = 0; k < 2 * kTapHalf; ++k) {
+            const double x = static_cast<double>(kTapHalf - 1) + phase / 4.0 - static_cast<double>(k);
+            const double sinc = std::fabs(x) < 1e-9 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+            const double win = 0.5 * (1.0 + std::cos(M_PI * x / static_cast<double>(kTapHalf)));
+            h[static_cast<size_t>(k)] = sinc * win;
+            sum += h[static_cast<size_t>(k)];
+        }
+        for (double v : h) taps.push_back(static_cast<float>(v / sum));
+    }
     result.ok = measured.integratedLufs > kSilenceLufs;
+    (void)samplePeakDb;
     if (!result.ok) return;  // silence: handed on untouched
-    // As Master: the limiter works on sample peaks, under the ceiling by as much as the song's
-    // peaks between samples stand above them (at least 0.3 dB); past the cap the gain gives way.
-    constexpr double kInterSampleRoom = 0.3;
-    const double sampleCeiling = s.ceilingDbtp - std::max(kInterSampleRoom, measured.truePeakDbtp - samplePeakDb);
+    // The limiter works on the interpolated peaks, a little under the ceiling for what four
+    // points between samples still miss; past the cap the gain gives way.
+    constexpr double kMissedPeakDb = 0.2;
+    const double peakCeiling = s.ceilingDbtp - kMissedPeakDb;
     double g = s.targetLufs - measured.integratedLufs;
-    const double limitingNeeded = samplePeakDb + g - sampleCeiling;
-    if (limitingNeeded > s.maxLimitingDb) g -= limitingNeeded - s.maxLimitingDb;
+    // The source's true peak is measured a little apart from the interpolated one: a margin
+    // keeps the limiting within its cap.
+    constexpr double kCapMarginDb = 0.3;
+    const double limitingNeeded = measured.truePeakDbtp + g - peakCeiling;
+    if (limitingNeeded > s.maxLimitingDb - kCapMarginDb) g -= limitingNeeded - (s.maxLimitingDb - kCapMarginDb);
     result.gainDb = g;
     gain = static_cast<float>(DbToGain(g));
-    ceiling = static_cast<float>(DbToGain(sampleCeiling));
+    ceiling = static_cast<float>(DbToGain(peakCeiling));
     targetLufs = s.targetLufs;
 }
 
 StreamMaster::~StreamMaster() = default;
 
+float StreamMaster::PeakBetween(long long j) const {
+    float peak = 0.0f;
+    for (int c = 0; c < ch; ++c) {
+        peak = std::max(peak, std::fabs(ring[static_cast<size_t>((j % ringFrames) * ch + c)]));
+        for (int phase = 0; phase < 3; ++phase) {
+            float v = 0.0f;
+            for (long long k = 0; k < 2 * kTapHalf; ++k) {
+                const long long m = j - kTapHalf + k;
+                if (m < 0) continue;
+                v += taps[static_cast<size_t>(phase * 2 * kTapHalf + k)] * ring[static_cast<size_t>((m % ringFrames) * ch + c)];
+            }
+            peak = std::max(peak, std::fabs(v));
+        }
+    }
+    return peak;
+}
+
 void StreamMaster::Step(const float* frame) {
     const long long i = in++;
-    const size_t slot = static_cast<size_t>(i % (w + 1)) * static_cast<size_t>(ch);
-    double g = 1.0;
-    if (frame) {
-        for (int c = 0; c < ch; ++c) ring[slot + static_cast<size_t>(c)] = frame[c] * gain;
-        const float peak = FramePeak(&ring[slot], ch);
-        g = peak > ceiling ? ceiling / peak : 1.0;
-    }
+    const size_t slot = static_cast<size_t>(i % ringFrames) * static_cast<size_t>(ch);
+    for (int c = 0; c < ch; ++c) ring[slot + static_cast<size_t>(c)] = frame ? frame[c] * gain : 0.0f;
+    // Frame j's peaks are known once the frames after it are in.
+    const long long j = i - (kTapHalf - 1);
+    if (j < 0) return;
+    const float peak = PeakBetween(j);
+    const double g = peak > ceiling ? ceiling / peak : 1.0;
     while (!window.empty() && window.back().second >= g) window.pop_back();
-    window.emplace_back(i, g);
-    const long long p = i - w;  // the frame whose window [p, p + w] is complete now
+    window.emplace_back(j, g);
+    const long long p = j - w;  // the frame whose window [p, p + w] is complete now
     while (window.front().first < p) window.pop_front();
     if (p < 0) return;
     if (!started) {
@@ -305,7 +345,7 @@ void StreamMaster::Step(const float* frame) {
     trail[t] = smoothed;
     const double limit = std::min(1.0, trailSum / static_cast<double>(w + 1));
     least = std::min(least, limit);
-    const size_t from = static_cast<size_t>(p % (w + 1)) * static_cast<size_t>(ch);
+    const size_t from = static_cast<size_t>(p % ringFrames) * static_cast<size_t>(ch);
     for (int c = 0; c < ch; ++c) outBlock.push_back(ring[from + static_cast<size_t>(c)] * static_cast<float>(limit));
     ++handed;
 }

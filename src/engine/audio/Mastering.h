@@ -69,7 +69,8 @@ private:
 };
 
 // Mastering of a song too long to hold whole, after a pass that measured it: the gain to the
-// target and the look-ahead limiter, block by block, handed on with the look-ahead's delay. No
+// target and the look-ahead limiter, block by block, handed on with the look-ahead's delay. The
+// limiter holds the peaks between samples too (interpolated four times), so one pass holds. No
 // compressor (recordings come mastered) and no make-up pass: a song whose peaks would take more
 // than maxLimitingDb stays that much quieter.
 class StreamMaster {
@@ -83,6 +84,7 @@ public:
 
 private:
     void Step(const float* frame);  // one frame in (null: past the end)
+    float PeakBetween(long long j) const;  // the peak around frame j, between samples too
     int ch;
     SampleStream::Sink sink;
     MasteringResult result;
@@ -90,7 +92,9 @@ private:
     long long w = 1, in = 0, handed = 0;
     double release = 0.0, smoothed = 1.0, trailSum = 0.0, least = 1.0, targetLufs = -9.0;
     bool started = false;
-    std::vector<float> ring;                        // the last w + 1 frames, gained
+    std::vector<float> ring;                        // the last frames, gained
+    long long ringFrames = 1;
+    std::vector<float> taps;                        // interpolation at 1/4, 2/4, 3/4 between samples
     std::vector<double> trail;
     std::deque<std::pair<long long, double>> window;
     std::vector<float> outBlock;

@@ -160,10 +160,8 @@ std::string MusicImport::ImportsDir(const std::string& cacheDir) { return (fs::p
 std::optional<uint64_t> MusicImport::AudioIdentity(const std::string& path, std::string& error) {
     auto decoder = engine::AudioDecoder::Open(path, error);
     if (!decoder) return std::nullopt;
-    if (decoder->frames() > static_cast<int64_t>(decoder->frequency()) * static_cast<int64_t>(maxSeconds)) {
-        error = fmt::format("too long (more than {:.0f} minutes)", maxSeconds / 60.0);
-        return std::nullopt;
-    }
+    // The frames as decoded: a damaged file's header may promise any length.
+    const int64_t longest = static_cast<int64_t>(decoder->frequency()) * static_cast<int64_t>(maxSeconds);
     const uint32_t head[2] = {static_cast<uint32_t>(decoder->frequency()), static_cast<uint32_t>(decoder->channels())};
     uint64_t h = engine::CachedFile::Checksum(std::string_view(reinterpret_cast<const char*>(head), sizeof head));
     // Blocks of a multiple of four frames keep every block a whole number of 8-byte words.
@@ -174,6 +172,10 @@ std::optional<uint64_t> MusicImport::AudioIdentity(const std::string& path, std:
         const int64_t got = decoder->Read(block.data(), blockFrames);
         if (got <= 0) break;
         total += got;
+        if (total > longest) {
+            error = fmt::format("too long (more than {:.0f} minutes)", maxSeconds / 60.0);
+            return std::nullopt;
+        }
         h = engine::CachedFile::Checksum(
             std::string_view(reinterpret_cast<const char*>(block.data()),
                              static_cast<size_t>(got) * static_cast<size_t>(decoder->channels()) * sizeof(short)),
@@ -591,9 +593,6 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
             return false;
         }
         e.analysis = *a;
-        if (a->shortfallLu > 0.05)
-            engine::Log::Info("music import: {}: {:.1f} LUFS, {:.1f} LU under the target to keep its limiting at 4 dB",
-                              name, a->lufs, a->shortfallLu);
         e.audio = preparedFile.string();
         engine::DurableFile::Failure failure;
         if (!engine::DurableFile::Write(preparedFile, *bytes, &failure) ||
