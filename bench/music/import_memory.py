@@ -2,8 +2,9 @@
 """Peak memory and wall time of a first launch with long imported songs.
 
 Makes FILES drum loops of MINUTES each (each at its own tempo, so none is a copy of another) in the
-music folder of a fresh data folder, then runs `BINARY --headless --frames 1` under
-/usr/bin/time -v, which prepares every import before the first frame. Prints one JSON line per
+music folder of a fresh data folder, then runs a script that quits at its first frame
+(`frames 1`, `quit`; frame 0 is the first interactive one) under /usr/bin/time -v: the loader
+prepares every import before that frame. Prints one JSON line per
 binary: peak resident memory (MB) and wall seconds.
 
     bench/music/import_memory.py build/beatroll [PEER_BINARY] [--files 4] [--minutes 20]
@@ -65,13 +66,19 @@ def run(binary, music):
     data = tempfile.mkdtemp(prefix="beatroll-import-memory-")
     try:
         os.symlink(music, os.path.join(data, "music"))
-        p = subprocess.run(["/usr/bin/time", "-v", binary, "--headless", "--data-dir", data, "--frames", "1"],
+        script = os.path.join(data, "quit.script")
+        with open(script, "w") as f:
+            f.write("frames 1\nquit\n")
+        p = subprocess.run(["/usr/bin/time", "-v", binary, "--headless", "--data-dir", data, "--script", script],
                            capture_output=True, text=True)
+        imported = os.path.join(data, "cache", "music", "imports")
+        prepared = [n for n in os.listdir(imported) if n.endswith(".ogg")] if os.path.isdir(imported) else []
         rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", p.stderr).group(1))
         wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)", p.stderr).group(1)
         parts = [float(x) for x in wall.split(":")]
         seconds = sum(v * 60 ** (len(parts) - 1 - i) for i, v in enumerate(parts))
-        return {"binary": binary, "exit": p.returncode, "peakMB": round(rss / 1024.0, 1), "wallSeconds": seconds}
+        return {"binary": binary, "exit": p.returncode, "peakMB": round(rss / 1024.0, 1), "wallSeconds": seconds,
+                "preparedCopies": len(prepared)}
     finally:
         shutil.rmtree(data, ignore_errors=True)
 

@@ -1,6 +1,8 @@
 // The shops, the song screen's pages and layout, and the options on memory services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/GameFixture.h"
 #include "engine/app/Automation.h"
 #include "engine/core/Screen.h"
@@ -89,6 +91,17 @@ TEST_F(MenusTest, OwnMusicIsFreeOnAPageOfItsOwn) {
     MS().currItem = 5;
     EXPECT_EQ(MS().OtherIndex(), 6 + 2 + 2 + 1);
     EXPECT_EQ(MS().songFields[11]->nameText->text, "song5");
+}
+
+// The options panel says where the player's music is read from.
+TEST_F(MenusTest, OptionsShowTheMusicFolder) {
+    game::MenusScene::musicFolder = "/somewhere/beatroll/music";
+    StartMenus();
+    game::MenusScene::musicFolder.clear();
+    std::vector<engine::Text*> texts;
+    game::OptionsMenu::instance->gameObject()->GetComponentsInChildren(texts, true);
+    const bool shown = std::any_of(texts.begin(), texts.end(), [](engine::Text* t) { return t->text == "/somewhere/beatroll/music"; });
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(MenusTest, FreshInstallOwnsTwoSongsAndTheFirstBall) {
