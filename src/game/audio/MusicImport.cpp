@@ -153,6 +153,17 @@ bool InRange(const json& j, const char* field, double lo, double hi, bool whole,
     return true;
 }
 
+// Loudness of an encoded copy, decoded in blocks.
+engine::Loudness EncodedLoudness(const std::string& bytes) {
+    std::string error;
+    auto decoder = engine::AudioDecoder::OpenMemory(std::make_shared<const std::string>(bytes), error);
+    if (!decoder) return {};
+    engine::LoudnessMeter meter(decoder->channels(), decoder->frequency());
+    std::vector<float> block(static_cast<size_t>(1 << 15) * static_cast<size_t>(decoder->channels()));
+    for (int64_t got; (got = decoder->Read(block.data(), 1 << 15)) > 0;) meter.Add(block.data(), got);
+    return meter.Result();
+}
+
 }  // namespace
 
 std::string MusicImport::ImportsDir(const std::string& cacheDir) { return (fs::path(cacheDir) / "imports").string(); }
@@ -374,7 +385,7 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(const engine::AudioDat
 
 std::optional<MusicImport::Analysis> MusicImport::Analyze(engine::SampleStream& in, std::string& error,
                                                           const engine::SampleStream::Sink& prepared, bool master,
-                                                          const Fixed& fixed) {
+                                                          const Fixed& fixed, double peakRoomDb) {
     const int rate = in.frequency(), ch = in.channels();
     if (rate <= 0 || ch <= 0) {
         error = "cannot be decoded (no audio)";
@@ -445,7 +456,7 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(engine::SampleStream& 
         // What plays, block by block: the tempo changed (and the grid found again in it), then
         // mastered, then handed on.
         engine::BeatFeed again(rate);
-        const engine::MasteringSettings settings{.ceilingDbtp = -1.0 - encoderPeakRoomDb, .compress = false};
+        const engine::MasteringSettings settings{.ceilingDbtp = -1.0 - peakRoomDb, .compress = false};
         std::unique_ptr<engine::StreamMaster> mastering;
         if (master && prepared)
             mastering = std::make_unique<engine::StreamMaster>(ch, rate, meter.Result(), meter.SamplePeakDb(), settings,
@@ -579,18 +590,31 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
     if (!cached) {
         auto stream = engine::FileSampleStream::Open(e.source, error);
         if (!stream) return fail(error);
-        auto encoder = engine::OggEncoder::Open(stream->frequency(), stream->channels(), "", error);
-        if (!encoder) {
-            engine::Log::Warning("music import: {}: {}; skipped", name, error);
-            return false;
-        }
         Fixed fixed{e.bpm, e.beatOffset};
-        auto a = Analyze(*stream, error, [&](const float* d, int64_t n) { encoder->Write(d, n); }, true, fixed);
-        if (!a) return fail(error);
-        auto bytes = encoder->Finish(error);
-        if (!bytes) {
-            engine::Log::Warning("music import: {}: {}; skipped", name, error);
-            return false;
+        std::optional<Analysis> a;
+        std::optional<std::string> bytes;
+        // The encoder lifts some songs' true peaks more than the room left for it: measured on
+        // the encoded copy, such a song is made again with that much more room.
+        double room = encoderPeakRoomDb;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto encoder = engine::OggEncoder::Open(stream->frequency(), stream->channels(), "", error);
+            if (!encoder) {
+                engine::Log::Warning("music import: {}: {}; skipped", name, error);
+                return false;
+            }
+            a = Analyze(*stream, error, [&](const float* d, int64_t n) { encoder->Write(d, n); }, true, fixed, room);
+            if (!a) return fail(error);
+            bytes = encoder->Finish(error);
+            if (!bytes) {
+                engine::Log::Warning("music import: {}: {}; skipped", name, error);
+                return false;
+            }
+            const engine::Loudness heard = EncodedLoudness(*bytes);
+            a->lufs = heard.integratedLufs;
+            a->truePeakDbtp = heard.truePeakDbtp;
+            a->shortfallLu = std::max(0.0, engine::MasteringSettings{}.targetLufs - heard.integratedLufs);
+            if (heard.truePeakDbtp <= -1.0 || a->gainDb == 0.0) break;
+            room += heard.truePeakDbtp + 1.0 + 0.1;
         }
         e.analysis = *a;
         e.audio = preparedFile.string();

@@ -141,10 +141,11 @@ public:
                                            engine::AudioData* stretched = nullptr);
     // The same for audio read block by block: a pass feeds the tracker and the loudness meter;
     // when the tempo must change, or `prepared` is given, more passes make what plays (at the
-    // whole tempo, and mastered when `master`), handed to `prepared` block by block.
+    // whole tempo, and mastered when `master` with its true peak `peakRoomDb` under -1 dBTP for
+    // the encoder's overshoot), handed to `prepared` block by block.
     static std::optional<Analysis> Analyze(engine::SampleStream& audio, std::string& error,
                                            const engine::SampleStream::Sink& prepared, bool master,
-                                           const Fixed& fixed = {});
+                                           const Fixed& fixed = {}, double peakRoomDb = encoderPeakRoomDb);
     // The failure's short reason in an error line of Analyze or the decoder.
     static std::string ReasonOf(const std::string& error);
     static PossibleTypes CategoryOf(int bpm) { return bpm >= edmFromBpm ? PossibleTypes::EDM : PossibleTypes::Pop; }
