@@ -12,6 +12,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioFile.h"
 #include "engine/audio/Mastering.h"
+#include "engine/core/Log.h"
 #include "game/audio/MusicImport.h"
 #include "game/audio/Soundtrack.h"
 #include "game/core/NoticeBoard.h"
@@ -236,4 +237,33 @@ TEST(OwnMusic, PreparedCopyIsMasteredToTheTarget) {
         }
         fs::remove_all(data);
     }
+}
+
+// The index keeps what failed under the file's path in the music folder; a path that leaves the
+// folder is refused with one line.
+TEST(OwnMusic, IndexKeepsFailuresAndRefusesPathsOutOfTheFolder) {
+    auto data = musictest::FreshDir("index");
+    const std::string cache = (data / "cache").string();
+    game::MusicImport::Index index;
+    index.files["albums/one.ogg"] = {10, 20, 0x1234, ""};
+    index.files["bad.mp3"] = {5, 6, 0, "cannot be decoded"};
+    index.files["quiet.ogg"] = {7, 8, 0x99, "no steady beat"};
+    ASSERT_TRUE(game::MusicImport::WriteIndex(cache, index));
+    const auto back = game::MusicImport::ReadIndex(cache);
+    ASSERT_EQ(back.files.size(), 3u);
+    EXPECT_EQ(back.files.at("albums/one.ogg").identity, 0x1234u);
+    EXPECT_EQ(back.files.at("bad.mp3").failure, "cannot be decoded");
+    EXPECT_EQ(back.files.at("quiet.ogg").identity, 0x99u);
+    EXPECT_EQ(back.files.at("quiet.ogg").failure, "no steady beat");
+
+    const fs::path file = fs::path(game::MusicImport::ImportsDir(cache)) / game::MusicImport::indexFile;
+    for (const char* name : {"../outside.ogg", "/etc/passwd", "a/../../b.ogg"}) {
+        SCOPED_TRACE(name);
+        musictest::Write(file, std::string(R"({"version": 2, "songs": {}, "files": {")") + name +
+                                   R"(": {"size": 1, "mtime": 2, "identity": "0000000000001234"}}})");
+        engine::Log::BeginCapture();
+        EXPECT_TRUE(game::MusicImport::ReadIndex(cache).files.empty());
+        EXPECT_EQ(engine::Log::EndCapture().size(), 1u);
+    }
+    fs::remove_all(data);
 }
