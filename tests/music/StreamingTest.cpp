@@ -76,12 +76,10 @@ TEST(Streaming, StreamMasterIsTheSameInAnyBlocks) {
     engine::AudioData song = musictest::DrumLoop(musictest::Drums::Rock, 120.0, 0.0, 20.0);
     for (float& s : song.interleaved) s *= 0.2f;
     const engine::Loudness measured = engine::Mastering::Measure(song);
-    float peak = 0.0f;
-    for (float s : song.interleaved) peak = std::max(peak, std::fabs(s));
     const engine::MasteringSettings settings{.ceilingDbtp = -1.0, .compress = false};
     auto run = [&](int64_t block) {
         std::vector<float> out;
-        engine::StreamMaster m(song.channels, song.frequency, measured, 20.0 * std::log10(peak), settings,
+        engine::StreamMaster m(song.channels, song.frequency, measured, settings,
                                [&](const float* d, int64_t n) { out.insert(out.end(), d, d + n * song.channels); });
         for (int64_t at = 0; at < song.Frames(); at += block) m.Add(song.interleaved.data() + at * song.channels, std::min<int64_t>(block, song.Frames() - at));
         const engine::MasteringResult r = m.Finish();

@@ -228,7 +228,6 @@ LoudnessMeter::~LoudnessMeter() {
 
 void LoudnessMeter::Add(const float* interleaved, int64_t frames) {
     if (!state || frames <= 0) return;
-    for (int64_t i = 0; i < frames * channelCount; ++i) samplePeak = std::max(samplePeak, std::fabs(interleaved[i]));
     for (int64_t at = 0; at < frames; at += static_cast<int64_t>(kMeasureChunkFrames)) {
         const int64_t n = std::min<int64_t>(static_cast<int64_t>(kMeasureChunkFrames), frames - at);
         ebur128_add_frames_float(static_cast<ebur128_state*>(state), interleaved + at * channelCount, static_cast<size_t>(n));
@@ -250,14 +249,12 @@ Loudness LoudnessMeter::Result() const {
     return r;
 }
 
-double LoudnessMeter::SamplePeakDb() const { return GainToDb(samplePeak); }
-
 namespace {
 constexpr long long kTapHalf = 8;  // the interpolation reads 8 frames either side
 }
 
-StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured, double samplePeakDb,
-                           const MasteringSettings& s, SampleStream::Sink out)
+StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured, const MasteringSettings& s,
+                           SampleStream::Sink out)
     : ch(std::max(1, channels)), sink(std::move(out)) {
     result.before = measured;
     after = std::make_unique<LoudnessMeter>(ch, frequency);
@@ -281,7 +278,6 @@ StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured
         for (double v : h) taps.push_back(static_cast<float>(v / sum));
     }
     result.ok = measured.integratedLufs > kSilenceLufs;
-    (void)samplePeakDb;
     if (!result.ok) return;  // silence: handed on untouched
     // The limiter works on the interpolated peaks, a little under the ceiling for what four
     // points between samples still miss; past the cap the gain gives way.

@@ -60,12 +60,10 @@ public:
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
     void Add(const float* interleaved, int64_t frames);
     Loudness Result() const;  // integrated loudness and true peak of what was given
-    double SamplePeakDb() const;
 
 private:
     void* state = nullptr;  // ebur128_state*
     int channelCount;
-    float samplePeak = 0.0f;
 };
 
 // Mastering of a song too long to hold whole, after a pass that measured it: the gain to the
@@ -75,8 +73,8 @@ private:
 // than maxLimitingDb stays that much quieter.
 class StreamMaster {
 public:
-    StreamMaster(int channels, int frequency, const Loudness& measured, double samplePeakDb,
-                 const MasteringSettings& settings, SampleStream::Sink out);
+    StreamMaster(int channels, int frequency, const Loudness& measured, const MasteringSettings& settings,
+                 SampleStream::Sink out);
     ~StreamMaster();
     void Add(const float* interleaved, int64_t frames);
     // Hands on the last frames; what was done, measured on the frames handed on.

@@ -459,8 +459,7 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(engine::SampleStream& 
         const engine::MasteringSettings settings{.ceilingDbtp = -1.0 - peakRoomDb, .compress = false};
         std::unique_ptr<engine::StreamMaster> mastering;
         if (master && prepared)
-            mastering = std::make_unique<engine::StreamMaster>(ch, rate, meter.Result(), meter.SamplePeakDb(), settings,
-                                                               prepared);
+            mastering = std::make_unique<engine::StreamMaster>(ch, rate, meter.Result(), settings, prepared);
         std::vector<float> mono;
         int64_t made = 0;
         auto out = [&](const float* d, int64_t n) {

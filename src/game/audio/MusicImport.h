@@ -52,8 +52,8 @@ public:
         // points; between them time maps linearly, after the last at the same rate as the file.
         std::vector<std::pair<double, double>> warp;
         // The mastering of the copy that plays (zero when none was made).
-        double lufs = 0.0;          // integrated loudness after
-        double truePeakDbtp = 0.0;  // of the samples before encoding
+        double lufs = 0.0;          // integrated loudness of the encoded copy
+        double truePeakDbtp = 0.0;  // its true peak
         double gainDb = 0.0;
         double limitingDb = 0.0;
         double shortfallLu = 0.0;   // under the target to keep the limiter within its cap
