@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libepoxy-dev libglm-dev libbullet-dev libsndfile1-dev libsoundtouch-dev
-  libfluidsynth-dev fluid-soundfont-gm libaubio-dev libebur128-dev libqm-dsp-dev librubberband-dev libstb-dev
+  libfluidsynth-dev fluid-soundfont-gm libaubio-dev libebur128-dev libqm-dsp-dev librubberband-dev libtag1-dev libstb-dev
   libfontconfig-dev libfreetype-dev
   fonts-league-spartan fonts-comfortaa fonts-dejavu-core nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libnoise-dev

@@ -52,7 +52,10 @@ TEST_F(BeatAlignment, ObstaclePassesFallOnTheClocksBeats) {
         engine::FrameLoop::Reset();
         engine::Perf::Reset();
         game::ServiceSetup::InstallForTests();
-        StartScene({TestSong("click", c.bpm, 40.0f, 1)});
+        // Built in steps: GCC 12 misreads a one-element list of songs here as a bad delete.
+        std::vector<game::Song> songs;
+        songs.push_back(TestSong("click", c.bpm, 40.0f, 1));
+        StartScene(std::move(songs));
         Frames(c.framesBefore);
         engine::Perf::Enable();
         TapInInput tap;

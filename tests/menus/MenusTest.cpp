@@ -67,6 +67,44 @@ TEST_F(MenusTest, IndexMapsGiveEverySongTwoEntries) {
     }
 }
 
+// The player's own songs are free whatever their place in the list, and have a page and a tab
+// of their own after the two categories.
+TEST_F(MenusTest, OwnMusicIsFreeOnAPageOfItsOwn) {
+    std::vector<game::Song> songs;
+    const std::vector<PossibleTypes> cats{PossibleTypes::Pop, PossibleTypes::EDM, PossibleTypes::Pop,
+                                          PossibleTypes::Yours, PossibleTypes::EDM, PossibleTypes::Yours};
+    for (size_t i = 0; i < cats.size(); ++i) {
+        songs.push_back(gametest::TestSong("song" + std::to_string(i), 120, 60.0f, 100 + static_cast<int>(i)));
+        songs.back().category = cats[i];
+        songs.back().own = cats[i] == PossibleTypes::Yours;
+    }
+    game::GameScene::SetSongs(songs);
+    game::GameScene::BuildObjects();
+    Frames(2);
+    EXPECT_EQ(MS().selectionTypeNames, (std::vector<std::string>{"All", "Pop", "EDM", "Yours"}));
+    EXPECT_EQ(MS().numberOfSongsInCat, (std::vector<int>{6, 2, 2, 2}));
+    EXPECT_EQ(MS().categoryButtons.size(), 4u);
+    const bool bought[] = {true, true, false, true, false, true};
+    for (size_t s = 0; s < cats.size(); ++s) {
+        EXPECT_EQ(MS().allItems[s].bought, bought[s]) << s;
+        EXPECT_EQ(Shown(MS().costs[s]), !bought[s]) << s;
+    }
+    MS().currItem = 5;
+    EXPECT_EQ(MS().OtherIndex(), 6 + 2 + 2 + 1);
+    EXPECT_EQ(MS().songFields[11]->nameText->text, "song5");
+}
+
+// The options panel says where the player's music is read from.
+TEST_F(MenusTest, OptionsShowTheMusicFolder) {
+    game::MenusScene::musicFolder = "/somewhere/beatroll/music";
+    StartMenus();
+    game::MenusScene::musicFolder.clear();
+    std::vector<engine::Text*> texts;
+    game::OptionsMenu::instance->gameObject()->GetComponentsInChildren(texts, true);
+    const bool shown = std::any_of(texts.begin(), texts.end(), [](engine::Text* t) { return t->text == "/somewhere/beatroll/music"; });
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(MenusTest, FreshInstallOwnsTwoSongsAndTheFirstBall) {
     StartMenus(sixSongs);
     for (int s = 0; s < 6; ++s) {

@@ -228,7 +228,7 @@ TEST(MusicImport, UnchangedFileIsNotReadAgain) {
     EXPECT_FALSE(first[0].identity);
     ASSERT_TRUE(game::MusicImport::Prepare(first[0], cache, {}));
     game::MusicImport::Index index;
-    index.files["mine.ogg"] = {first[0].size, first[0].mtimeNs, *first[0].identity};
+    index.files["mine.ogg"] = {first[0].size, first[0].mtimeNs, *first[0].identity, ""};
     index.saveHashes[*first[0].identity] = *first[0].saveHash;
     ASSERT_TRUE(game::MusicImport::WriteIndex(cache, index));
 
@@ -331,7 +331,7 @@ TEST(MusicImport, StretchedCopyIsCheckedAndFallsBackToMemory) {
     ASSERT_TRUE(game::MusicImport::Prepare(again[0], cache, {}));
     auto lines = engine::Log::EndCapture();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("off.ogg: the cached stretched copy is damaged"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("off.ogg: the cached prepared copy is damaged"), std::string::npos) << lines[0];
     EXPECT_EQ(fs::file_size(copy), size);
     EXPECT_EQ(again[0].analysis.bpm, entries[0].analysis.bpm);
 

@@ -119,6 +119,55 @@ std::optional<std::string> AudioFile::EncodeOgg(const AudioData& data, const std
     return std::move(sink.bytes);
 }
 
+struct OggEncoder::Sink : ByteSink {};
+
+OggEncoder::OggEncoder() : sink(std::make_unique<Sink>()) {}
+
+OggEncoder::~OggEncoder() {
+    if (file) sf_close(static_cast<SNDFILE*>(file));
+}
+
+std::unique_ptr<OggEncoder> OggEncoder::Open(int frequency, int channels, const std::string& comment, std::string& error) {
+    std::unique_ptr<OggEncoder> e(new OggEncoder());
+    static SF_VIRTUAL_IO io{ByteSink::Length, ByteSink::SeekTo, ByteSink::ReadInto, ByteSink::WriteFrom, ByteSink::Tell};
+    SF_INFO info{};
+    info.samplerate = frequency;
+    info.channels = channels;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, static_cast<ByteSink*>(e->sink.get()));
+    if (!f) {
+        error = std::string("cannot encode OGG (") + sf_strerror(nullptr) + ")";
+        return nullptr;
+    }
+    double quality = 0.5;
+    sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof(quality));
+    if (!comment.empty()) sf_set_string(f, SF_STR_COMMENT, comment.c_str());
+    e->file = f;
+    e->channelCount = channels;
+    return e;
+}
+
+bool OggEncoder::Write(const float* interleaved, int64_t frames) {
+    // Vorbis takes modest blocks; a large one overruns its analysis buffers.
+    for (int64_t pos = 0; pos < frames && !failed;) {
+        const sf_count_t n = std::min<sf_count_t>(4096, frames - pos);
+        if (sf_writef_float(static_cast<SNDFILE*>(file), interleaved + pos * channelCount, n) != n) failed = true;
+        written += n;
+        pos += n;
+    }
+    return !failed;
+}
+
+std::optional<std::string> OggEncoder::Finish(std::string& error) {
+    const int closed = file ? sf_close(static_cast<SNDFILE*>(file)) : -1;
+    file = nullptr;
+    if (failed || closed != 0 || sink->bytes.empty() || written == 0) {
+        error = "cannot encode OGG";
+        return std::nullopt;
+    }
+    return std::move(sink->bytes);
+}
+
 bool AudioFile::WriteOgg(const std::string& path, const AudioData& data, const std::string& comment,
                          std::string& error, int* errnoOut) {
     auto bytes = EncodeOgg(data, comment, error);

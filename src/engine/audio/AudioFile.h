@@ -1,6 +1,8 @@
 // Whole audio files in memory: decoding any file libsndfile reads into float samples, and
 // writing OGG Vorbis (the music cache) through a temporary file renamed into place.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,29 @@ public:
     static std::optional<std::string> EncodeOgg(const AudioData& data, const std::string& comment, std::string& error);
     // The file's comment tag ("" when none or unreadable).
     static std::string ReadComment(const std::string& path);
+};
+
+// OGG Vorbis made block by block into memory (a long song is never whole as samples).
+class OggEncoder {
+public:
+    // Null with `error` when the encoder cannot start.
+    static std::unique_ptr<OggEncoder> Open(int frequency, int channels, const std::string& comment, std::string& error);
+    ~OggEncoder();
+    OggEncoder(const OggEncoder&) = delete;
+    OggEncoder& operator=(const OggEncoder&) = delete;
+    bool Write(const float* interleaved, int64_t frames);
+    // The bytes; nullopt with `error` when any block or the end failed.
+    std::optional<std::string> Finish(std::string& error);
+    int64_t frames() const { return written; }
+
+private:
+    OggEncoder();
+    struct Sink;
+    std::unique_ptr<Sink> sink;
+    void* file = nullptr;  // SNDFILE*
+    int channelCount = 0;
+    int64_t written = 0;
+    bool failed = false;
 };
 
 }  // namespace engine

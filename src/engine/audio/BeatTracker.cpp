@@ -36,43 +36,12 @@ struct OnsetStrength {
     }
 };
 
-OnsetStrength Strength(const std::vector<float>& mono, int frequency) {
-    OnsetStrength s;
-    s.frequency = frequency;
-    // The tracker's tuning expects about 86 values a second (512 samples at 44.1 kHz); a power
-    // of two near that keeps the transform fast at any rate.
+// The tracker's tuning expects about 86 values a second (512 samples at 44.1 kHz); a power of
+// two near that keeps the transform fast at any rate.
+int StepFor(int frequency) {
     int step = 64;
     while (step * 2 <= frequency * 0.01161 * 1.414) step *= 2;
-    s.step = step;
-    DFConfig cfg{};
-    cfg.stepSize = static_cast<unsigned>(step);
-    cfg.frameLength = static_cast<unsigned>(2 * step);
-    cfg.DFType = DF_COMPLEXSD;
-    cfg.dbRise = 3.0;
-    cfg.adaptiveWhitening = false;
-    cfg.whiteningRelaxCoeff = -1.0;
-    cfg.whiteningFloor = -1.0;
-    DetectionFunction det(cfg);
-    const size_t len = static_cast<size_t>(2 * step);
-    const double binHz = static_cast<double>(frequency) / static_cast<double>(len);
-    const size_t lowBins = std::clamp<size_t>(static_cast<size_t>(250.0 / binHz), 1, len / 2);
-    std::vector<double> frame(len), prev(lowBins + 1, 0.0);
-    s.df.reserve(mono.size() / static_cast<size_t>(step) + 1);
-    s.low.reserve(s.df.capacity());
-    for (size_t pos = 0; pos < mono.size(); pos += static_cast<size_t>(step)) {
-        for (size_t i = 0; i < len; ++i) frame[i] = pos + i < mono.size() ? mono[pos + i] : 0.0;
-        s.df.push_back(det.processTimeDomain(frame.data()));
-        const double* mag = det.getSpectrumMagnitude();
-        double rise = 0.0;
-        for (size_t k = 1; k <= lowBins; ++k) {
-            rise += std::max(0.0, mag[k] - prev[k]);
-            prev[k] = mag[k];
-        }
-        s.low.push_back(rise);
-    }
-    // The first values compare against an empty history.
-    for (size_t i = 0; i < std::min<size_t>(2, s.df.size()); ++i) s.df[i] = 0.0;
-    return s;
+    return step;
 }
 
 // A tempo brought into [lo, hi) by factors of two.
@@ -103,6 +72,9 @@ double LevelStrength(const std::vector<double>& beats, double ratio, const Onset
     }
     return best;
 }
+
+// Refine's energy steps: about 1.5 ms.
+long HopFor(int frequency) { return std::max(16, frequency / 690); }
 
 // Every other beat, on the parity whose beats carry more bass onsets (then more onsets at all).
 std::vector<double> Halve(const std::vector<double>& beats, const OnsetStrength& s, double meanLow, double meanDf) {
@@ -215,13 +187,13 @@ BeatGrid FitBeats(const std::vector<double>& beats, double period, bool fixedPer
 // 11.6 ms frames and some milliseconds late; the attack itself is found on 1.5 ms steps (the
 // energy of a 6 ms window against the one just before it). Beats with no rise near them keep
 // the typical shift of the others.
-std::vector<double> Refine(const std::vector<float>& mono, int frequency, const std::vector<double>& beats) {
-    const long hop = std::max(16, frequency / 690), win = 4 * hop;
-    const long total = static_cast<long>(mono.size());
-    auto energy = [&](long start) {
+std::vector<double> Refine(const std::vector<double>& hopEnergy, int frequency, const std::vector<double>& beats) {
+    const long hop = HopFor(frequency);
+    const long hops = static_cast<long>(hopEnergy.size());
+    // The energy of the 6 ms window (four steps) from step k.
+    auto energy = [&](long k) {
         double e = 0.0;
-        for (long i = std::max(0L, start); i < std::min(total, start + win); ++i)
-            e += static_cast<double>(mono[static_cast<size_t>(i)]) * mono[static_cast<size_t>(i)];
+        for (long i = std::max(0L, k); i < std::min(hops, k + 4); ++i) e += hopEnergy[static_cast<size_t>(i)];
         return e;
     };
     std::vector<double> out(beats.size(), 0.0), shifts;
@@ -232,7 +204,7 @@ std::vector<double> Refine(const std::vector<float>& mono, int frequency, const 
         double best = 0.0;
         long bestJ = 0;
         for (long j = from; j <= to; ++j) {
-            double d = energy(j * hop) - energy(j * hop - win);
+            double d = energy(j) - energy(j - 4);
             if (d > best) {
                 best = d;
                 bestJ = j;
@@ -252,10 +224,106 @@ std::vector<double> Refine(const std::vector<float>& mono, int frequency, const 
 
 }  // namespace
 
+struct BeatFeed::State {
+    std::unique_ptr<DetectionFunction> det;
+    OnsetStrength s;
+    size_t len = 0, lowBins = 1;
+    std::vector<double> frame, prev;
+    std::vector<float> pending;  // samples from the next frame's start on
+    size_t head = 0;             // first sample of `pending` still wanted
+    long long total = 0, framed = 0;  // samples given; samples the frames have moved past
+    long hop = 16;
+    std::vector<double> hopEnergy;
+    double energy = 0.0;
+    long inHop = 0;
+    bool finished = false;
+
+    void Frame(const float* samples, size_t available) {
+        for (size_t i = 0; i < len; ++i) frame[i] = i < available ? samples[i] : 0.0;
+        s.df.push_back(det->processTimeDomain(frame.data()));
+        const double* mag = det->getSpectrumMagnitude();
+        double rise = 0.0;
+        for (size_t k = 1; k <= lowBins; ++k) {
+            rise += std::max(0.0, mag[k] - prev[k]);
+            prev[k] = mag[k];
+        }
+        s.low.push_back(rise);
+        framed += s.step;
+    }
+    void Finish() {
+        if (finished) return;
+        finished = true;
+        while (framed < total) {
+            Frame(pending.data() + head, pending.size() - head);
+            head = std::min(pending.size(), head + static_cast<size_t>(s.step));
+        }
+        if (inHop > 0) hopEnergy.push_back(energy);
+        // The first values compare against an empty history.
+        for (size_t i = 0; i < std::min<size_t>(2, s.df.size()); ++i) s.df[i] = 0.0;
+        pending = {};
+    }
+};
+
+BeatFeed::BeatFeed(int frequency) : state(std::make_unique<State>()), rate(frequency) {
+    if (frequency <= 0) return;
+    State& st = *state;
+    const int step = StepFor(frequency);
+    st.s.frequency = frequency;
+    st.s.step = step;
+    DFConfig cfg{};
+    cfg.stepSize = static_cast<unsigned>(step);
+    cfg.frameLength = static_cast<unsigned>(2 * step);
+    cfg.DFType = DF_COMPLEXSD;
+    cfg.dbRise = 3.0;
+    cfg.adaptiveWhitening = false;
+    cfg.whiteningRelaxCoeff = -1.0;
+    cfg.whiteningFloor = -1.0;
+    st.det = std::make_unique<DetectionFunction>(cfg);
+    st.len = static_cast<size_t>(2 * step);
+    const double binHz = static_cast<double>(frequency) / static_cast<double>(st.len);
+    st.lowBins = std::clamp<size_t>(static_cast<size_t>(250.0 / binHz), 1, st.len / 2);
+    st.frame.assign(st.len, 0.0);
+    st.prev.assign(st.lowBins + 1, 0.0);
+    st.hop = HopFor(frequency);
+}
+
+BeatFeed::~BeatFeed() = default;
+
+void BeatFeed::Add(const float* mono, size_t count) {
+    State& st = *state;
+    if (!st.det || st.finished) return;
+    for (size_t i = 0; i < count; ++i) {
+        st.energy += static_cast<double>(mono[i]) * mono[i];
+        if (++st.inHop == st.hop) {
+            st.hopEnergy.push_back(st.energy);
+            st.energy = 0.0;
+            st.inHop = 0;
+        }
+    }
+    st.pending.insert(st.pending.end(), mono, mono + count);
+    st.total += static_cast<long long>(count);
+    while (st.pending.size() - st.head >= st.len) {
+        st.Frame(st.pending.data() + st.head, st.len);
+        st.head += static_cast<size_t>(st.s.step);
+    }
+    if (st.head > (1u << 16)) {
+        st.pending.erase(st.pending.begin(), st.pending.begin() + static_cast<long>(st.head));
+        st.head = 0;
+    }
+}
+
 BeatTrack BeatTracker::Track(const std::vector<float>& mono, int frequency, double lo, double hi) {
+    BeatFeed feed(frequency);
+    feed.Add(mono.data(), mono.size());
+    return Track(feed, lo, hi);
+}
+
+BeatTrack BeatTracker::Track(BeatFeed& feed, double lo, double hi) {
     BeatTrack result;
-    if (frequency <= 0 || hi < lo * 2.0 * 0.999) return result;
-    OnsetStrength s = Strength(mono, frequency);
+    const int frequency = feed.frequency();
+    if (frequency <= 0 || hi < lo * 2.0 * 0.999 || !feed.state->det) return result;
+    feed.state->Finish();
+    const OnsetStrength& s = feed.state->s;
     size_t used = s.df.size();
     while (used > 0 && s.df[used - 1] <= 0.0) --used;  // trailing silence
     if (used < 128) return result;
@@ -335,7 +403,7 @@ BeatTrack BeatTracker::Track(const std::vector<float>& mono, int frequency, doub
         beats = std::move(moved);
     }
 
-    beats = Refine(mono, frequency, beats);
+    beats = Refine(feed.state->hopEnergy, frequency, beats);
     result.grid = FitBeats(beats, 60.0 / bpm, false);
     if (!result.grid.found) return result;
     result.beats = std::move(beats);
@@ -348,8 +416,14 @@ BeatGrid BeatTracker::Analyze(const std::vector<float>& mono, int frequency, dou
 
 BeatGrid BeatTracker::AnalyzeWithPeriod(const std::vector<float>& mono, int frequency, double period,
                                         double nearFirstBeat) {
+    BeatFeed feed(frequency);
+    feed.Add(mono.data(), mono.size());
+    return AnalyzeWithPeriod(feed, period, nearFirstBeat);
+}
+
+BeatGrid BeatTracker::AnalyzeWithPeriod(BeatFeed& feed, double period, double nearFirstBeat) {
     const double bpm = 60.0 / period;
-    BeatTrack t = Track(mono, frequency, bpm / 1.5, bpm / 1.5 * 2.0);
+    BeatTrack t = Track(feed, bpm / 1.5, bpm / 1.5 * 2.0);
     if (t.beats.empty()) return {};
     // Tracked beats at another level than the period's still lie on its grid.
     BeatGrid g = FitBeats(t.beats, period, true);

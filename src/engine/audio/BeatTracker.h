@@ -5,7 +5,9 @@
 // the off-beat by the bass onsets, moved onto the attacks near them, and a straight grid is
 // fitted to them.
 #pragma once
+#include <cstddef>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct BeatTrack {
     BeatGrid grid;
 };
 
+class BeatFeed;
+
 class BeatTracker {
 public:
     // The tempo range the metrical level is folded into (by factors of two only).
@@ -42,6 +46,11 @@ public:
     static BeatGrid AnalyzeWithPeriod(const std::vector<float>& mono, int frequency, double period,
                                       double nearFirstBeat = std::numeric_limits<double>::quiet_NaN());
 
+    // The same as Track and AnalyzeWithPeriod for a song fed block by block (BeatFeed).
+    static BeatTrack Track(BeatFeed& feed, double lo = minBpm, double hi = maxBpm);
+    static BeatGrid AnalyzeWithPeriod(BeatFeed& feed, double period,
+                                      double nearFirstBeat = std::numeric_limits<double>::quiet_NaN());
+
     // Key points (source seconds, target seconds) that move a track's beats onto a straight grid
     // of `period` from its first beat, one every few beats along the beats' smoothed course.
     // Empty when the beats already stay within `tolerance` of one straight grid, or when they
@@ -54,6 +63,24 @@ public:
     // Without `seedFirstBeat` the start phase is the one most early events agree with.
     static BeatGrid FitGrid(const std::vector<double>& events, double period, bool fixedPeriod = false,
                             double seedFirstBeat = std::numeric_limits<double>::quiet_NaN());
+};
+
+// Mono samples of a song given in blocks of any length: it keeps the onset signal and a short
+// energy envelope (a few MB for an hour), never the samples, for BeatTracker to track.
+class BeatFeed {
+public:
+    explicit BeatFeed(int frequency);
+    ~BeatFeed();
+    BeatFeed(const BeatFeed&) = delete;
+    BeatFeed& operator=(const BeatFeed&) = delete;
+    void Add(const float* mono, size_t count);
+    int frequency() const { return rate; }
+
+private:
+    friend class BeatTracker;
+    struct State;
+    std::unique_ptr<State> state;
+    int rate;
 };
 
 }  // namespace engine

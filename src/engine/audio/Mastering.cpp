@@ -213,4 +213,170 @@ MasteringResult Mastering::Master(AudioData& audio, const MasteringSettings& s) 
     return r;
 }
 
+LoudnessMeter::LoudnessMeter(int channels, int frequency) : channelCount(channels) {
+    if (channels > 0 && frequency > 0)
+        state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(frequency),
+                             EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+}
+
+LoudnessMeter::~LoudnessMeter() {
+    if (state) {
+        auto* st = static_cast<ebur128_state*>(state);
+        ebur128_destroy(&st);
+    }
+}
+
+void LoudnessMeter::Add(const float* interleaved, int64_t frames) {
+    if (!state || frames <= 0) return;
+    for (int64_t at = 0; at < frames; at += static_cast<int64_t>(kMeasureChunkFrames)) {
+        const int64_t n = std::min<int64_t>(static_cast<int64_t>(kMeasureChunkFrames), frames - at);
+        ebur128_add_frames_float(static_cast<ebur128_state*>(state), interleaved + at * channelCount, static_cast<size_t>(n));
+    }
+}
+
+Loudness LoudnessMeter::Result() const {
+    Loudness r;
+    if (!state) return r;
+    auto* st = static_cast<ebur128_state*>(state);
+    double lufs = kSilenceLufs;
+    if (ebur128_loudness_global(st, &lufs) == EBUR128_SUCCESS && std::isfinite(lufs)) r.integratedLufs = std::max(lufs, kSilenceLufs);
+    double peak = 0.0;
+    for (int c = 0; c < channelCount; ++c) {
+        double p = 0.0;
+        if (ebur128_true_peak(st, static_cast<unsigned>(c), &p) == EBUR128_SUCCESS) peak = std::max(peak, p);
+    }
+    r.truePeakDbtp = GainToDb(peak);
+    return r;
+}
+
+namespace {
+constexpr long long kTapHalf = 8;  // the interpolation reads 8 frames either side
+}
+
+StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured, const MasteringSettings& s,
+                           SampleStream::Sink out)
+    : ch(std::max(1, channels)), sink(std::move(out)) {
+    result.before = measured;
+    after = std::make_unique<LoudnessMeter>(ch, frequency);
+    w = std::max<long long>(1, std::llround(s.limiterLookAheadMs * 1e-3 * frequency));
+    release = 1.0 - std::exp(-1.0 / (s.limiterReleaseMs * 1e-3 * frequency));
+    ringFrames = w + 1 + 2 * kTapHalf;
+    ring.assign(static_cast<size_t>(ringFrames * ch), 0.0f);
+    trail.assign(static_cast<size_t>(w + 1), 1.0);
+    // Hann-windowed sinc taps for the points a quarter, a half and three quarters of the way
+    // from frame j - 1 to frame j, over frames j - 8 … j + 7; each phase sums to one.
+    for (int phase = 1; phase <= 3; ++phase) {
+        double sum = 0.0;
+        std::vector<double> h(2 * kTapHalf);
+        for (long long k = 0; k < 2 * kTapHalf; ++k) {
+            const double x = static_cast<double>(kTapHalf - 1) + phase / 4.0 - static_cast<double>(k);
+            const double sinc = std::fabs(x) < 1e-9 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+            const double win = 0.5 * (1.0 + std::cos(M_PI * x / static_cast<double>(kTapHalf)));
+            h[static_cast<size_t>(k)] = sinc * win;
+            sum += h[static_cast<size_t>(k)];
+        }
+        for (double v : h) taps.push_back(static_cast<float>(v / sum));
+    }
+    result.ok = measured.integratedLufs > kSilenceLufs;
+    if (!result.ok) return;  // silence: handed on untouched
+    // The limiter works on the interpolated peaks, a little under the ceiling for what four
+    // points between samples still miss; past the cap the gain gives way.
+    constexpr double kMissedPeakDb = 0.2;
+    const double peakCeiling = s.ceilingDbtp - kMissedPeakDb;
+    double g = s.targetLufs - measured.integratedLufs;
+    // The source's true peak is measured a little apart from the interpolated one: a margin
+    // keeps the limiting within its cap.
+    constexpr double kCapMarginDb = 0.3;
+    const double limitingNeeded = measured.truePeakDbtp + g - peakCeiling;
+    if (limitingNeeded > s.maxLimitingDb - kCapMarginDb) g -= limitingNeeded - (s.maxLimitingDb - kCapMarginDb);
+    result.gainDb = g;
+    gain = static_cast<float>(DbToGain(g));
+    ceiling = static_cast<float>(DbToGain(peakCeiling));
+    targetLufs = s.targetLufs;
+}
+
+StreamMaster::~StreamMaster() = default;
+
+float StreamMaster::PeakBetween(long long j) const {
+    float peak = 0.0f;
+    for (int c = 0; c < ch; ++c) {
+        peak = std::max(peak, std::fabs(ring[static_cast<size_t>((j % ringFrames) * ch + c)]));
+        for (int phase = 0; phase < 3; ++phase) {
+            float v = 0.0f;
+            for (long long k = 0; k < 2 * kTapHalf; ++k) {
+                const long long m = j - kTapHalf + k;
+                if (m < 0) continue;
+                v += taps[static_cast<size_t>(phase * 2 * kTapHalf + k)] * ring[static_cast<size_t>((m % ringFrames) * ch + c)];
+            }
+            peak = std::max(peak, std::fabs(v));
+        }
+    }
+    return peak;
+}
+
+void StreamMaster::Step(const float* frame) {
+    const long long i = in++;
+    const size_t slot = static_cast<size_t>(i % ringFrames) * static_cast<size_t>(ch);
+    for (int c = 0; c < ch; ++c) ring[slot + static_cast<size_t>(c)] = frame ? frame[c] * gain : 0.0f;
+    // Frame j's peaks are known once the frames after it are in.
+    const long long j = i - (kTapHalf - 1);
+    if (j < 0) return;
+    const float peak = PeakBetween(j);
+    const double g = peak > ceiling ? ceiling / peak : 1.0;
+    while (!window.empty() && window.back().second >= g) window.pop_back();
+    window.emplace_back(j, g);
+    const long long p = j - w;  // the frame whose window [p, p + w] is complete now
+    while (window.front().first < p) window.pop_front();
+    if (p < 0) return;
+    if (!started) {
+        // Before the first frame the gain stands at what the first window needs.
+        started = true;
+        smoothed = window.front().second;
+        std::fill(trail.begin(), trail.end(), smoothed);
+        trailSum = smoothed * static_cast<double>(w + 1);
+    }
+    smoothed = std::min(window.front().second, smoothed + (1.0 - smoothed) * release);
+    const size_t t = static_cast<size_t>(p % (w + 1));
+    trailSum += smoothed - trail[t];
+    trail[t] = smoothed;
+    const double limit = std::min(1.0, trailSum / static_cast<double>(w + 1));
+    least = std::min(least, limit);
+    const size_t from = static_cast<size_t>(p % ringFrames) * static_cast<size_t>(ch);
+    for (int c = 0; c < ch; ++c) outBlock.push_back(ring[from + static_cast<size_t>(c)] * static_cast<float>(limit));
+    ++handed;
+}
+
+void StreamMaster::Add(const float* interleaved, int64_t frames) {
+    if (frames <= 0) return;
+    if (!result.ok) {
+        after->Add(interleaved, frames);
+        sink(interleaved, frames);
+        return;
+    }
+    outBlock.clear();
+    for (int64_t f = 0; f < frames; ++f) Step(interleaved + f * ch);
+    const int64_t n = static_cast<int64_t>(outBlock.size()) / ch;
+    if (n > 0) {
+        after->Add(outBlock.data(), n);
+        sink(outBlock.data(), n);
+    }
+}
+
+MasteringResult StreamMaster::Finish() {
+    if (result.ok) {
+        outBlock.clear();
+        const long long frames = in;
+        while (handed < frames) Step(nullptr);
+        const int64_t n = static_cast<int64_t>(outBlock.size()) / ch;
+        if (n > 0) {
+            after->Add(outBlock.data(), n);
+            sink(outBlock.data(), n);
+        }
+    }
+    result.after = after->Result();
+    result.limitingDb = -GainToDb(least);
+    result.shortfallLu = result.ok ? std::max(0.0, targetLufs - result.after.integratedLufs) : 0.0;
+    return result;
+}
+
 }  // namespace engine

@@ -1,7 +1,13 @@
 // Loudness of prepared music: EBU R128 measurement (integrated loudness, true peak) and the
 // mastering chain that brings a song to a target loudness under a true-peak ceiling.
 #pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
 #include "engine/audio/AudioFile.h"
+#include "engine/audio/SampleStream.h"
 
 namespace engine {
 
@@ -43,6 +49,54 @@ public:
     // Compressor (when asked), gain to the target, then a look-ahead limiter to the ceiling.
     // A song that would need more than maxLimitingDb of limiting stays that much quieter.
     static MasteringResult Master(AudioData& audio, const MasteringSettings& settings = {});
+};
+
+// Loudness of a sound given block by block.
+class LoudnessMeter {
+public:
+    LoudnessMeter(int channels, int frequency);
+    ~LoudnessMeter();
+    LoudnessMeter(const LoudnessMeter&) = delete;
+    LoudnessMeter& operator=(const LoudnessMeter&) = delete;
+    void Add(const float* interleaved, int64_t frames);
+    Loudness Result() const;  // integrated loudness and true peak of what was given
+
+private:
+    void* state = nullptr;  // ebur128_state*
+    int channelCount;
+};
+
+// Mastering of a song too long to hold whole, after a pass that measured it: the gain to the
+// target and the look-ahead limiter, block by block, handed on with the look-ahead's delay. The
+// limiter holds the peaks between samples too (interpolated four times), so one pass holds. No
+// compressor (recordings come mastered) and no make-up pass: a song whose peaks would take more
+// than maxLimitingDb stays that much quieter.
+class StreamMaster {
+public:
+    StreamMaster(int channels, int frequency, const Loudness& measured, const MasteringSettings& settings,
+                 SampleStream::Sink out);
+    ~StreamMaster();
+    void Add(const float* interleaved, int64_t frames);
+    // Hands on the last frames; what was done, measured on the frames handed on.
+    MasteringResult Finish();
+
+private:
+    void Step(const float* frame);  // one frame in (null: past the end)
+    float PeakBetween(long long j) const;  // the peak around frame j, between samples too
+    int ch;
+    SampleStream::Sink sink;
+    MasteringResult result;
+    float gain = 1.0f, ceiling = 1.0f;
+    long long w = 1, in = 0, handed = 0;
+    double release = 0.0, smoothed = 1.0, trailSum = 0.0, least = 1.0, targetLufs = -9.0;
+    bool started = false;
+    std::vector<float> ring;                        // the last frames, gained
+    long long ringFrames = 1;
+    std::vector<float> taps;                        // interpolation at 1/4, 2/4, 3/4 between samples
+    std::vector<double> trail;
+    std::deque<std::pair<long long, double>> window;
+    std::vector<float> outBlock;
+    std::unique_ptr<LoudnessMeter> after;
 };
 
 }  // namespace engine

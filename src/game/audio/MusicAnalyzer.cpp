@@ -52,12 +52,13 @@ std::vector<double> MusicAnalyzer::BeatTimes(const MusicImport::Analysis& a) {
 
 int MusicAnalyzer::Run(const std::string& path, std::ostream& out, const std::string& beatsOut) {
     std::string error;
-    auto audio = engine::AudioFile::Read(path, error);
+    // Read in blocks, as the import does: an hour of music is never whole in memory.
+    auto audio = engine::FileSampleStream::Open(path, error);
     if (!audio) {
         out << path << ": " << error << "\n";
         return 1;
     }
-    auto a = MusicImport::Analyze(*audio, error);
+    auto a = MusicImport::Analyze(*audio, error, {}, false);
     if (!a) {
         out << path << ": " << error << "\n";
         return 1;
@@ -65,7 +66,7 @@ int MusicAnalyzer::Run(const std::string& path, std::ostream& out, const std::st
     out << fmt::format("tempo: {} bpm (measured {:.3f}{})\n", a->bpm, a->measuredBpm,
                        a->stretch != 1.0 ? fmt::format(", stretched by {:.5f}", a->stretch) : std::string());
     out << fmt::format("beat offset: {:.4f} beats (first beat at {:.4f} s)\n", a->beatOffset, a->firstBeat);
-    out << "category: " << (a->category == PossibleTypes::EDM ? "EDM" : "Pop") << "\n";
+    out << "category by tempo: " << (a->category == PossibleTypes::EDM ? "EDM" : "Pop") << "\n";
     if (!beatsOut.empty()) {
         std::vector<double> beats = BeatTimes(*a);
         std::ofstream file(beatsOut, std::ios::binary | std::ios::trunc);
@@ -80,8 +81,10 @@ int MusicAnalyzer::Run(const std::string& path, std::ostream& out, const std::st
     double trueBpm = 0, trueFirst = 0;
     if (Soundtrack::ReadTruthTag(engine::AudioFile::ReadComment(path), trueBpm, trueFirst)) {
         // The straight grid as fitted on the file itself, before any stretch.
-        engine::BeatGrid g = engine::BeatTracker::Analyze(audio->Mono(), audio->frequency);
-        int beats = static_cast<int>(audio->Seconds() * trueBpm / 60.0);
+        engine::BeatFeed feed(audio->frequency());
+        const int64_t frames = audio->Pass([&](const float*, const float* mono, int64_t n) { feed.Add(mono, static_cast<size_t>(n)); });
+        engine::BeatGrid g = engine::BeatTracker::Track(feed).grid;
+        int beats = static_cast<int>(static_cast<double>(frames) / audio->frequency() * trueBpm / 60.0);
         double worst = WorstError(g.period, g.firstBeat, 60.0 / trueBpm, trueFirst, beats);
         out << fmt::format("grid worst error: {:.2f} ms over {} beats (true tempo {} bpm)\n", worst * 1000.0, beats,
                            trueBpm);

@@ -13,7 +13,10 @@
 #include <limits>
 
 #include "engine/audio/AudioDecoder.h"
+#include "engine/audio/AudioTags.h"
 #include "engine/audio/BeatTracker.h"
+#include "engine/audio/Mastering.h"
+#include "engine/audio/SampleStream.h"
 #include "engine/audio/TimeStretcher.h"
 #include "engine/audio/TimeWarper.h"
 #include "engine/core/CachedFile.h"
@@ -32,7 +35,22 @@ std::string TitleOf(const fs::path& p) {
     std::string t = p.stem().string();
     for (char& c : t)
         if (c == '_' || c == '-') c = ' ';
+    t.erase(std::remove_if(t.begin(), t.end(), [](unsigned char c) { return c < 0x20; }), t.end());
     return t.empty() ? "Untitled" : t;
+}
+
+// "Title - Artist" from the tags; the file name stands in for a missing title.
+std::string NameOf(const fs::path& p) {
+    const engine::AudioTags tags = engine::AudioTags::Read(p.string());
+    const std::string title = tags.title.empty() ? TitleOf(p) : tags.title;
+    return tags.artist.empty() ? title : title + " - " + tags.artist;
+}
+
+// A path inside the music folder as the index keeps it: relative, "/" between folders, no "..".
+bool SafeRelative(const std::string& name) {
+    const fs::path p(name);
+    if (name.empty() || p.is_absolute() || p.has_root_name()) return false;
+    return std::none_of(p.begin(), p.end(), [](const fs::path& part) { return part == ".." || part == "."; });
 }
 
 // The sidecar's overrides; a bad sidecar is ignored with one log line.
@@ -135,6 +153,17 @@ bool InRange(const json& j, const char* field, double lo, double hi, bool whole,
     return true;
 }
 
+// Loudness of an encoded copy, decoded in blocks.
+engine::Loudness EncodedLoudness(const std::string& bytes) {
+    std::string error;
+    auto decoder = engine::AudioDecoder::OpenMemory(std::make_shared<const std::string>(bytes), error);
+    if (!decoder) return {};
+    engine::LoudnessMeter meter(decoder->channels(), decoder->frequency());
+    std::vector<float> block(static_cast<size_t>(1 << 15) * static_cast<size_t>(decoder->channels()));
+    for (int64_t got; (got = decoder->Read(block.data(), 1 << 15)) > 0;) meter.Add(block.data(), got);
+    return meter.Result();
+}
+
 }  // namespace
 
 std::string MusicImport::ImportsDir(const std::string& cacheDir) { return (fs::path(cacheDir) / "imports").string(); }
@@ -142,10 +171,8 @@ std::string MusicImport::ImportsDir(const std::string& cacheDir) { return (fs::p
 std::optional<uint64_t> MusicImport::AudioIdentity(const std::string& path, std::string& error) {
     auto decoder = engine::AudioDecoder::Open(path, error);
     if (!decoder) return std::nullopt;
-    if (decoder->frames() > static_cast<int64_t>(decoder->frequency()) * static_cast<int64_t>(maxSeconds)) {
-        error = fmt::format("too long (more than {:.0f} minutes)", maxSeconds / 60.0);
-        return std::nullopt;
-    }
+    // The frames as decoded: a damaged file's header may promise any length.
+    const int64_t longest = static_cast<int64_t>(decoder->frequency()) * static_cast<int64_t>(maxSeconds);
     const uint32_t head[2] = {static_cast<uint32_t>(decoder->frequency()), static_cast<uint32_t>(decoder->channels())};
     uint64_t h = engine::CachedFile::Checksum(std::string_view(reinterpret_cast<const char*>(head), sizeof head));
     // Blocks of a multiple of four frames keep every block a whole number of 8-byte words.
@@ -156,6 +183,10 @@ std::optional<uint64_t> MusicImport::AudioIdentity(const std::string& path, std:
         const int64_t got = decoder->Read(block.data(), blockFrames);
         if (got <= 0) break;
         total += got;
+        if (total > longest) {
+            error = fmt::format("too long (more than {:.0f} minutes)", maxSeconds / 60.0);
+            return std::nullopt;
+        }
         h = engine::CachedFile::Checksum(
             std::string_view(reinterpret_cast<const char*>(block.data()),
                              static_cast<size_t>(got) * static_cast<size_t>(decoder->channels()) * sizeof(short)),
@@ -183,13 +214,17 @@ MusicImport::Index MusicImport::ReadIndex(const std::string& cacheDir) {
     }
     for (const auto& [name, f] : j["files"].items()) {
         auto id = f.is_object() && f.contains("identity") ? ParseHex(f["identity"]) : std::nullopt;
-        const bool ok = id && f.contains("size") && f["size"].is_number_integer() && f["size"].get<long long>() >= 0 &&
-                        f.contains("mtime") && f["mtime"].is_number_integer() && !fs::path(name).has_parent_path();
+        const bool failed = f.is_object() && f.contains("failed") && f["failed"].is_string() &&
+                            !f["failed"].get<std::string>().empty() && f["failed"].get<std::string>().size() < 64;
+        const bool ok = (id || failed) && f.contains("size") && f["size"].is_number_integer() &&
+                        f["size"].get<long long>() >= 0 && f.contains("mtime") && f["mtime"].is_number_integer() &&
+                        SafeRelative(name);
         if (!ok) {
             warn("file \"" + name + "\": expected its size, mtime and identity");
             continue;
         }
-        index.files[name] = Index::File{f["size"].get<long long>(), f["mtime"].get<long long>(), *id};
+        index.files[name] = Index::File{f["size"].get<long long>(), f["mtime"].get<long long>(), id.value_or(0),
+                                        failed ? f["failed"].get<std::string>() : std::string()};
     }
     for (const auto& [identity, saveHash] : j["songs"].items()) {
         auto id = ParseHex(json(identity));
@@ -206,8 +241,12 @@ MusicImport::Index MusicImport::ReadIndex(const std::string& cacheDir) {
 
 bool MusicImport::WriteIndex(const std::string& cacheDir, const Index& index) {
     json files = json::object(), songs = json::object();
-    for (const auto& [name, f] : index.files)
-        files[name] = {{"size", f.size}, {"mtime", f.mtimeNs}, {"identity", Hex(f.identity)}};
+    for (const auto& [name, f] : index.files) {
+        json file{{"size", f.size}, {"mtime", f.mtimeNs}};
+        if (f.identity != 0 || f.failure.empty()) file["identity"] = Hex(f.identity);
+        if (!f.failure.empty()) file["failed"] = f.failure;
+        files[name] = file;
+    }
     for (const auto& [id, sh] : index.saveHashes) songs[Hex(id)] = Hex(sh);
     json j{{"version", indexVersion}, {"files", files}, {"songs", songs}};
     engine::DurableFile::Failure failure;
@@ -265,9 +304,12 @@ std::vector<MusicImport::Entry> MusicImport::Scan(const std::string& dataDir, co
     std::error_code ec;
     fs::path dir = fs::path(dataDir) / "music";
     if (!fs::is_directory(dir, ec)) return out;
+    // Sub-folders too (links to folders are not followed, so no loop); a folder that cannot be
+    // read is passed over.
     std::vector<fs::path> files;
-    for (const auto& d : fs::directory_iterator(dir, ec))
-        if (d.is_regular_file(ec) && IsAudioFile(d.path().string())) files.push_back(d.path());
+    for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && IsAudioFile(it->path().string())) files.push_back(it->path());
     std::sort(files.begin(), files.end());
     // Records of the old naming: a file older than the newest of them may have been imported then.
     long long newestLegacy = std::numeric_limits<long long>::min();
@@ -289,13 +331,16 @@ std::vector<MusicImport::Entry> MusicImport::Scan(const std::string& dataDir, co
         }
         Entry e;
         e.source = f.string();
-        e.title = TitleOf(f);
+        e.name = f.lexically_relative(dir).generic_string();
+        e.title = NameOf(f);
         e.size = facts->size;
         e.mtimeNs = facts->mtimeNs;
         e.legacyRecords = facts->mtimeNs <= newestLegacy;
-        if (auto it = index.files.find(f.filename().string());
-            it != index.files.end() && it->second.size == e.size && it->second.mtimeNs == e.mtimeNs)
-            e.identity = it->second.identity;
+        if (auto it = index.files.find(e.name);
+            it != index.files.end() && it->second.size == e.size && it->second.mtimeNs == e.mtimeNs) {
+            if (it->second.identity != 0) e.identity = it->second.identity;
+            e.failure = it->second.failure;
+        }
         ReadSidecar(f, e, e.sidecar);
         out.push_back(std::move(e));
     }
@@ -318,78 +363,178 @@ void MusicImport::AssignSaveIDs(std::vector<Entry*>& entries, const std::set<int
     }
 }
 
+std::string MusicImport::ReasonOf(const std::string& error) {
+    for (const char* reason : {"too short", "too long", "no steady beat", "cannot be decoded"})
+        if (error.rfind(reason, 0) == 0) return reason;
+    return "cannot be decoded";
+}
+
 std::optional<MusicImport::Analysis> MusicImport::Analyze(const engine::AudioData& audio, std::string& error,
                                                           engine::AudioData* stretched) {
+    engine::MemorySampleStream in(audio);
+    engine::AudioData made;
+    made.frequency = audio.frequency;
+    made.channels = audio.channels;
+    engine::SampleStream::Sink sink;
+    if (stretched)
+        sink = [&](const float* d, int64_t n) { made.interleaved.insert(made.interleaved.end(), d, d + n * audio.channels); };
+    auto a = Analyze(in, error, sink, false);
+    if (a && stretched && a->stretch != 1.0) *stretched = std::move(made);
+    return a;
+}
+
+std::optional<MusicImport::Analysis> MusicImport::Analyze(engine::SampleStream& in, std::string& error,
+                                                          const engine::SampleStream::Sink& prepared, bool master,
+                                                          const Fixed& fixed, double peakRoomDb) {
+    const int rate = in.frequency(), ch = in.channels();
+    if (rate <= 0 || ch <= 0) {
+        error = "cannot be decoded (no audio)";
+        return std::nullopt;
+    }
+    // First pass: the tracker's onset signal and the loudness, nothing of the samples kept.
+    engine::BeatFeed feed(rate);
+    engine::LoudnessMeter meter(ch, rate);
+    const int64_t frames = in.Pass([&](const float* d, const float* mono, int64_t n) {
+        feed.Add(mono, static_cast<size_t>(n));
+        meter.Add(d, n);
+    });
     Analysis a;
-    a.seconds = audio.Seconds();
+    a.seconds = static_cast<double>(frames) / rate;
+    if (frames == 0) {
+        error = "cannot be decoded (no frames)";
+        return std::nullopt;
+    }
     if (a.seconds < minSeconds) {
         error = fmt::format("too short ({:.1f} s, at least {:.0f} s)", a.seconds, minSeconds);
         return std::nullopt;
     }
-    std::vector<float> mono = audio.Mono();
-    engine::BeatTrack track = engine::BeatTracker::Track(mono, audio.frequency);
-    const engine::BeatGrid& g = track.grid;
-    if (!g.found) {
-        error = "no steady beat found";
+    if (a.seconds > maxSeconds) {
+        error = fmt::format("too long (more than {:.0f} minutes)", maxSeconds / 60.0);
         return std::nullopt;
     }
-    a.measuredBpm = g.Bpm();
-    a.bpm = static_cast<int>(std::lround(a.measuredBpm));
-    a.firstBeat = g.firstBeat;
-    a.eventsUsed = g.eventsUsed;
-    double spb = 60.0 / a.bpm;
-    // A drifting beat is warped onto the whole tempo's grid, so every beat stays on the grid;
-    // the song then plays at its mean tempo, rounded.
-    auto keys = engine::BeatTracker::WarpKeys(track, spb);
-    if (!keys.empty()) {
-        const double beats = (keys.back().second - keys.front().second) / spb;
-        const double mean = (keys.back().first - keys.front().first) / beats;
-        if (beats > 0.0 && mean > 0.0 && std::lround(60.0 / mean) != a.bpm) {
-            a.measuredBpm = 60.0 / mean;
-            a.bpm = static_cast<int>(std::lround(a.measuredBpm));
-            spb = 60.0 / a.bpm;
-            keys = engine::BeatTracker::WarpKeys(track, spb);
+    std::vector<std::pair<double, double>> keys;
+    double spb = 0.0;
+    if (fixed.bpm) {
+        a.bpm = *fixed.bpm;
+        a.measuredBpm = *fixed.bpm;
+        spb = 60.0 / a.bpm;
+        if (!fixed.beatOffset) {  // a tempo from the sidecar: only the grid's offset is found
+            engine::BeatGrid g = engine::BeatTracker::AnalyzeWithPeriod(feed, spb);
+            a.firstBeat = g.found ? g.firstBeat : 0.0;
         }
+    } else {
+        engine::BeatTrack track = engine::BeatTracker::Track(feed);
+        const engine::BeatGrid& g = track.grid;
+        if (!g.found) {
+            error = "no steady beat found";
+            return std::nullopt;
+        }
+        a.measuredBpm = g.Bpm();
+        a.bpm = static_cast<int>(std::lround(a.measuredBpm));
+        a.firstBeat = g.firstBeat;
+        a.eventsUsed = g.eventsUsed;
+        spb = 60.0 / a.bpm;
+        // A drifting beat is warped onto the whole tempo's grid, so every beat stays on the grid;
+        // the song then plays at its mean tempo, rounded.
+        keys = engine::BeatTracker::WarpKeys(track, spb);
+        if (!keys.empty()) {
+            const double beats = (keys.back().second - keys.front().second) / spb;
+            const double mean = (keys.back().first - keys.front().first) / beats;
+            if (beats > 0.0 && mean > 0.0 && std::lround(60.0 / mean) != a.bpm) {
+                a.measuredBpm = 60.0 / mean;
+                a.bpm = static_cast<int>(std::lround(a.measuredBpm));
+                spb = 60.0 / a.bpm;
+                keys = engine::BeatTracker::WarpKeys(track, spb);
+            }
+        }
+        if (keys.empty() && std::fabs(a.measuredBpm - a.bpm) > wholeTolerance) a.stretch = a.bpm / a.measuredBpm;
     }
-    if (!keys.empty()) {
-        const double played = keys.back().second + (a.seconds - keys.back().first);
-        engine::AudioData w = engine::TimeWarper::Warp(audio, keys, played);
-        if (w.Frames() > 0) {
-            engine::BeatGrid g2 =
-                engine::BeatTracker::AnalyzeWithPeriod(w.Mono(), w.frequency, spb, keys.front().second);
+
+    const bool warp = !keys.empty();
+    const bool changes = warp || a.stretch != 1.0;
+    if (changes || prepared) {
+        // What plays, block by block: the tempo changed (and the grid found again in it), then
+        // mastered, then handed on.
+        engine::BeatFeed again(rate);
+        const engine::MasteringSettings settings{.ceilingDbtp = -1.0 - peakRoomDb, .compress = false};
+        std::unique_ptr<engine::StreamMaster> mastering;
+        if (master && prepared)
+            mastering = std::make_unique<engine::StreamMaster>(ch, rate, meter.Result(), settings, prepared);
+        std::vector<float> mono;
+        int64_t made = 0;
+        auto out = [&](const float* d, int64_t n) {
+            made += n;
+            if (changes) {
+                mono.resize(static_cast<size_t>(n));
+                for (int64_t i = 0; i < n; ++i) {
+                    float sum = 0.0f;
+                    for (int c = 0; c < ch; ++c) sum += d[i * ch + c];
+                    mono[static_cast<size_t>(i)] = sum / static_cast<float>(ch);
+                }
+                again.Add(mono.data(), mono.size());
+            }
+            if (mastering) mastering->Add(d, n);
+            else if (prepared) prepared(d, n);
+        };
+        if (warp) {
+            const double played = keys.back().second + (a.seconds - keys.back().first);
+            engine::TimeWarper::Warp(in, frames, keys, played, out);
+        } else if (a.stretch != 1.0) {
+            engine::TimeStretcher::Stretch(in, a.stretch, out);
+        } else {
+            in.Pass([&](const float* d, const float*, int64_t n) { out(d, n); });
+        }
+        if (made == 0) {
+            error = "cannot be decoded (the second reading gave nothing)";
+            return std::nullopt;
+        }
+        if (mastering) {
+            const engine::MasteringResult r = mastering->Finish();
+            a.lufs = r.after.integratedLufs;
+            a.truePeakDbtp = r.after.truePeakDbtp;
+            a.gainDb = r.gainDb;
+            a.limitingDb = r.limitingDb;
+            a.shortfallLu = r.shortfallLu;
+        }
+        const double playedSeconds = static_cast<double>(made) / rate;
+        if (warp) {
+            engine::BeatGrid g2 = engine::BeatTracker::AnalyzeWithPeriod(again, spb, keys.front().second);
             a.firstBeat = g2.found ? g2.firstBeat : std::fmod(keys.front().second, spb);
             // The stretch stays unequal to 1: the warped copy is what plays.
-            a.stretch = a.seconds / w.Seconds();
+            a.stretch = a.seconds / playedSeconds;
             if (a.stretch == 1.0) a.stretch = std::nextafter(1.0, 2.0);
-            a.seconds = w.Seconds();
             a.warp = std::move(keys);
-            if (stretched) *stretched = std::move(w);
+        } else if (a.stretch != 1.0) {
+            // The stretched audio's grid is found again on the exact whole beat, near where the
+            // stretch moved the first beat.
+            const double near = a.firstBeat / a.stretch;
+            engine::BeatGrid g2 = engine::BeatTracker::AnalyzeWithPeriod(again, spb, near);
+            a.firstBeat = g2.found ? g2.firstBeat : std::fmod(near, spb);
         }
+        a.seconds = playedSeconds;
     }
-    if (a.warp.empty() && std::fabs(a.measuredBpm - a.bpm) > wholeTolerance) {
-        a.stretch = a.bpm / a.measuredBpm;
-        engine::AudioData s = engine::TimeStretcher::Stretch(audio, a.stretch);
-        // The stretched audio's grid is found again on the exact whole beat, near where the
-        // stretch moved the first beat.
-        engine::BeatGrid g2 = engine::BeatTracker::AnalyzeWithPeriod(s.Mono(), s.frequency, spb, g.firstBeat / a.stretch);
-        a.firstBeat = g2.found ? g2.firstBeat : std::fmod(g.firstBeat / a.stretch, spb);
-        a.seconds = s.Seconds();
-        if (stretched) *stretched = std::move(s);
-    }
-    a.beatOffset = static_cast<float>(-a.firstBeat * a.bpm / 60.0);
+    a.beatOffset = static_cast<float>(fixed.beatOffset ? *fixed.beatOffset : -a.firstBeat * a.bpm / 60.0);
     a.category = CategoryOf(a.bpm);
     return a;
 }
 
-bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& index) {
-    const std::string name = fs::path(e.source).filename().string();
+bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& index, Claims* claims) {
+    const std::string name = e.name.empty() ? fs::path(e.source).filename().string() : e.name;
+    if (!e.failure.empty()) {
+        engine::Log::Info("music import: {}: {} (unchanged since); skipped", name, e.failure);
+        return false;
+    }
     std::string error;
+    // Said on screen once: the index remembers the failure for the unchanged file.
+    auto fail = [&](const std::string& why) {
+        e.failure = ReasonOf(why);
+        engine::Log::Warning("music import: {}: {}; skipped", name, why);
+        NoticeBoard::Post(fmt::format("\"{}\" cannot be played: {}", fs::path(name).filename().string(), e.failure));
+        return false;
+    };
     if (!e.identity) {
         auto id = AudioIdentity(e.source, error);
-        if (!id) {
-            engine::Log::Warning("music import: {}: {}; skipped", name, error);
-            return false;
-        }
+        if (!id) return fail(error);
         // Changed while it was read: its identity is not the finished file's.
         auto facts = FactsOf(e.source);
         if (!facts || facts->size != e.size || facts->mtimeNs != e.mtimeNs) {
@@ -397,6 +542,11 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
             return false;
         }
         e.identity = id;
+    }
+    if (claims && !claims->Claim(*e.identity)) {
+        e.duplicate = true;
+        engine::Log::Info("music import: {}: the same music as another file; one song", name);
+        return false;
     }
     if (auto sh = index.saveHashes.find(*e.identity); sh != index.saveHashes.end()) e.saveHash = sh->second;
     ContentHash key;
@@ -406,7 +556,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
 
     fs::path dir = ImportsDir(cacheDir);
     fs::path record = dir / (e.key + ".json");
-    fs::path stretchedFile = dir / (e.key + ".ogg");
+    fs::path preparedFile = dir / (e.key + ".ogg");
 
     bool cached = false;
     if (auto text = ReadAll(record)) {
@@ -414,15 +564,12 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
         std::optional<uint64_t> recordHash;
         if (ReadRecord(*text, record.filename().string(), e.analysis, recordHash, warning)) {
             if (!e.saveHash) e.saveHash = recordHash;
-            e.audio = e.analysis.stretch != 1.0 ? stretchedFile.string() : e.source;
-            cached = e.analysis.stretch == 1.0;
-            if (!cached) {
-                // The stretched copy is checked like every cached file; a damaged one is made again.
-                const auto state = engine::CachedFile::Quick(stretchedFile);
-                cached = state == engine::CachedFile::State::Good ||
-                         (state == engine::CachedFile::State::Verify && engine::CachedFile::Full(stretchedFile));
-                if (!cached) engine::Log::Warning("music import: {}: the cached stretched copy is damaged; made again", name);
-            }
+            e.audio = preparedFile.string();
+            // The prepared copy is checked like every cached file; a damaged one is made again.
+            const auto state = engine::CachedFile::Quick(preparedFile);
+            cached = state == engine::CachedFile::State::Good ||
+                     (state == engine::CachedFile::State::Verify && engine::CachedFile::Full(preparedFile));
+            if (!cached) engine::Log::Warning("music import: {}: the cached prepared copy is damaged; made again", name);
         } else {
             engine::Log::Info("music import: {}; analysed again", warning);
         }
@@ -440,63 +587,51 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
     }
     if (!e.saveHash) e.saveHash = e.identity;
     if (!cached) {
-        auto audio = engine::AudioFile::Read(e.source, error);
-        if (!audio) {
-            engine::Log::Warning("music import: {}: {}; skipped", name, error);
-            return false;
-        }
-        if (e.bpm && e.beatOffset) {  // the sidecar says it all; only the length is checked
-            if (audio->Seconds() < minSeconds) {
-                engine::Log::Warning("music import: {}: too short ({:.1f} s); skipped", name, audio->Seconds());
-                return false;
-            }
-            e.analysis.bpm = *e.bpm;
-            e.analysis.measuredBpm = *e.bpm;
-            e.analysis.seconds = audio->Seconds();
-            e.audio = e.source;
-        } else if (e.bpm) {  // a tempo from the sidecar: only the grid's offset is found
-            if (audio->Seconds() < minSeconds) {
-                engine::Log::Warning("music import: {}: too short ({:.1f} s); skipped", name, audio->Seconds());
-                return false;
-            }
-            engine::BeatGrid g = engine::BeatTracker::AnalyzeWithPeriod(audio->Mono(), audio->frequency, 60.0 / *e.bpm);
-            e.analysis.bpm = *e.bpm;
-            e.analysis.measuredBpm = *e.bpm;
-            e.analysis.firstBeat = g.found ? g.firstBeat : 0.0;
-            e.analysis.beatOffset = static_cast<float>(-e.analysis.firstBeat * *e.bpm / 60.0);
-            e.analysis.seconds = audio->Seconds();
-            e.audio = e.source;
-        } else {
-            engine::AudioData stretched;
-            auto a = Analyze(*audio, error, &stretched);
-            if (!a) {
+        auto stream = engine::FileSampleStream::Open(e.source, error);
+        if (!stream) return fail(error);
+        Fixed fixed{e.bpm, e.beatOffset};
+        std::optional<Analysis> a;
+        std::optional<std::string> bytes;
+        // The encoder lifts some songs' true peaks more than the room left for it: measured on
+        // the encoded copy, such a song is made again with that much more room.
+        double room = encoderPeakRoomDb;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto encoder = engine::OggEncoder::Open(stream->frequency(), stream->channels(), "", error);
+            if (!encoder) {
                 engine::Log::Warning("music import: {}: {}; skipped", name, error);
                 return false;
             }
-            e.analysis = *a;
-            e.audio = e.source;
-            if (a->stretch != 1.0) {
-                auto bytes = engine::AudioFile::EncodeOgg(stretched, "", error);
-                if (!bytes) {
-                    engine::Log::Warning("music import: {}: {}; skipped", name, error);
-                    return false;
-                }
-                e.audio = stretchedFile.string();
-                engine::DurableFile::Failure failure;
-                if (!engine::DurableFile::Write(stretchedFile, *bytes, &failure) ||
-                    !engine::CachedFile::Seal(stretchedFile, *bytes, &failure)) {
-                    // Played from memory this launch; made again at the next.
-                    engine::Log::Info("music import: {}: {}; played from memory", name, failure.line);
-                    PostCacheFailure(failure.error);
-                    e.audioBytes = std::make_shared<const std::string>(std::move(*bytes));
-                }
+            a = Analyze(*stream, error, [&](const float* d, int64_t n) { encoder->Write(d, n); }, true, fixed, room);
+            if (!a) return fail(error);
+            bytes = encoder->Finish(error);
+            if (!bytes) {
+                engine::Log::Warning("music import: {}: {}; skipped", name, error);
+                return false;
             }
+            const engine::Loudness heard = EncodedLoudness(*bytes);
+            a->lufs = heard.integratedLufs;
+            a->truePeakDbtp = heard.truePeakDbtp;
+            a->shortfallLu = std::max(0.0, engine::MasteringSettings{}.targetLufs - heard.integratedLufs);
+            if (heard.truePeakDbtp <= -1.0 || a->gainDb == 0.0) break;
+            room += heard.truePeakDbtp + 1.0 + 0.1;
+        }
+        e.analysis = *a;
+        e.audio = preparedFile.string();
+        engine::DurableFile::Failure failure;
+        if (!engine::DurableFile::Write(preparedFile, *bytes, &failure) ||
+            !engine::CachedFile::Seal(preparedFile, *bytes, &failure)) {
+            // Played from memory this launch; made again at the next.
+            engine::Log::Info("music import: {}: {}; played from memory", name, failure.line);
+            PostCacheFailure(failure.error);
+            e.audioBytes = std::make_shared<const std::string>(std::move(*bytes));
         }
         json j{{"version", version}, {"bpm", e.analysis.bpm}, {"measuredBpm", e.analysis.measuredBpm},
                {"stretch", e.analysis.stretch}, {"firstBeat", e.analysis.firstBeat},
                {"beatOffset", e.analysis.beatOffset}, {"seconds", e.analysis.seconds},
-               {"saveHash", Hex(*e.saveHash)}};
-        engine::DurableFile::Failure failure;
+               {"saveHash", Hex(*e.saveHash)},
+               {"mastering", {{"lufs", e.analysis.lufs}, {"truePeakDbtp", e.analysis.truePeakDbtp},
+                              {"gainDb", e.analysis.gainDb}, {"limitingDb", e.analysis.limitingDb},
+                              {"shortfallLu", e.analysis.shortfallLu}}}};
         if (!engine::DurableFile::Write(record, j.dump(1), &failure)) {
             engine::Log::Info("music import: {}: {}", name, failure.line);
             PostCacheFailure(failure.error);
@@ -505,7 +640,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
     // The sidecar wins over what analysis found.
     if (e.bpm) e.analysis.bpm = *e.bpm;
     if (e.beatOffset) e.analysis.beatOffset = *e.beatOffset;
-    e.analysis.category = e.category ? *e.category : CategoryOf(e.analysis.bpm);
+    e.analysis.category = e.category ? *e.category : PossibleTypes::Yours;
     return true;
 }
 
@@ -517,6 +652,7 @@ Song MusicImport::ToSong(const Entry& e) {
     s.beatOffset = e.analysis.beatOffset;
     s.category = e.analysis.category;
     s.saveID = e.saveID;
+    s.own = true;
     return s;
 }
 

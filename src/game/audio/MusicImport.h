@@ -1,10 +1,13 @@
-// The player's own music: audio files in <data-dir>/music join the catalogue with their
-// tempo and first beat found by analysis (or set by a sidecar file), stretched once to a
-// whole-number tempo when needed, a category by tempo and a save id from their audio.
+// The player's own music: audio files in <data-dir>/music and its sub-folders join the catalogue,
+// free, in a category of their own, named by their tags, with their tempo and first beat found
+// by analysis (or set by a sidecar file) and a save id from their audio. What plays is a prepared
+// copy: at a whole-number tempo and mastered to the loudness of the built-in songs. Every step
+// reads the file in blocks, so an hour of music never has to fit in memory.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "engine/audio/AudioFile.h"
+#include "engine/audio/SampleStream.h"
 #include "game/audio/Song.h"
 
 namespace game {
@@ -25,12 +29,15 @@ public:
     static constexpr int saveIDRange = 900000;
     static constexpr double wholeTolerance = 0.015;  // bpm: the fit's own precision; closer is whole
     // Analysis records: a new version analyses every import again (3: the tracked beat grid;
-    // 4: the level a third off the tracker's, off-beat bass, and beats that move in the song).
+    // 4: the level a third off the tracker's, off-beat bass, beats that move in the song, and
+    // every import playing from a mastered copy).
     static constexpr int version = 4;
     static constexpr int indexVersion = 2;  // the identity index, apart from the analysis
     // A file is imported once its modification time is this old and it did not change while read.
     static constexpr double settledSeconds = 2.0;
     static constexpr const char* indexFile = "index.json";
+    // Vorbis lifts true peaks by up to ~0.6 dB; the master leaves that much under the ceiling.
+    static constexpr double encoderPeakRoomDb = 0.7;
 
     // What analysis finds in a recording.
     struct Analysis {
@@ -45,6 +52,32 @@ public:
         // For a drifting song warped onto its grid: (seconds in the file, seconds played) key
         // points; between them time maps linearly, after the last at the same rate as the file.
         std::vector<std::pair<double, double>> warp;
+        // The mastering of the copy that plays (zero when none was made).
+        double lufs = 0.0;          // integrated loudness of the encoded copy
+        double truePeakDbtp = 0.0;  // its true peak
+        double gainDb = 0.0;
+        double limitingDb = 0.0;
+        double shortfallLu = 0.0;   // under the target to keep the limiter within its cap
+    };
+
+    // What a sidecar fixes, so analysis need not find it.
+    struct Fixed {
+        std::optional<int> bpm;
+        std::optional<float> beatOffset;
+    };
+
+    // Identities taken by the files prepared so far this launch: a second file of the same
+    // audio becomes no second song. Shared by the preparation workers.
+    class Claims {
+    public:
+        bool Claim(uint64_t identity) {
+            std::lock_guard<std::mutex> lock(mutex);
+            return taken.insert(identity).second;
+        }
+
+    private:
+        std::mutex mutex;
+        std::set<uint64_t> taken;
     };
 
     // What the cache remembers of each file of the music folder: the identity found for a file
@@ -53,9 +86,10 @@ public:
         struct File {
             long long size = 0;
             long long mtimeNs = 0;
-            uint64_t identity = 0;
+            uint64_t identity = 0;  // 0 when it could not be decoded
+            std::string failure;    // why it cannot be used ("" when it can); said once
         };
-        std::map<std::string, File> files;        // by file name in the music folder
+        std::map<std::string, File> files;        // by path in the music folder
         std::map<uint64_t, uint64_t> saveHashes;  // identity -> save hash
         bool found = false;                       // read from disk (false: a first launch, or damaged)
     };
@@ -63,7 +97,8 @@ public:
     // One file of the music folder.
     struct Entry {
         std::string source;     // the file in the music folder
-        std::string title;      // shown name, from the file name or the sidecar
+        std::string name;       // its path in the music folder ("/" between folders)
+        std::string title;      // shown name: the sidecar's, the tags' or the file name's
         std::string key;        // identity and sidecar: the cache's name for it (set by Prepare)
         long long size = 0;     // length and modification time when scanned
         long long mtimeNs = 0;
@@ -83,15 +118,21 @@ public:
         std::string audio;      // what plays: the source or its stretched copy in the cache
         std::shared_ptr<const std::string> audioBytes;  // the stretched copy when it could not be cached
         Analysis analysis;
+        // Why it cannot be used: "too short", "no steady beat", "cannot be decoded", "too long";
+        // set by Prepare, or by Scan when the index knows the unchanged file failed before.
+        std::string failure;
+        bool duplicate = false;  // the same audio as a file prepared before it this launch
     };
 
-    // The settled audio files of <dataDir>/music in name order, with their sidecars, and their
+    // The settled audio files of <dataDir>/music and its sub-folders in path order, with their sidecars, and their
     // identities where `index` (of the cache at `cacheDir`) knows the file unchanged. Reads no audio.
     static std::vector<Entry> Scan(const std::string& dataDir, const std::string& cacheDir, const Index& index);
-    // Finds the identity when unknown (one streaming decode), then analyses (or reads the
-    // cached analysis of) one entry; false with one log line when the file cannot be decoded,
-    // is too short or too long, or changed while it was read.
-    static bool Prepare(Entry& entry, const std::string& cacheDir, const Index& index);
+    // Finds the identity when unknown (one streaming decode), then analyses and prepares (or
+    // reads the cached analysis and copy of) one entry; false with one log line when the file
+    // cannot be decoded, is too short or too long, or changed while it was read; the first time
+    // a file cannot be used its name and reason are posted on the notice board. With `claims`,
+    // a file whose audio another file already claimed is marked a duplicate and left.
+    static bool Prepare(Entry& entry, const std::string& cacheDir, const Index& index, Claims* claims = nullptr);
     // Save ids of prepared entries: unique, none in `takenIDs`, the same for the same audio
     // under any name or tags.
     static void AssignSaveIDs(std::vector<Entry*>& entries, const std::set<int>& takenIDs);
@@ -99,6 +140,15 @@ public:
     // tempo when it had to change. Nullopt with `error` when no steady beat is found.
     static std::optional<Analysis> Analyze(const engine::AudioData& audio, std::string& error,
                                            engine::AudioData* stretched = nullptr);
+    // The same for audio read block by block: a pass feeds the tracker and the loudness meter;
+    // when the tempo must change, or `prepared` is given, more passes make what plays (at the
+    // whole tempo, and mastered when `master` with its true peak `peakRoomDb` under -1 dBTP for
+    // the encoder's overshoot), handed to `prepared` block by block.
+    static std::optional<Analysis> Analyze(engine::SampleStream& audio, std::string& error,
+                                           const engine::SampleStream::Sink& prepared, bool master,
+                                           const Fixed& fixed = {}, double peakRoomDb = encoderPeakRoomDb);
+    // The failure's short reason in an error line of Analyze or the decoder.
+    static std::string ReasonOf(const std::string& error);
     static PossibleTypes CategoryOf(int bpm) { return bpm >= edmFromBpm ? PossibleTypes::EDM : PossibleTypes::Pop; }
     // A song record for a prepared entry (its clip is loaded later).
     static Song ToSong(const Entry& entry);

@@ -10,8 +10,8 @@
 
 namespace game {
 
-// The song categories of the music shop.
-enum class PossibleTypes { Pop = 0, EDM = 1 };
+// The song categories of the music shop; the player's own music has one of its own.
+enum class PossibleTypes { Pop = 0, EDM = 1, Yours = 2 };
 
 struct Song {
     std::shared_ptr<engine::AudioClip> song;  // the music; null plays nothing
@@ -23,6 +23,7 @@ struct Song {
     PossibleTypes category = PossibleTypes::Pop;
     int saveID = 0;  // stable identity in saved progress
     double seconds = 0.0;  // the music's length while its clip is still being made
+    bool own = false;  // the player's own music: free, no advertisement unlocks it
 };
 
 // The song list of the game, read from a JSON file. Bad records stop the start: Error()

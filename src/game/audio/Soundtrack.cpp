@@ -159,7 +159,7 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
     st->importIndex = MusicImport::ReadIndex(cache);
     for (MusicImport::Entry& e : MusicImport::Scan(dataDir, cache, st->importIndex)) {
         Job job;
-        job.id = fs::path(e.source).filename().string();
+        job.id = e.name;
         job.import = std::move(e);
         job.work = Work::Render;
         st->jobs.push_back(std::move(job));
@@ -232,7 +232,7 @@ void Soundtrack::Work() {
 
 void Soundtrack::RunJob(Job& job) {
     if (job.import) {
-        job.ok = MusicImport::Prepare(*job.import, CacheDir(dataDir), importIndex);
+        job.ok = MusicImport::Prepare(*job.import, CacheDir(dataDir), importIndex, &importClaims);
         return;
     }
     if (job.work == Work::Verify && VerifyCached(job)) {
@@ -434,12 +434,25 @@ Soundtrack::Result Soundtrack::Collect(bool all) {
     std::vector<MusicImport::Entry*> imports;
     MusicImport::Index index;
     index.saveHashes = importIndex.saveHashes;
+    // Files of the same audio make one song, named after the first of them in path order.
+    std::map<uint64_t, std::string> firstTitle, failureOf;
     for (Job& job : jobs) {
         if (!job.import || !job.import->identity) continue;
-        const MusicImport::Entry& e = *job.import;
-        index.files[fs::path(e.source).filename().string()] = {e.size, e.mtimeNs, *e.identity};
+        const uint64_t id = *job.import->identity;
+        if (!job.import->failure.empty()) failureOf[id] = job.import->failure;
+        if ((job.ok || job.import->duplicate) && !firstTitle.count(id)) firstTitle[id] = job.import->title;
+    }
+    for (Job& job : jobs) {
+        if (!job.import || (!job.import->identity && job.import->failure.empty())) continue;
+        MusicImport::Entry& e = *job.import;
+        // A copy of a file that cannot be used is not tried again either.
+        if (e.duplicate && e.failure.empty() && failureOf.count(*e.identity)) e.failure = failureOf[*e.identity];
+        index.files[e.name] = {e.size, e.mtimeNs, e.identity.value_or(0), e.failure};
         if (job.ok && e.saveHash) index.saveHashes[*e.identity] = *e.saveHash;
-        if (job.ok) imports.push_back(&*job.import);
+        if (job.ok) {
+            e.title = firstTitle[*e.identity];
+            imports.push_back(&e);
+        }
     }
     MusicImport::AssignSaveIDs(imports, builtInIDs);
     if (cacheUsable && !index.files.empty()) MusicImport::WriteIndex(CacheDir(dataDir), index);

@@ -145,6 +145,7 @@ private:
     std::string dataDir;
     std::set<int> builtInIDs;
     MusicImport::Index importIndex;
+    MusicImport::Claims importClaims;  // one song for files of the same audio
     bool cacheUsable = true;  // the cache folder exists or could be made
     bool finished = false;
 };

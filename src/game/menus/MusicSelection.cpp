@@ -21,7 +21,14 @@
 namespace game {
 namespace {
 
-const char* CategoryName(PossibleTypes t) { return t == PossibleTypes::Pop ? "Pop" : "EDM"; }
+const char* CategoryName(PossibleTypes t) {
+    switch (t) {
+        case PossibleTypes::Pop: return "Pop";
+        case PossibleTypes::EDM: return "EDM";
+        case PossibleTypes::Yours: return "Yours";
+    }
+    return "";
+}
 
 engine::RectTransform* AsRect(engine::Transform* t) { return dynamic_cast<engine::RectTransform*>(t); }
 
@@ -64,6 +71,9 @@ void MusicSelection::CreateItems() {
     allItems.clear();
     for (const Song& s : allSongs) allItems.push_back({.saveID = s.saveID, .cost = 1, .currency = Currency::ad, .consumable = false, .bought = false});
     for (size_t i = 0; i < allItems.size() && i < 2; ++i) allItems[i].cost = 0;
+    // The player's own files are theirs already.
+    for (size_t i = 0; i < allItems.size(); ++i)
+        if (allSongs[i].own) allItems[i].cost = 0;
 }
 
 void MusicSelection::StartMe() {
@@ -131,7 +141,7 @@ void MusicSelection::BuildTabStrip() {
     for (size_t n = 0; n < pages; ++n) {
         whiteBarPointsX[n] = before + static_cast<float>(n) * s + whiteBarWidths[n] / 2 - w / 2;
         before += whiteBarWidths[n];
-        if (!categoryButtonPrefab || n > 2) continue;  // three tabs: "All" and two categories
+        if (!categoryButtonPrefab || n > 3) continue;  // "All", two categories and the player's own music
         ButtonField* tab = categoryButtonPrefab(text->transform());
         if (!tab) continue;
         if (auto* rt = AsRect(tab->transform())) {

@@ -133,6 +133,7 @@ int GameScene::LoadAssets(const engine::AppOptions& options) {
     // The soundtrack renders on worker threads; the loader waits only for the imports, and the
     // current song (the tutorial's on a first launch) renders first, right after the effects.
     const int current = Services::Store().GetInt("music", 0) - static_cast<int>(Songs().size());
+    MenusScene::musicFolder = (std::filesystem::path(options.dataDir) / "music").string();
     Listed() = false;
     Later().clear();
     auto soundtrack = Soundtrack::Begin(options.assetsDir, options.dataDir, error, 0, current);

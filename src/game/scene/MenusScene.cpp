@@ -172,6 +172,9 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
 
     auto* menu = root->gameObject()->AddComponent<MusicSelection>();
     menu->objectType = "music";
+    // The player's own music gets a page when there is some.
+    if (std::any_of(songs.begin(), songs.end(), [](const Song& s) { return s.category == PossibleTypes::Yours; }))
+        menu->types.push_back(PossibleTypes::Yours);
     menu->allSongs = std::move(songs);
     // The menu's "In" ends by putting the still picture of the world behind it.
     engine::AnimationEvents::Register<MusicSelection>("InThroughAnimation",
@@ -417,6 +420,13 @@ GameObject* BuildOptions(Transform* canvas) {
     engine::Text* countInLabel = nullptr;
     options->countInToggle = choice("CountIn", "Count-in", "On", accent, nullptr, &countInLabel);
     options->countInText = countInLabel;
+    if (!MenusScene::musicFolder.empty()) {
+        RectTransform* r = row("MusicFolder", 130.0f);
+        Txt(Rect("MusicFolderLabel", r, {0, 28}, {optionsRowWidth, 50}), "Your music folder", 38.0f, ink,
+            engine::HorizontalAlign::Left);
+        Txt(Rect("MusicFolderPath", r, {0, -26}, {optionsRowWidth, 44}), MenusScene::musicFolder, 28.0f, ink,
+            engine::HorizontalAlign::Left);
+    }
     RectTransform* privacyRow = row("PrivacyPolicy", 190.0f);
     options->privacyPolicy = PillButton("PrivacyPolicy", privacyRow, {0, 0}, {560, 130}, "Privacy Policy", soft, ink);
 

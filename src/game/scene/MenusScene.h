@@ -24,6 +24,8 @@ public:
         engine::Handle<ButtonField> balls, buyers, options;
     };
     static inline CloseButtons closeButtons;
+    // Where the player's own music is read from, shown in the options ("" shows no row).
+    static inline std::string musicFolder;
 
     // Takes over the song list the scene was built with and makes the menus' objects.
     static void Build();
