@@ -6,6 +6,8 @@
 #include "engine/app/Automation.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UiAutomation.h"
@@ -97,6 +99,28 @@ TEST_F(UiTest, MaskHidesClippedChildrenFromTheHitTest) {
     const UiDrawList& list = UiSystem::BuildDrawList();
     ASSERT_EQ(list.clips.size(), 1u);
     EXPECT_EQ(list.quads.back().clip, 0);
+}
+
+// A screen fading out takes all of itself along: every graphic below a group, nested groups
+// multiplied, and nothing outside it.
+TEST_F(UiTest, CanvasGroupFadesEverythingBelowIt) {
+    RectTransform* screen = Box("screen", root(), {0, 0}, {1080, 1920});
+    RectTransform* row = Box("row", screen, {0, 0}, {400, 100});
+    RectTransform* outside = Box("outside", root(), {0, 0}, {100, 100});
+    auto* group = screen->gameObject()->AddComponent<CanvasGroup>();
+    auto* inner = row->gameObject()->AddComponent<CanvasGroup>();
+    group->alpha = 0.5f;
+    inner->alpha = 0.5f;
+    row->gameObject()->GetComponent<Image>()->color.a = 0.8f;
+    const UiDrawList& list = UiSystem::BuildDrawList();
+    ASSERT_EQ(list.quads.size(), 3u);
+    EXPECT_FLOAT_EQ(list.quads[0].color.a, 0.5f);    // the screen's own image
+    EXPECT_FLOAT_EQ(list.quads[1].color.a, 0.2f);    // 0.8 under both groups
+    EXPECT_FLOAT_EQ(list.quads[2].color.a, 1.0f);    // outside any group
+    EXPECT_FLOAT_EQ(row->gameObject()->GetComponent<Image>()->color.a, 0.8f);  // the graphic keeps its own
+    group->SetEnabled(false);
+    EXPECT_FLOAT_EQ(UiSystem::BuildDrawList().quads[1].color.a, 0.4f);
+    (void)outside;
 }
 
 TEST_F(UiTest, ClickCommandPressesAndReleasesThroughInput) {

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
@@ -32,7 +33,10 @@ float ReadProperty(GameObject& go, AnimProperty p) {
         case AnimProperty::ColorR: return g ? g->color.r : 1.0f;
         case AnimProperty::ColorG: return g ? g->color.g : 1.0f;
         case AnimProperty::ColorB: return g ? g->color.b : 1.0f;
-        case AnimProperty::Alpha: return g ? g->color.a : 1.0f;
+        case AnimProperty::Alpha:
+            if (g) return g->color.a;
+            if (const CanvasGroup* group = go.GetComponent<CanvasGroup>()) return group->alpha;
+            return 1.0f;
         case AnimProperty::Active: return go.activeSelf() ? 1.0f : 0.0f;
     }
     return 0.0f;
@@ -67,7 +71,10 @@ void WriteProperty(GameObject& go, AnimProperty p, float v) {
         case AnimProperty::ColorR: if (g) g->color.r = v; break;
         case AnimProperty::ColorG: if (g) g->color.g = v; break;
         case AnimProperty::ColorB: if (g) g->color.b = v; break;
-        case AnimProperty::Alpha: if (g) g->color.a = v; break;
+        case AnimProperty::Alpha:
+            if (g) g->color.a = v;
+            else if (CanvasGroup* group = go.GetComponent<CanvasGroup>()) group->alpha = v;
+            break;
         case AnimProperty::Active:
             if ((v >= 0.5f) != go.activeSelf()) go.SetActive(v >= 0.5f);
             break;

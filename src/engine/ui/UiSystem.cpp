@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/Monkey.h"
@@ -70,14 +71,19 @@ Mask* ActiveMask(const GameObject* go) {
     return m && m->enabled() ? m : nullptr;
 }
 
-void DrawTree(GameObject* go, int clip, UiDrawList& list) {
+void DrawTree(GameObject* go, int clip, float alpha, UiDrawList& list) {
     if (!go->activeInHierarchy()) return;
+    if (const CanvasGroup* group = go->GetComponent<CanvasGroup>(); group && group->enabled())
+        alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
     Mask* mask = ActiveMask(go);
     for (const auto& c : go->Components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled() || g->IsRemoved()) continue;
         if (mask && !mask->showMaskGraphic) continue;
+        const size_t first = list.quads.size();
         g->Populate(list, clip);
+        if (alpha < 1.0f)
+            for (size_t i = first; i < list.quads.size(); ++i) list.quads[i].color.a *= alpha;
     }
     int inner = clip;
     if (mask) {
@@ -92,7 +98,7 @@ void DrawTree(GameObject* go, int clip, UiDrawList& list) {
             inner = static_cast<int>(list.clips.size()) - 1;
         }
     }
-    for (Transform* child : go->transform()->Children()) DrawTree(child->gameObject(), inner, list);
+    for (Transform* child : go->transform()->Children()) DrawTree(child->gameObject(), inner, alpha, list);
 }
 
 void HitTree(GameObject* go, glm::vec2 p, bool clipped, std::vector<Graphic*>& out) {
@@ -147,7 +153,7 @@ const UiDrawList& UiSystem::BuildDrawList() {
     list.Clear();
     for (Canvas* canvas : Canvases()) {
         canvas->FitToScreen();
-        DrawTree(canvas->gameObject(), -1, list);
+        DrawTree(canvas->gameObject(), -1, 1.0f, list);
     }
     UiAtlas& atlas = UiAtlas::Get();
     list.atlasPixels = &atlas.Pixels();

@@ -498,6 +498,13 @@ void Menu::StopCoroutines() {
 
 void Menu::ReturnToHome() {
     if (musicSelectionIn) musicSelectionIn();
+    // From the world screen itself its song title and world bar are still in (a run took them
+    // out when it started); they must not stand over the song list.
+    if (inWorldScreen && !isStarted) {
+        Trigger(bottomBar, "Out");
+        Trigger(songName, "Out");
+        Trigger(worldName, "Out");
+    }
     Trigger(highscore, "Out");
     SetPluses(true);
     for (size_t i = 0; i < pluses.size() && i < 2; ++i) Trigger(pluses[i], "In");
@@ -862,6 +869,11 @@ void Menu::Reflect(engine::Reflector& r) {
     // Shown: switched on and not scaled away by its animation.
     r.Field("worldNameShown", worldName && worldName->gameObject()->activeInHierarchy() &&
                                   worldName->transform()->localScale().x > 0.5f);
+    auto scaledIn = [](const engine::Animator* a) {
+        return a && a->gameObject()->activeInHierarchy() && a->transform()->localScale().x > 0.5f;
+    };
+    r.Field("songNameShown", scaledIn(songName.Get()));
+    r.Field("bottomBarShown", scaledIn(bottomBar.Get()));
     r.Field("countingIn", CountingIn());
     r.Field("pauseMenuShown", pauseMenu && pauseMenu->activeSelf());
     r.Field("songNameText", songNameText ? songNameText->text : std::string());

@@ -14,6 +14,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
@@ -150,6 +151,8 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
     RectTransform* strip = Stretch("MainMenu", canvas);
     strip->gameObject()->AddComponent<MainMenu>();
     RectTransform* root = Stretch("MusicSelection", strip);
+    // The menu's "In" and "Out" fade the whole song screen, not one graphic of it.
+    root->gameObject()->AddComponent<engine::CanvasGroup>();
     Img(Stretch("Background", root), engine::UiSprite::Panel(0.0f), sky);
     RectTransform* view = Stretch("ScrollView", root);
     auto* scroll = view->gameObject()->AddComponent<engine::ScrollRect>();
