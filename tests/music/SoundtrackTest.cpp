@@ -20,15 +20,19 @@ std::string TinySong(const std::string& name, int saveID, const std::string& cho
   "sections": [{"name": "a", "bars": 1, "play": ["c"]}]})";
 }
 
+// The two tiny songs most cases render: "One" (C) and "Two" (G).
+void WriteTwoSongs(const std::filesystem::path& assets) {
+    musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "two.json"]})");
+    musictest::Write(assets / "music" / "one.json", TinySong("One", 1, "C"));
+    musictest::Write(assets / "music" / "two.json", TinySong("Two", 2, "G"));
+}
 }  // namespace
 
 // First launch renders every song; the next reuses the cache; a changed pattern re-renders only its song.
 TEST(Soundtrack, CacheFollowsEachPatternsContent) {
     auto assets = musictest::FreshDir("assets");
     auto data = musictest::FreshDir("data");
-    musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "two.json"]})");
-    musictest::Write(assets / "music" / "one.json", TinySong("One", 1, "C"));
-    musictest::Write(assets / "music" / "two.json", TinySong("Two", 2, "G"));
+    WriteTwoSongs(assets);
     platform::MemoryKeyValueStore store;
     std::string error;
 
@@ -66,9 +70,7 @@ TEST(Soundtrack, CacheFollowsEachPatternsContent) {
 TEST(Soundtrack, ProgressFollowsTheWorkAndSaysWhatItWaitsFor) {
     auto assets = musictest::FreshDir("progress-assets");
     auto data = musictest::FreshDir("progress-data");
-    musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "two.json"]})");
-    musictest::Write(assets / "music" / "one.json", TinySong("One", 1, "C"));
-    musictest::Write(assets / "music" / "two.json", TinySong("Two", 2, "G"));
+    WriteTwoSongs(assets);
     std::string error;
     auto st = game::Soundtrack::Begin(assets.string(), data.string(), error, 1);
     ASSERT_TRUE(st) << error;
@@ -162,9 +164,7 @@ TEST(Soundtrack, SongListComesFirstAndEachSongJoinsWhenMade) {
 TEST(Soundtrack, CancelledWorkLeavesNoFileBehind) {
     auto assets = musictest::FreshDir("cancel-assets");
     auto data = musictest::FreshDir("cancel-data");
-    musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "two.json"]})");
-    musictest::Write(assets / "music" / "one.json", TinySong("One", 1, "C"));
-    musictest::Write(assets / "music" / "two.json", TinySong("Two", 2, "G"));
+    WriteTwoSongs(assets);
     std::string error;
     {
         auto st = game::Soundtrack::Begin(assets.string(), data.string(), error, 1, 0);
@@ -204,9 +204,7 @@ struct TwoSongs {
     std::filesystem::path data = musictest::FreshDir("data2");
     platform::MemoryKeyValueStore store;
     TwoSongs() {
-        musictest::Write(assets / "music" / "catalogue.json", R"({"songs": ["one.json", "two.json"]})");
-        musictest::Write(assets / "music" / "one.json", TinySong("One", 1, "C"));
-        musictest::Write(assets / "music" / "two.json", TinySong("Two", 2, "G"));
+        WriteTwoSongs(assets);
         game::NoticeBoard::Reset();
     }
     ~TwoSongs() {
