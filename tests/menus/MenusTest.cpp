@@ -6,6 +6,8 @@
 
 #include "core/GameFixture.h"
 #include "engine/app/Automation.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "game/core/Menu.h"
@@ -464,6 +466,36 @@ TEST_F(MenusTest, StaticMaskStaysStillWhileTheListScrolls) {
     content->SetLocalPosition({0, MS().topYs[0], 0});
     Frames(1);
     EXPECT_FALSE(mask->mask->enabled());
+}
+
+// Scrolled far enough to stick, the header stands wholly below the floating balances, and so
+// does the mask's top edge that clips the entries, on every phone shape.
+TEST_F(MenusTest, StuckHeaderAndClippedEntriesStayBelowTheBalances) {
+    for (glm::ivec2 screen : {glm::ivec2(1080, 1920), glm::ivec2(1080, 2340), glm::ivec2(1440, 2560)}) {
+        engine::Screen::Set(screen.x, screen.y);
+        StartMenus(std::vector<PossibleTypes>(14, PossibleTypes::Pop));
+        MS().scrollRect->SetEnabled(false);
+        // The lowest edge of the balance pills, in pixels up from the screen's bottom.
+        float balancesBottom = static_cast<float>(screen.y);
+        for (const auto& o : engine::SceneManager::Active()->Objects())
+            if (o && (o->name == "Coins" || o->name == "Gems"))
+                if (auto* r = dynamic_cast<engine::RectTransform*>(o->transform()))
+                    balancesBottom = std::min(balancesBottom, std::min(r->ScreenRect().min.y, r->ScreenRect().max.y));
+        ASSERT_LT(balancesBottom, static_cast<float>(screen.y)) << screen.y;
+        engine::RectTransform* content = MS().scrollContainer.Get();
+        auto* maskRect = dynamic_cast<engine::RectTransform*>(game::StaticMask::instance->transform());
+        for (float past : {0.0f, 300.0f, 900.0f}) {
+            content->SetLocalPosition({0, MS().currYBorder + past, 0});
+            Frames(1);
+            ASSERT_TRUE(MS().overBorder) << screen.y;
+            const engine::UiRect line = MS().line->ScreenRect();
+            EXPECT_LE(std::max(line.min.y, line.max.y), balancesBottom) << screen.y << " past " << past;
+            const engine::UiRect mask = maskRect->ScreenRect();
+            EXPECT_LE(std::max(mask.min.y, mask.max.y), balancesBottom) << screen.y << " past " << past;
+        }
+        engine::FrameLoop::Reset();
+        game::ServiceSetup::InstallForTests();
+    }
 }
 
 // Opening a shop slides the song screen aside, closing it slides it back and switches it on.

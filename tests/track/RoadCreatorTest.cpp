@@ -9,6 +9,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Mesh.h"
 #include "game/track/TrackModels.h"
+#include "game/world/RoadCorridor.h"
 
 namespace {
 
@@ -160,6 +161,56 @@ TEST_F(RoadTest, TouchingVegetationRemovesItAndNothingElse) {
         Frames(1);
         EXPECT_EQ(!h, c.gone) << c.tag;
     }
+}
+
+// Plants beside a bend or with a canopy over the road are cleared along the segment's curve,
+// not only where the straight chord collider reaches; plants clear of the band and other
+// objects stay.
+TEST_F(RoadTest, BuildingASegmentClearsPlantsAlongItsCurve) {
+    auto bend = std::make_shared<game::BezierPath>(
+        std::vector<glm::vec3>{{0, 0, 0}, {30, 0, 0}, {40, 0, 10}, {40, 0, 40}});
+    game::RoadCreator::path = bend;
+    const glm::vec3 mid = bend->EvaluateSegment(0, 0.5f);
+    const glm::vec3 chordMid(20.0f, 0.0f, 20.0f);
+    const glm::vec3 outward = glm::normalize(mid - chordMid);
+    struct Case { const char* what; glm::vec3 at; glm::vec3 box; const char* tag; bool gone; };
+    const Case cases[] = {
+        {"trunk on the bend, high over the road", mid + glm::vec3(0, 6, 0), {1, 1, 1}, "Vegetation", true},
+        {"trunk just outside the bend", mid + outward * 1.5f, {1, 1, 1}, "Vegetation", true},
+        {"canopy reaching over from 3.5 away", mid + outward * 3.5f, {6, 1, 6}, "Vegetation", true},
+        {"small plant 8 away", mid + outward * 8.0f, {1, 1, 1}, "Vegetation", false},
+        {"plant near the chord, off the curve", chordMid, {1, 1, 1}, "Vegetation", false},
+        {"other object on the bend", mid, {1, 1, 1}, "Obstacle", false},
+    };
+    std::vector<engine::Handle<engine::GameObject>> objects;
+    for (const Case& c : cases) {
+        engine::GameObject* o = engine::GameObject::Create("plant");
+        o->tag = c.tag;
+        o->transform()->SetPosition(c.at);
+        o->AddComponent<engine::BoxCollider>()->SetSize(c.box);
+        objects.emplace_back(o);
+    }
+    BuildNow(0);
+    Frames(1);
+    EXPECT_EQ(game::RoadCorridor::SegmentCount(), 1);
+    for (size_t k = 0; k < objects.size(); ++k) EXPECT_EQ(!objects[k], cases[k].gone) << cases[k].what;
+}
+
+// The band follows the live segments: every road vertex lies inside it, the oldest segment
+// leaves with its road, and a reset empties it.
+TEST_F(RoadTest, CorridorFollowsTheLiveSegments) {
+    game::RoadCreator::path = StraightPath({65.0f, 65.0f, 65.0f});
+    for (int seg = 0; seg < 3; ++seg) BuildNow(seg);
+    ASSERT_EQ(game::RoadCorridor::SegmentCount(), 3);
+    for (glm::vec3 v : rc->mesh.vertsPos) EXPECT_TRUE(game::RoadCorridor::Blocks(v, 0.0f)) << v.x;
+    const glm::vec3 start = rc->mesh.vertsPos.front();
+    EXPECT_FALSE(game::RoadCorridor::Blocks(start + glm::vec3(0, 0, 5), 0.0f));
+    EXPECT_TRUE(game::RoadCorridor::Blocks(start + glm::vec3(0, 0, 5), 5.0f));
+    rc->DeleteSegment();
+    EXPECT_EQ(game::RoadCorridor::SegmentCount(), 2);
+    EXPECT_FALSE(game::RoadCorridor::Blocks(start + glm::vec3(1, 0, 0), 0.0f));
+    rc->Clear();
+    EXPECT_EQ(game::RoadCorridor::SegmentCount(), 0);
 }
 
 TEST_F(RoadTest, CollidersAreWokenEveryHalfSecond) {

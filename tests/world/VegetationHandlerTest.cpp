@@ -2,6 +2,7 @@
 
 #include "engine/physics/BoxCollider.h"
 #include "WorldFixture.h"
+#include "game/world/RoadCorridor.h"
 
 using game::ChunkKey;
 using game::PlantRef;
@@ -138,6 +139,50 @@ TEST_F(PlacementTest, PlantsStandOnTheGroundAndOnlyWhereItIs) {
         EXPECT_NEAR(plant->position().y, 0.0f, 1e-3f);
         EXPECT_TRUE(plant->gameObject()->CompareTag("Vegetation"));
     }
+}
+
+// A bent road through a seeded chunk: whichever comes first, the plants or the road, no plant
+// ends with its canopy within the band around the road's curve, and plants stand elsewhere.
+TEST_F(PlacementTest, NoPlantStandsInTheRoadBand) {
+    // A quarter circle of radius 15 about (−20, −20), sampled densely.
+    const glm::vec2 centre(-20.0f, -20.0f);
+    const float radius = 15.0f;
+    std::vector<glm::vec3> arc;
+    for (int k = 0; k <= 200; ++k) {
+        const float a = 1.5707963f * static_cast<float>(k) / 200.0f;
+        arc.push_back({centre.x + radius * std::cos(a), 0.0f, centre.y + radius * std::sin(a)});
+    }
+    // Plan distance from the arc, for trunks within its quarter.
+    auto fromArc = [&](glm::vec3 p) {
+        const glm::vec2 d = glm::vec2(p.x, p.z) - centre;
+        if (d.x < 0.0f || d.y < 0.0f) return 1e9f;
+        return std::abs(glm::length(d) - radius);
+    };
+    Ground({0.0f, -0.5f, 0.0f}, {60.0f, 1.0f, 60.0f});
+    struct Case { const char* what; bool roadFirst; };
+    for (const Case c : {Case{"plants, then the road", false}, Case{"the road, then plants", true}}) {
+        engine::Random::Seed(99);
+        game::RoadCorridor::Clear();
+        game::RoadCorridor::halfWidth = 1.092f;
+        if (c.roadFirst) game::RoadCorridor::AddSegment(arc);
+        engine::GameObject* h = Place(glm::vec2(0.0f));
+        ASSERT_NE(h, nullptr) << c.what;
+        const int placed = Plants(h);
+        if (!c.roadFirst) {
+            game::RoadCorridor::AddSegment(arc);
+            EXPECT_GT(game::RoadCorridor::ClearPlantsAlongNewest(), 0) << c.what;
+            Steps(1);
+        }
+        EXPECT_GT(Plants(h), 10) << c.what << " of " << placed;
+        for (engine::Transform* plant : h->transform()->Children()) {
+            const float reach = game::RoadCorridor::PlantReach(*plant->gameObject());
+            EXPECT_GT(reach, 0.0f);
+            EXPECT_GE(fromArc(plant->position()), game::RoadCorridor::halfWidth + reach - 0.05f) << c.what;
+        }
+        engine::Destroy(h);
+        Steps(1);
+    }
+    game::RoadCorridor::Clear();
 }
 
 TEST_F(PlacementTest, EmptySampleListGivesAnEmptyHolderAtOnce) {

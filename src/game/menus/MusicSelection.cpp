@@ -17,6 +17,7 @@
 #include "game/ui/RotatingCover.h"
 #include "game/ui/StaticMask.h"
 #include "game/ui/TopCover.h"
+#include "game/ui/UiBuild.h"
 
 namespace game {
 namespace {
@@ -443,11 +444,16 @@ void MusicSelection::OnScreenResized() {
     const float h = (typeText ? typeText->preferredHeight() : 0.0f) + 120.0f;
     const float e = h / 2;
     const float t = typeText ? typeText->transform()->localPosition().y : 0.0f;
-    linePositionInBorder = {0.0f, vaSize.y / 2 - (e + 0.85f * t)};
-    for (size_t i = 0; i < pages; ++i) allYBordersForText[i] = topYs[i] + vaSize.y / 2 - (e + (headerRestY + 0.85f * t));
+    // The stuck header, the point it sticks at and the mask's top all stand lower by `below`,
+    // so the header clears the floating balances and no entry slides under them.
+    const float lineHalf = line ? line->sizeDelta().y / 2 : 0.0f;
+    const float below = std::max(0.0f, UiBuild::balancesBandDepth + UiBuild::balancesBandGap - (e + 0.85f * t - lineHalf));
+    linePositionInBorder = {0.0f, vaSize.y / 2 - (e + 0.85f * t) - below};
+    for (size_t i = 0; i < pages; ++i)
+        allYBordersForText[i] = topYs[i] + vaSize.y / 2 - (e + (headerRestY + 0.85f * t)) - below;
     if (scrollContainer && currPage < static_cast<int>(pages)) scrollContainer->SetSizeWithCurrentAnchors(1, scrollContainerHeights[static_cast<size_t>(currPage)]);
     if (StaticMask* m = StaticMask::instance; m && currPage < static_cast<int>(pages))
-        m->Initialize(scrollContainer.Get(), topYs[static_cast<size_t>(currPage)], h);
+        m->Initialize(scrollContainer.Get(), topYs[static_cast<size_t>(currPage)], h + below);
     ResetPosition();
 }
 

@@ -26,6 +26,10 @@ namespace {
 using engine::GameObject;
 
 constexpr glm::vec2 pillSize{290.0f, 104.0f};
+constexpr float coinsY = -100.0f;
+constexpr float gemsY = coinsY - pillSize.y - 20.0f;
+// The stuck song-list header keeps below the band these pills fill.
+static_assert(-gemsY + pillSize.y * 0.5f <= UiBuild::balancesBandDepth);
 using UiBuild::ink;
 // The inline price icons' colours, so a balance looks like the prices it pays.
 constexpr glm::vec4 coinColour{1.0f, 0.78f, 0.18f, 1.0f};
@@ -100,8 +104,8 @@ ScoreText* GameplayHud::Build() {
     GameObject* balances = GameObject::CreateWith<engine::RectTransform>("Balances");
     balances->AddComponent<engine::Canvas>()->sortingOrder = 11;
     const auto counterPop = HudAnimation("counter.json");
-    BalancePill("Coins", balances->transform(), -100.0f, engine::UiIcon::Coin, coinColour, Currency::coins, counterPop);
-    BalancePill("Gems", balances->transform(), -100.0f - pillSize.y - 20.0f, engine::UiIcon::Gem, gemColour,
+    BalancePill("Coins", balances->transform(), coinsY, engine::UiIcon::Coin, coinColour, Currency::coins, counterPop);
+    BalancePill("Gems", balances->transform(), gemsY, engine::UiIcon::Gem, gemColour,
                 Currency::gems, counterPop);
     // The win's reward reads in ink on a white pill like the balances: white text stood on the
     // white road, and the pill is wide enough for the number and its coin side by side.

@@ -12,6 +12,7 @@
 #include "game/world/EndlessTerrain.h"
 #include "game/world/MapGenerator.h"
 #include "game/world/PlantTemplates.h"
+#include "game/world/RoadCorridor.h"
 #include "game/world/VegetationHandler.h"
 #include "game/world/WorldCatalog.h"
 
@@ -55,6 +56,13 @@ void WorldScene::Build(Mess& mess) {
     ObjectCounts::Add("plants", [] {
         return ObjectCounts::CountInScene(
             [](const engine::GameObject& o) { return o.CompareTag(PlantTemplates::kTag); });
+    });
+    // Plants whose canopy reaches into the live road's band (none should).
+    ObjectCounts::Add("plantsOnRoad", [] {
+        return ObjectCounts::CountInScene([](const engine::GameObject& o) {
+            return o.CompareTag(PlantTemplates::kTag) && !o.IsTemplate() &&
+                   RoadCorridor::Blocks(o.transform()->position(), RoadCorridor::PlantReach(o));
+        });
     });
 }
 

@@ -20,6 +20,7 @@
 #include "game/track/TrackFrame.h"
 #include "game/track/TrackLinks.h"
 #include "game/track/TrackModels.h"
+#include "game/world/RoadCorridor.h"
 
 namespace game {
 
@@ -92,6 +93,8 @@ void RoadCreator::StartMe() {
     trisInSegment.clear();
     colliderObjects.clear();
     mesh.Clear();
+    RoadCorridor::Clear();
+    RoadCorridor::halfWidth = roadWidth * 1.3f * 0.5f;
 
     std::shared_ptr<engine::Mesh> reference = roadRefFilter ? roadRefFilter->sharedMesh : nullptr;
     if (!reference || reference->vertexCount() == 0 || reference->triangles().empty()) {
@@ -195,6 +198,10 @@ engine::Routine RoadCreator::AddSegment(int seg, std::vector<glm::vec3> newPoint
     }
 
     BuildCollider();
+    // The collider is a straight box along the chord: plants beside a bend or over the road
+    // are cleared along the segment's own curve instead.
+    RoadCorridor::AddSegment(pathPoints);
+    RoadCorridor::ClearPlantsAlongNewest();
     distanceLastPointToPillar = distanceLastPointToPillar + roadLength * static_cast<float>(n) - curveLength;
     vertsInSegment.push_back(thatMesh.VertexCount());
     trisInSegment.push_back(static_cast<int>(thatMesh.tris.size()));
@@ -255,6 +262,7 @@ void RoadCreator::DeleteSegment() {
         if (engine::GameObject* c = colliderObjects.front().Get()) engine::Destroy(c);
         colliderObjects.erase(colliderObjects.begin());
     }
+    RoadCorridor::RemoveFirst();
     if (TrackLinks::deleteLastObjects) TrackLinks::deleteLastObjects();
 }
 
@@ -294,9 +302,13 @@ void RoadCreator::Clear() {
         if (engine::GameObject* c = h.Get()) engine::Destroy(c);
     colliderObjects.clear();
     mesh.Clear();
+    RoadCorridor::Clear();
 }
 
-void RoadCreator::OnDestroy() { path = nullptr; }
+void RoadCreator::OnDestroy() {
+    path = nullptr;
+    RoadCorridor::Clear();
+}
 
 void RoadCreator::Reflect(engine::Reflector& r) {
     r.Field("roadLength", roadLength);

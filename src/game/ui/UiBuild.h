@@ -22,6 +22,10 @@ inline constexpr glm::vec4 green{0.3f, 0.78f, 0.45f, 1.0f};
 // 5 canvas units wide (at the 1080 reference width).
 inline constexpr glm::vec4 textOutline{0.1f, 0.12f, 0.25f, 1.0f};
 inline constexpr float textOutlineWidth = 5.0f;
+// The floating balances (coin and gem pills, top left) fill the screen's top this deep, in
+// canvas units; what sticks to the top of a scrolled list stands below it.
+inline constexpr float balancesBandDepth = 276.0f;
+inline constexpr float balancesBandGap = 24.0f;
 // The options panel's backdrop; a shade in it over a button says the button rests.
 inline constexpr glm::vec4 dim{0.05f, 0.07f, 0.15f, 0.35f};
 

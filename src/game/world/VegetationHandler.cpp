@@ -12,6 +12,7 @@
 #include "engine/physics/Physics.h"
 #include "game/core/Mess.h"
 #include "game/world/MapGenerator.h"
+#include "game/world/RoadCorridor.h"
 
 namespace game {
 
@@ -294,6 +295,8 @@ engine::Routine VegetationHandler::AdaptToMesh(std::vector<glm::vec3> points, Ca
         const engine::GameObject* plant = ChooseTemplate(vegetationData, p, hit.point.y, minHeight, maxHeight, random, noRule);
         if (noRule) engine::Log::Line(kNoTypeMessage);
         if (!plant) continue;
+        // Nothing grows in the road's band; the reach covers the largest turn of the scale.
+        if (RoadCorridor::Blocks(hit.point, RoadCorridor::PlantReach(*plant, kMostGrowth))) continue;
         PlaceObject(plant, hit.point + up * plant->transform()->localPosition().y, holder->transform());
         if (++placedThisFrame >= plantsPerFrame) {
             placedThisFrame = 0;

@@ -57,6 +57,8 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     // Terrain rays start this high above a sample and reach this far down.
     static constexpr float kRayHeight = 1000.0f;
     static constexpr float kRayLength = 2000.0f;
+    // The most a copy grows past its template: up to 1.05 when placed, 1.2 when it starts.
+    static constexpr float kMostGrowth = 1.05f * 1.2f;
     static constexpr const char* kNoTypeMessage = "Error: NO TYPE OF VEGETATION";
 
     static inline VegetationHandler* instance = nullptr;
