@@ -11,6 +11,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "game/track/SegmentType.h"
+#include "game/track/TrackLinks.h"
 
 namespace engine {
 class RigidBody;
@@ -56,6 +57,10 @@ class PathFollow : public engine::ComponentT<PathFollow> {
     engine::Handle<RoadCreator> rc;
     SegmentType nextSegmentType = SegmentType::normal;
     std::vector<SegmentType> segmentTypes;
+    // Set in the scene: the parts above the track it drives.
+    TrackLink<TrackPlacement> placement;
+    TrackLink<TrackBall> ball;
+    TrackLink<TrackCamera> camera;
 
     void Start() override;
     void OnDestroy() override;
