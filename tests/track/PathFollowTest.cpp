@@ -124,7 +124,7 @@ TEST_F(PathFollowTest, MakeEmHighRaisesLevelPointsByHalfTheBall) {
             engine::GameObject* o = engine::GameObject::Create("Ball");
             auto* ball = o->AddComponent<SizedBall>();
             ball->scaleY = 2.0f;
-            f.ball.Set(ball);
+            f.ball = ball;
             if (c.link == Link::destroyedBall) engine::DestroyImmediate(o);
         }
         std::vector<glm::vec3> pts;

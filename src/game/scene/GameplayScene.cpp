@@ -252,13 +252,13 @@ void GameplayScene::BuildObjects() {
 
     // The parts the track drives: on the follower, and on the road's template and copy.
     if (pathFollow) {
-        pathFollow->placement.Set(placing);
-        pathFollow->ball.Set(player);
-        pathFollow->camera.Set(cam);
+        pathFollow->placement = placing;
+        pathFollow->ball = player;
+        pathFollow->camera = cam;
     }
     if (mess)
         for (GameObject* road : {mess->pathPrefab.Get(), mess->path.Get()})
-            if (RoadCreator* rc = road ? road->GetComponent<RoadCreator>() : nullptr) rc->placement.Set(placing);
+            if (RoadCreator* rc = road ? road->GetComponent<RoadCreator>() : nullptr) rc->placement = placing;
 
     ObjectCounts::Add("obstacles", [] { return PlacingHandler::instance ? PlacingHandler::instance->CountObstacles() : 0; });
     ObjectCounts::Add("coins", [] { return PlacingHandler::instance ? PlacingHandler::instance->CountTagged("Coin") : 0; });

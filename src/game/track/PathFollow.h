@@ -58,9 +58,9 @@ class PathFollow : public engine::ComponentT<PathFollow> {
     SegmentType nextSegmentType = SegmentType::normal;
     std::vector<SegmentType> segmentTypes;
     // Set in the scene: the parts above the track it drives.
-    TrackLink<TrackPlacement> placement;
-    TrackLink<TrackBall> ball;
-    TrackLink<TrackCamera> camera;
+    Link<TrackPlacement> placement;
+    Link<TrackBall> ball;
+    Link<TrackCamera> camera;
 
     void Start() override;
     void OnDestroy() override;

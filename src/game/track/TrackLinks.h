@@ -6,9 +6,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
-#include "engine/core/Component.h"
-#include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/core/Link.h"
 #include "game/track/SegmentType.h"
 
 namespace game {
@@ -39,23 +38,6 @@ class TrackCamera {
 public:
     virtual ~TrackCamera() = default;
     virtual void SetSegmentType(SegmentType type, float timeForSegment, glm::vec3 destinationAngle) = 0;
-};
-
-// A link to a component through one of its interfaces; reads as null once the component is
-// destroyed. Copies (a template's instances) keep the same target.
-template <class I>
-class TrackLink {
-public:
-    template <class C>
-    void Set(C* target) {
-        owner = target;
-        link = target;
-    }
-    I* Get() const { return owner ? link : nullptr; }
-
-private:
-    engine::Handle<engine::Component> owner;
-    I* link = nullptr;
 };
 
 }  // namespace game
