@@ -158,6 +158,14 @@ TEST_F(Manager, MapPurchaseOwnsTheWorldAskedAbout) {
     pending();
     EXPECT_EQ(owned, std::vector<int>{1});
     EXPECT_EQ(M().currMap, 2);
+    // The dialog may answer after the manager is gone (a scene change): the answer buys nothing.
+    pending = nullptr;
+    M().RequestMapPurchase(0);
+    ASSERT_TRUE(pending);
+    engine::DestroyImmediate(M().gameObject());
+    ASSERT_EQ(game::Mess::instance, nullptr);
+    pending();
+    EXPECT_EQ(owned, std::vector<int>{1});
 }
 
 TEST(ManagerMaths, RightRightIsTheHorizontalRight) {

@@ -79,7 +79,7 @@ class Menu : public engine::ComponentT<Menu>, public RunScreens {
     bool reviving = false;  // from the ad's reward until the ball's revive move completes
     std::string transitionTrigger = "Left";
     int screenshottingFrame = -1;
-    std::function<void()> reloadMethod;
+    void (Menu::*reloadMethod)() = nullptr;  // run on this menu once the transition covers the screen
     std::shared_ptr<engine::Texture> transitionPicture, worldPicture;
 
     // What the screens need of the menus (the music selection and the sliding panels); the
