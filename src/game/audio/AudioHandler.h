@@ -7,6 +7,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixerGroup.h"
@@ -18,6 +19,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/audio/Song.h"
+#include "game/audio/SongTimingFollower.h"
+#include "game/core/Link.h"
 
 namespace game {
 
@@ -36,6 +39,8 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
 
     // Set in the scene.
     engine::Handle<engine::AudioSource> musicSource;
+    // Told each chosen song's timing in this order (the placement, then the path follower).
+    std::vector<Link<SongTimingFollower>> timingFollowers;
     std::shared_ptr<engine::AudioMixerGroup> mixer;  // exposes "pitchShift"
     std::shared_ptr<engine::AudioClip> clickSound, coinSound, gemSound, dieSound, fireworkSound, treasureSound;
     // Whether the placement puts objects on every second beat only (even beat counts).

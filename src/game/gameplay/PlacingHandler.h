@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/audio/SongTimingFollower.h"
 #include "game/track/PathFollow.h"
 #include "game/track/TrackLinks.h"
 
@@ -18,7 +19,7 @@ namespace game {
 
 class PathFollow;
 
-class PlacingHandler : public engine::ComponentT<PlacingHandler>, public TrackPlacement {
+class PlacingHandler : public engine::ComponentT<PlacingHandler>, public TrackPlacement, public SongTimingFollower {
     BEATROLL_COMPONENT(PlacingHandler)
     using TemplateList = std::vector<engine::Handle<engine::GameObject>>;
 
@@ -59,6 +60,7 @@ class PlacingHandler : public engine::ComponentT<PlacingHandler>, public TrackPl
     int IndexAddition() const override { return indexAddition; }
     void SetMeOnFire() override;
     void OnSongChanged(int oPS, int oPW);
+    void FollowSongTiming(int beatsPerSong, int beatsPerWait) override { OnSongChanged(beatsPerSong + 1, beatsPerWait - 1); }
     // The routine form the road builder waits for: all work at once, then one frame.
     engine::Routine PlaceObjects(std::vector<glm::vec3> newPoints, int segment, bool placeObjects = true) override;
     // The work of PlaceObjects without the frame wait.

@@ -15,6 +15,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/audio/AudioHandler.h"
 #include "game/camera/ThatCam.h"
 #include "game/core/Menu.h"
 #include "game/core/Mess.h"
@@ -250,6 +251,8 @@ void GameplayScene::BuildObjects() {
     // The terrain keeps its chunks in the view wedge of the rig.
     if (EndlessTerrain* terrain = FindInScene<EndlessTerrain>()) terrain->viewer = rig->transform();
 
+    // A chosen song's timing reaches the placement, then the follower.
+    if (AudioHandler* audio = FindInScene<AudioHandler>()) audio->timingFollowers = {placing, pathFollow};
     // The parts the track drives: on the follower, and on the road's template and copy.
     if (pathFollow) {
         pathFollow->placement = placing;

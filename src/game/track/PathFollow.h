@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/audio/SongTimingFollower.h"
 #include "game/track/SegmentType.h"
 #include "game/track/TrackLinks.h"
 
@@ -22,7 +23,7 @@ namespace game {
 class PathCreator;
 class RoadCreator;
 
-class PathFollow : public engine::ComponentT<PathFollow> {
+class PathFollow : public engine::ComponentT<PathFollow>, public SongTimingFollower {
     BEATROLL_COMPONENT(PathFollow)
     using SegmentType = game::SegmentType;
 
@@ -70,6 +71,7 @@ class PathFollow : public engine::ComponentT<PathFollow> {
 
     void StartMe();
     void CalculateSpeed();
+    void FollowSongTiming(int, int) override { CalculateSpeed(); }
     void Adapt();
     void Clear();
     void SlowDown();
