@@ -21,10 +21,11 @@
 #include "game/audio/Song.h"
 #include "game/audio/SongTimingFollower.h"
 #include "game/core/Link.h"
+#include "game/core/MusicPitch.h"
 
 namespace game {
 
-class AudioHandler : public engine::ComponentT<AudioHandler> {
+class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch {
     BEATROLL_COMPONENT(AudioHandler)
 
     static inline AudioHandler* instance = nullptr;
@@ -140,7 +141,7 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
     void RevivalCompleted();
 
     // The pitch the music plays at (the time multiplier sets it).
-    void SetMusicPitch(float pitch);
+    void SetMusicPitch(float pitch) override;
     std::string MusicClipName() const;
     float MusicVolume() const;
     // The whole progress bar (the filler's parent) and its animator, or null.
