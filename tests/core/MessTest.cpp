@@ -7,6 +7,8 @@
 #include "engine/core/Lifecycle.h"
 #include "engine/core/Log.h"
 #include "game/core/NoticeBoard.h"
+#include "game/gameplay/PlacingHandler.h"
+#include "game/track/PathFollow.h"
 #include "game/ui/CollectibleCounter.h"
 #include "platform/MemoryKeyValueStore.h"
 
@@ -158,6 +160,26 @@ TEST_F(Manager, MapPurchaseOwnsTheWorldAskedAbout) {
     pending();
     EXPECT_EQ(owned, std::vector<int>{1});
     EXPECT_EQ(M().currMap, 2);
+    // The dialog may answer after the manager is gone (a scene change): the answer buys nothing.
+    pending = nullptr;
+    M().RequestMapPurchase(0);
+    ASSERT_TRUE(pending);
+    engine::DestroyImmediate(M().gameObject());
+    ASSERT_EQ(game::Mess::instance, nullptr);
+    pending();
+    EXPECT_EQ(owned, std::vector<int>{1});
+}
+
+TEST_F(Manager, ASongsTimingReachesThePlacementAndTheFollower) {
+    StartWithWorlds(1);
+    struct Case { int bpm; float pointsPerSecond; };
+    for (const Case c : {Case{90, 30.0f}, Case{150, 50.0f}}) {
+        SCOPED_TRACE(c.bpm);
+        A().OnSongChanged(TestSong("tempo", c.bpm, 60.0f, 9));
+        EXPECT_FLOAT_EQ(game::PathFollow::instance->pointsPerSecond, c.pointsPerSecond);
+        EXPECT_EQ(game::PlacingHandler::instance->obstaclesPerSong, A().beatsPerSong + 1);
+        EXPECT_EQ(game::PlacingHandler::instance->obstaclesPerWait, A().beatsPerWait - 1);
+    }
 }
 
 TEST(ManagerMaths, RightRightIsTheHorizontalRight) {

@@ -15,14 +15,12 @@
 #include "game/scene/GameplayScene.h"
 #include "game/scene/ServiceSetup.h"
 #include "game/track/PathFollow.h"
-#include "game/track/TrackLinks.h"
 
 class GameplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::FrameLoop::Reset();
         engine::Physics::ResetSettings();
-        game::TrackLinks::Reset();
         engine::Random::Seed(7);
         game::ServiceSetup::InstallForTests();
         game::Mess::instance = &mess;
@@ -33,7 +31,6 @@ protected:
     void TearDown() override {
         engine::FrameLoop::Reset();
         game::ServiceSetup::Shutdown();
-        game::TrackLinks::Reset();
         game::Mess::instance = nullptr;
         game::PlacingHandler::instance = nullptr;
         game::PathFollow::instance = nullptr;

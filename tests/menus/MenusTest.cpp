@@ -21,13 +21,24 @@
 #include "game/menus/OptionsMenu.h"
 #include "game/menus/SongCover.h"
 #include "game/menus/YouSure.h"
-#include "game/menus/ScreensLink.h"
+#include "game/core/RunScreens.h"
 #include "game/scene/MenusScene.h"
 #include "game/scene/ScreensScene.h"
 
 namespace {
 
 using game::PossibleTypes;
+
+// Run screens that record what the menus ask of them.
+class RecordingScreens : public engine::ComponentT<RecordingScreens>, public game::RunScreens {
+    BEATROLL_COMPONENT(RecordingScreens)
+    bool shown = false;
+    int closes = 0;
+    std::vector<std::string> opened;
+    void OpenWorldScreen(const std::string& songName) override { opened.push_back(songName); }
+    bool InWorldScreen() const override { return shown; }
+    void CloseCharactersPanel() override { ++closes; }
+};
 
 class MenusTest : public gametest::GameTest {
 protected:
@@ -136,8 +147,9 @@ TEST_F(MenusTest, BallPriceTable) {
 
 TEST_F(MenusTest, BuyingBallTwelveWithGemsDressesItAndKeepsThePanelOpen) {
     StartMenus();
-    int closes = 0;
-    game::ScreensLink::closeCharactersMenu = [&] { ++closes; };
+    auto* screens = engine::GameObject::Create("Screens")->AddComponent<RecordingScreens>();
+    Balls().screens = screens;
+    const int& closes = screens->closes;
     game::BallsBuyersMover::instance->Move(1);
     Frames(30);
     M().gems = 60;
@@ -161,7 +173,19 @@ TEST_F(MenusTest, BuyingBallTwelveWithGemsDressesItAndKeepsThePanelOpen) {
     EXPECT_EQ(Store().GetInt("character", -1), 0);
     EXPECT_EQ(Store().GetInt("character12", -1), 1);
     EXPECT_EQ(Store().GetInt("character11", -1), 0);
-    game::ScreensLink::Reset();
+}
+
+TEST_F(MenusTest, ClosingAShopOrTheOptionsWithoutTheRunScreensPutsThePanelAway) {
+    StartMenus();
+    game::BallsBuyersMover::instance->Move(1);
+    Frames(30);
+    ASSERT_EQ(game::BallsBuyersMover::instance->position, 1);
+    game::MenusScene::closeButtons.balls->task(0);
+    EXPECT_EQ(game::BallsBuyersMover::instance->position, 0);
+    engine::GameObject* options = game::OptionsMenu::instance->gameObject();
+    options->SetActive(true);
+    game::MenusScene::closeButtons.options->task(0);
+    EXPECT_FALSE(options->activeSelf());
 }
 
 TEST_F(MenusTest, TooFewGemsShowsTheNoticeAndNoDialog) {
@@ -270,11 +294,12 @@ TEST_F(MenusTest, TabUnderlinesStandUnderTheirTitles) {
 
 TEST_F(MenusTest, TabsDoNothingOnTheWorldScreen) {
     StartMenus(sixSongs);
-    game::ScreensLink::inWorldScreen = [] { return true; };
+    auto* screens = engine::GameObject::Create("Screens")->AddComponent<RecordingScreens>();
+    screens->shown = true;
+    MS().screens = screens;
     MS().SelectCategory(1);
     EXPECT_EQ(MS().currPage, 0);
     EXPECT_FALSE(MS().isMoving);
-    game::ScreensLink::Reset();
 }
 
 TEST_F(MenusTest, HeaderSticksAtItsBorderAndLetsGoBelowIt) {

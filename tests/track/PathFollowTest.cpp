@@ -10,6 +10,15 @@ namespace {
 
 class PathFollowTest : public TrackTest {};
 
+// A ball of a given diameter for the follower's ball link.
+class SizedBall : public engine::ComponentT<SizedBall>, public game::TrackBall {
+    BEATROLL_COMPONENT(SizedBall)
+    float scaleY = 1.0f;
+    float BallScaleY() const override { return scaleY; }
+    void SetPosAndRot(glm::quat, float, glm::vec3) override {}
+    void SetShadowSpeed(float) override {}
+};
+
 }  // namespace
 
 TEST_F(PathFollowTest, TempoSetsSpacingStartAndSpeed) {
@@ -105,18 +114,30 @@ TEST_F(PathFollowTest, ReviveWithoutSlowDownOrNearTheFirstPointStaysSafe) {
 }
 
 TEST_F(PathFollowTest, MakeEmHighRaisesLevelPointsByHalfTheBall) {
-    game::TrackLinks::ballScaleY = [] { return 1.0f; };
-    game::PathFollow f;
-    std::vector<glm::vec3> pts;
-    for (int k = 0; k < 10; ++k) pts.push_back({0.21f * k, 2.0f, 0.0f});
-    f.lastLowerPoint = {-0.21f, 2.0f, 0.0f};
-    const auto raised = f.MakeEmHigh(pts);
-    ASSERT_EQ(raised.size(), pts.size());
-    for (size_t k = 0; k < pts.size(); ++k) {
-        EXPECT_NEAR(raised[k].y - pts[k].y, 0.5f, 1e-6f);
-        EXPECT_NEAR(raised[k].x, pts[k].x, 1e-6f);
+    // A linked ball raises by half its diameter; without one, or once it is gone, by half a unit.
+    enum class Link { none, ball, destroyedBall };
+    struct Case { Link link; float raise; };
+    for (const Case c : {Case{Link::none, 0.5f}, Case{Link::ball, 1.0f}, Case{Link::destroyedBall, 0.5f}}) {
+        SCOPED_TRACE(static_cast<int>(c.link));
+        game::PathFollow f;
+        if (c.link != Link::none) {
+            engine::GameObject* o = engine::GameObject::Create("Ball");
+            auto* ball = o->AddComponent<SizedBall>();
+            ball->scaleY = 2.0f;
+            f.ball = ball;
+            if (c.link == Link::destroyedBall) engine::DestroyImmediate(o);
+        }
+        std::vector<glm::vec3> pts;
+        for (int k = 0; k < 10; ++k) pts.push_back({0.21f * k, 2.0f, 0.0f});
+        f.lastLowerPoint = {-0.21f, 2.0f, 0.0f};
+        const auto raised = f.MakeEmHigh(pts);
+        ASSERT_EQ(raised.size(), pts.size());
+        for (size_t k = 0; k < pts.size(); ++k) {
+            EXPECT_NEAR(raised[k].y - pts[k].y, c.raise, 1e-6f);
+            EXPECT_NEAR(raised[k].x, pts[k].x, 1e-6f);
+        }
+        EXPECT_EQ(f.lastLowerPoint, pts.back());
     }
-    EXPECT_EQ(f.lastLowerPoint, pts.back());
 }
 
 TEST_F(PathFollowTest, PassesPointsPerSecondTimesTheMultiplier) {

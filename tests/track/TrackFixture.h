@@ -18,21 +18,18 @@
 #include "game/track/PathCreator.h"
 #include "game/track/PathFollow.h"
 #include "game/track/RoadCreator.h"
-#include "game/track/TrackLinks.h"
 
 class TrackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::FrameLoop::Reset();
         engine::Physics::ResetSettings();
-        game::TrackLinks::Reset();
         engine::Random::Seed(1234);
         game::Mess::instance = &mess;
         mess.isPlaying = false;
     }
     void TearDown() override {
         engine::FrameLoop::Reset();
-        game::TrackLinks::Reset();
         game::Mess::instance = nullptr;
         game::TimeHandler::instance = nullptr;
         game::PathFollow::instance = nullptr;

@@ -12,8 +12,6 @@
 #include "engine/ui/RectTransform.h"
 #include "game/core/Mess.h"
 #include "game/core/TimeHandler.h"
-#include "game/gameplay/PlacingHandler.h"
-#include "game/track/PathFollow.h"
 
 namespace game {
 namespace {
@@ -52,8 +50,8 @@ void AudioHandler::OnSongChanged(const Song& song) {
         pauseTime -= pauseTimeAddition;
     }
     // The placement's song structure and the path follower's speed follow the song.
-    if (PlacingHandler::instance) PlacingHandler::instance->OnSongChanged(beatsPerSong + 1, beatsPerWait - 1);
-    if (PathFollow::instance) PathFollow::instance->CalculateSpeed();
+    for (const Link<SongTimingFollower>& f : timingFollowers)
+        if (SongTimingFollower* follower = f.Get()) follower->FollowSongTiming(beatsPerSong, beatsPerWait);
     currTimeWaiting = 0.0f;
 }
 

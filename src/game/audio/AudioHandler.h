@@ -7,6 +7,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixerGroup.h"
@@ -18,10 +19,13 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/audio/Song.h"
+#include "game/audio/SongTimingFollower.h"
+#include "game/core/Link.h"
+#include "game/core/MusicPitch.h"
 
 namespace game {
 
-class AudioHandler : public engine::ComponentT<AudioHandler> {
+class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch {
     BEATROLL_COMPONENT(AudioHandler)
 
     static inline AudioHandler* instance = nullptr;
@@ -36,6 +40,8 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
 
     // Set in the scene.
     engine::Handle<engine::AudioSource> musicSource;
+    // Told each chosen song's timing in this order (the placement, then the path follower).
+    std::vector<Link<SongTimingFollower>> timingFollowers;
     std::shared_ptr<engine::AudioMixerGroup> mixer;  // exposes "pitchShift"
     std::shared_ptr<engine::AudioClip> clickSound, coinSound, gemSound, dieSound, fireworkSound, treasureSound;
     // Whether the placement puts objects on every second beat only (even beat counts).
@@ -135,7 +141,7 @@ class AudioHandler : public engine::ComponentT<AudioHandler> {
     void RevivalCompleted();
 
     // The pitch the music plays at (the time multiplier sets it).
-    void SetMusicPitch(float pitch);
+    void SetMusicPitch(float pitch) override;
     std::string MusicClipName() const;
     float MusicVolume() const;
     // The whole progress bar (the filler's parent) and its animator, or null.

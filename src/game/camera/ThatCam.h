@@ -8,10 +8,11 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Transform.h"
 #include "game/track/SegmentType.h"
+#include "game/track/TrackLinks.h"
 
 namespace game {
 
-class ThatCam : public engine::ComponentT<ThatCam> {
+class ThatCam : public engine::ComponentT<ThatCam>, public TrackCamera {
     BEATROLL_COMPONENT(ThatCam)
     static inline ThatCam* instance = nullptr;
     static constexpr float shakeHold = 0.03f;
@@ -42,7 +43,7 @@ class ThatCam : public engine::ComponentT<ThatCam> {
 
     void StartMe();
     void Clear();
-    void SetSegmentType(SegmentType type, float timeForSegment, glm::vec3 destinationAngle);
+    void SetSegmentType(SegmentType type, float timeForSegment, glm::vec3 destinationAngle) override;
     void ScreenShake(float time, float intensity);
     void Revive();
     void RevivalCompleted();

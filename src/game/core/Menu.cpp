@@ -432,7 +432,7 @@ void Menu::Update() {
     if (shouldGenerate) {
         shouldGenerate = false;
         transitionPending = false;
-        if (reloadMethod) reloadMethod();
+        if (reloadMethod) (this->*reloadMethod)();
     }
     if (shouldDisableObjects) {
         if (Mess::instance) SetActive(Mess::instance->allSceneObjects, false);
@@ -447,14 +447,14 @@ void Menu::HomeButtonPressed(int) {
     // Home leaves a started run or the world screen, once: the end buttons still take presses
     // while they go out, and a Restart after Home put the song screen's coin "+" over the next run.
     if (transitionPending || (!isStarted && !inWorldScreen)) return;
-    reloadMethod = [this] { ReturnToHome(); };
+    reloadMethod = &Menu::ReturnToHome;
     transitionTrigger = "Left";
     SetTransition();
 }
 
 void Menu::PrepareRestart(int) {
     if (!isStarted || transitionPending) return;  // restarts a started run only
-    reloadMethod = [this] { RestartGame(); };
+    reloadMethod = &Menu::RestartGame;
     transitionTrigger = "Left";
     SetTransition();
 }
@@ -756,7 +756,7 @@ void Menu::PurchasedWorld(int world) {
 void Menu::ChangeWorld(int i) {
     // The arrows leave with the bar when a run starts; a press while they go changes nothing.
     if (isMenuOpen || isStarted || transitionPending) return;
-    reloadMethod = [this] { ApplyWorld(); };
+    reloadMethod = &Menu::ApplyWorld;
     nextWorldAddition = i;
     transitionTrigger = i == 1 ? "Left" : "Right";
     SetTransition();

@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "game/ads/AdCountdown.h"
 #include "game/core/CountIn.h"
+#include "game/core/RunScreens.h"
 #include "game/ui/ButtonField.h"
 #include "game/ui/KeepInGame.h"
 #include "game/ui/SequenceAnimator.h"
@@ -24,7 +25,7 @@ class Texture;
 
 namespace game {
 
-class Menu : public engine::ComponentT<Menu> {
+class Menu : public engine::ComponentT<Menu>, public RunScreens {
     BEATROLL_COMPONENT(Menu)
     using AnimRef = engine::Handle<engine::Animator>;
     using BF = engine::Handle<ButtonField>;
@@ -78,7 +79,7 @@ class Menu : public engine::ComponentT<Menu> {
     bool reviving = false;  // from the ad's reward until the ball's revive move completes
     std::string transitionTrigger = "Left";
     int screenshottingFrame = -1;
-    std::function<void()> reloadMethod;
+    void (Menu::*reloadMethod)() = nullptr;  // run on this menu once the transition covers the screen
     std::shared_ptr<engine::Texture> transitionPicture, worldPicture;
 
     // What the screens need of the menus (the music selection and the sliding panels); the
@@ -154,7 +155,9 @@ class Menu : public engine::ComponentT<Menu> {
     void AnimateAdText(const std::string& text, const std::string& trigger);
 
     // The world screen.
-    void OpenWorldScreen(const std::string& songName);
+    void OpenWorldScreen(const std::string& songName) override;
+    bool InWorldScreen() const override { return inWorldScreen; }
+    void CloseCharactersPanel() override { CloseCharactersMenu(0); }
     void CheckMapBought();
     void PurchasedMap();
     // A purchase's success for `world`: PurchasedMap when it is the shown one, else only owned.

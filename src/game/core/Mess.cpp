@@ -239,12 +239,14 @@ void Mess::RequestMapPurchase(int /*i*/) {
     // The world paid for is the one asked about, even when the player has moved on to another
     // while the dialog waited or the ad played.
     const int world = currMap;
-    auto bought = [this, world] {
-        if (!mapPurchased) return;
-        const int shown = currMap;
-        currMap = world;
-        mapPurchased();
-        currMap = shown;
+    // The dialog keeps this past a scene change: it reaches the manager by handle.
+    auto bought = [self = engine::Handle<Mess>(this), world] {
+        Mess* m = self.Get();
+        if (!m || !m->mapPurchased) return;
+        const int shown = m->currMap;
+        m->currMap = world;
+        m->mapPurchased();
+        m->currMap = shown;
     };
     if (purchaseDialog) purchaseDialog(w.cost, w.currency, std::move(bought), "Unlock Map?");
 }

@@ -2,7 +2,6 @@
 
 #include "engine/core/Reflect.h"
 #include "engine/core/Time.h"
-#include "game/audio/AudioHandler.h"
 #include "game/core/Mess.h"
 
 namespace game {
@@ -43,7 +42,7 @@ void TimeHandler::Clear() {
 }
 
 void TimeHandler::SetTimeMultiplier(float value) {
-    if (AudioHandler::instance) AudioHandler::instance->SetMusicPitch(value);
+    if (MusicPitch* m = music.Get()) m->SetMusicPitch(value);
     timiMulti = value;
     Step(engine::Time::deltaTime);
 }

@@ -2,6 +2,8 @@
 // rising per endless loop). Publishes the scaled frame time every motion of a run reads.
 #pragma once
 #include "engine/core/Component.h"
+#include "game/core/Link.h"
+#include "game/core/MusicPitch.h"
 
 namespace game {
 
@@ -14,6 +16,7 @@ class TimeHandler : public engine::ComponentT<TimeHandler> {
 
     float speedDestination = 1.0f;
     float speedAdditionPerUsualSecond = 0.0f;
+    Link<MusicPitch> music;  // set in the scene
 
     int ExecutionOrder() const override { return -90; }
     void Start() override;

@@ -11,13 +11,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/audio/SongTimingFollower.h"
 #include "game/track/PathFollow.h"
+#include "game/track/TrackLinks.h"
 
 namespace game {
 
 class PathFollow;
 
-class PlacingHandler : public engine::ComponentT<PlacingHandler> {
+class PlacingHandler : public engine::ComponentT<PlacingHandler>, public TrackPlacement, public SongTimingFollower {
     BEATROLL_COMPONENT(PlacingHandler)
     using TemplateList = std::vector<engine::Handle<engine::GameObject>>;
 
@@ -55,14 +57,16 @@ class PlacingHandler : public engine::ComponentT<PlacingHandler> {
     void Reflect(engine::Reflector& r) override;
 
     void StartMe();
-    void SetMeOnFire();
+    int IndexAddition() const override { return indexAddition; }
+    void SetMeOnFire() override;
     void OnSongChanged(int oPS, int oPW);
+    void FollowSongTiming(int beatsPerSong, int beatsPerWait) override { OnSongChanged(beatsPerSong + 1, beatsPerWait - 1); }
     // The routine form the road builder waits for: all work at once, then one frame.
-    engine::Routine PlaceObjects(std::vector<glm::vec3> newPoints, int segment, bool placeObjects = true);
+    engine::Routine PlaceObjects(std::vector<glm::vec3> newPoints, int segment, bool placeObjects = true) override;
     // The work of PlaceObjects without the frame wait.
     void PlaceSegment(const std::vector<glm::vec3>& newPoints, bool placeObjects = true);
     void ReAdaptToBeat();
-    void DeleteLastObjects();
+    void DeleteLastObjects() override;
     void Clear();
     engine::GameObject* NearestObject(glm::vec3 pos) const;
 

@@ -56,6 +56,10 @@ void Player::SetPosAndRot(glm::quat rotation, float angle, glm::vec3 position) {
     SetEnabled(false);
 }
 
+void Player::SetShadowSpeed(float speed) {
+    if (PlayerShadow* s = shadow.Get()) s->SetSpeed(speed);
+}
+
 void Player::Clear() {
     transform()->SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     if (engine::RigidBody* body = rb.Get()) {

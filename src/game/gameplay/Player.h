@@ -12,6 +12,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Transform.h"
 #include "game/core/Mess.h"
+#include "game/track/TrackLinks.h"
 
 namespace engine {
 class RigidBody;
@@ -24,7 +25,7 @@ class ScoreText;
 class PlayerShadow;
 class PathFollow;
 
-class Player : public engine::ComponentT<Player> {
+class Player : public engine::ComponentT<Player>, public TrackBall {
     BEATROLL_COMPONENT(Player)
     static inline Player* instance = nullptr;
     static constexpr float minScoreForRevive = 10.0f;
@@ -61,7 +62,9 @@ class Player : public engine::ComponentT<Player> {
     void Reflect(engine::Reflector& r) override;
 
     void StartMe();
-    void SetPosAndRot(glm::quat rotation, float angle, glm::vec3 position);
+    float BallScaleY() const override { return transform()->localScale().y; }
+    void SetPosAndRot(glm::quat rotation, float angle, glm::vec3 position) override;
+    void SetShadowSpeed(float speed) override;
     void Clear();
     void FreeFall();
     void Revive(int i);

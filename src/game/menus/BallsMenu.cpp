@@ -10,7 +10,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/gameplay/Player.h"
 #include "game/gameplay/PlayerShadow.h"
-#include "game/menus/ScreensLink.h"
 
 namespace game {
 
@@ -56,7 +55,7 @@ void BallsMenu::ApplyItem() {
         ball->transform()->SetLocalEulerAngles({90.0f - f->ballXRotation, 90.0f, 90.0f});
     }
     PlaceSelector();
-    if (!firstTime && !justPurchased && ScreensLink::closeCharactersMenu) ScreensLink::closeCharactersMenu();
+    if (RunScreens* s = screens.Get(); s && !firstTime && !justPurchased) s->CloseCharactersPanel();
     justPurchased = false;
     firstTime = false;
 }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/core/Handle.h"
+#include "game/core/Link.h"
+#include "game/core/RunScreens.h"
 #include "game/menus/BallField.h"
 #include "game/menus/ItemMenu.h"
 
@@ -21,6 +23,7 @@ class BallsMenu : public ItemMenuT<BallsMenu> {
     engine::Handle<engine::MeshRenderer> playerShadow;  // the player's visible ball
     std::vector<engine::Handle<BallField>> ballFields;
     engine::Handle<engine::Transform> selector;
+    Link<RunScreens> screens;  // set when the run screens are built
 
     // The price of item i: 0 for the first, 40 and 200 coins, then 50 gems.
     static void PriceOf(int i, int& cost, Currency& currency);

@@ -13,7 +13,6 @@
 #include "game/core/NoticeBoard.h"
 #include "game/core/SongReadiness.h"
 #include "game/gameplay/PlacingHandler.h"
-#include "game/menus/ScreensLink.h"
 #include "game/ui/RotatingCover.h"
 #include "game/ui/StaticMask.h"
 #include "game/ui/TopCover.h"
@@ -294,7 +293,7 @@ void MusicSelection::ApplyItem() {
         if (f && f->anim) f->anim->SetTrigger("Out");
     canSelect = false;
     SetPressable(false);
-    if (ScreensLink::openWorldScreen) ScreensLink::openWorldScreen(song.name);
+    if (RunScreens* s = screens.Get()) s->OpenWorldScreen(song.name);
     if (PlacingHandler::instance) PlacingHandler::instance->ReAdaptToBeat();
 }
 
@@ -364,7 +363,7 @@ void MusicSelection::ClearKeyFocus() {
 }
 
 void MusicSelection::SelectCategory(int index) {
-    if (ScreensLink::InWorldScreen()) return;
+    if (InWorldScreen()) return;
     if (index < 0 || index >= static_cast<int>(songFieldHolders.size())) return;
     if (index != currPage) ClearKeyFocus();
     if (AudioHandler::instance) AudioHandler::instance->PlayClick();

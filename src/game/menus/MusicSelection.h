@@ -17,7 +17,9 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "game/audio/Song.h"
+#include "game/core/Link.h"
 #include "game/core/MusicShop.h"
+#include "game/core/RunScreens.h"
 #include "game/menus/ItemMenu.h"
 #include "game/menus/SongCover.h"
 #include "game/menus/SongField.h"
@@ -37,6 +39,11 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     // Catalogue (set in the scene).
     std::vector<Song> allSongs;
     std::vector<PossibleTypes> types{PossibleTypes::Pop, PossibleTypes::EDM};
+    Link<RunScreens> screens;  // set when the run screens are built
+    bool InWorldScreen() const {
+        const RunScreens* s = screens.Get();
+        return s && s->InWorldScreen();
+    }
     // Makes one song entry under a page holder (the entry template).
     std::function<SongField*(engine::Transform* holder)> songFieldPref;
     // Makes one tab button under the title strip.

@@ -203,13 +203,14 @@ void GameScene::BuildObjects() {
     WorldScene::Build(*mess);
     TrackScene::Build(*mess);
 
-    GameObject::Create("TimeHandler")->AddComponent<TimeHandler>();
+    auto* time = GameObject::Create("TimeHandler")->AddComponent<TimeHandler>();
 
     GameObject* audioObject = GameObject::Create("AudioHandler");
     auto* music = GameObject::Create("Music", audioObject->transform())->AddComponent<engine::AudioSource>();
     music->playOnAwake = false;
     music->SetClockReference(true);  // the game's clock follows the heard music
     auto* audio = audioObject->AddComponent<AudioHandler>();
+    time->music = audio;
     audio->musicSource = music;
     audio->mixer = engine::AudioMixerGroup::Create("Music");
     audio->clickSound = Effect("click", SoundSynth::Click);

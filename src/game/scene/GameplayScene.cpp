@@ -15,6 +15,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/audio/AudioHandler.h"
 #include "game/camera/ThatCam.h"
 #include "game/core/Menu.h"
 #include "game/core/Mess.h"
@@ -37,7 +38,7 @@
 #include "game/scene/GameplayHud.h"
 #include "game/scene/ObjectCounts.h"
 #include "game/track/PathFollow.h"
-#include "game/track/TrackLinks.h"
+#include "game/track/RoadCreator.h"
 #include "game/ui/ScoreText.h"
 #include "game/ui/TimedDestroyer.h"
 #include "game/world/EndlessTerrain.h"
@@ -250,28 +251,17 @@ void GameplayScene::BuildObjects() {
     // The terrain keeps its chunks in the view wedge of the rig.
     if (EndlessTerrain* terrain = FindInScene<EndlessTerrain>()) terrain->viewer = rig->transform();
 
-    // Links the track calls into.
-    TrackLinks::indexAddition = [] { return PlacingHandler::instance ? PlacingHandler::instance->indexAddition : PathFollow::pointsPerBeat; };
-    TrackLinks::setMeOnFire = [] {
-        if (PlacingHandler::instance) PlacingHandler::instance->SetMeOnFire();
-    };
-    TrackLinks::placeObjects = [](std::vector<glm::vec3> points, int segment, bool place) -> engine::Routine {
-        if (PlacingHandler* ph = PlacingHandler::instance) return ph->PlaceObjects(std::move(points), segment, place);
-        return [](std::vector<glm::vec3>) -> engine::Routine { co_return; }(std::move(points));
-    };
-    TrackLinks::deleteLastObjects = [] {
-        if (PlacingHandler::instance) PlacingHandler::instance->DeleteLastObjects();
-    };
-    TrackLinks::ballScaleY = [] { return Player::instance ? Player::instance->transform()->localScale().y : Mess::scale * 0.032f; };
-    TrackLinks::setPlayerPosAndRot = [](glm::quat rotation, float angle, glm::vec3 position) {
-        if (Player::instance) Player::instance->SetPosAndRot(rotation, angle, position);
-    };
-    TrackLinks::setShadowSpeed = [](float speed) {
-        if (Player::instance && Player::instance->shadow) Player::instance->shadow->SetSpeed(speed);
-    };
-    TrackLinks::setSegmentType = [](SegmentType type, float time, glm::vec3 angle) {
-        if (ThatCam::instance) ThatCam::instance->SetSegmentType(type, time, angle);
-    };
+    // A chosen song's timing reaches the placement, then the follower.
+    if (AudioHandler* audio = FindInScene<AudioHandler>()) audio->timingFollowers = {placing, pathFollow};
+    // The parts the track drives: on the follower, and on the road's template and copy.
+    if (pathFollow) {
+        pathFollow->placement = placing;
+        pathFollow->ball = player;
+        pathFollow->camera = cam;
+    }
+    if (mess)
+        for (GameObject* road : {mess->pathPrefab.Get(), mess->path.Get()})
+            if (RoadCreator* rc = road ? road->GetComponent<RoadCreator>() : nullptr) rc->placement = placing;
 
     ObjectCounts::Add("obstacles", [] { return PlacingHandler::instance ? PlacingHandler::instance->CountObstacles() : 0; });
     ObjectCounts::Add("coins", [] { return PlacingHandler::instance ? PlacingHandler::instance->CountTagged("Coin") : 0; });

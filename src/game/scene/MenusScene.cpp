@@ -33,7 +33,6 @@
 #include "game/menus/MenuPacing.h"
 #include "game/menus/OptionsMenu.h"
 #include "game/menus/QualityOptions.h"
-#include "game/menus/ScreensLink.h"
 #include "game/menus/SongCover.h"
 #include "game/ui/RotatingCover.h"
 #include "game/ui/TopCover.h"
@@ -174,6 +173,7 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
     RectTransform* holdersParent = Rect("HoldersParent", moving, {0, -960}, {1080, 10}, {0.5f, 1.0f});
 
     auto* menu = root->gameObject()->AddComponent<MusicSelection>();
+    MenusScene::askingMenus.songs = menu;
     menu->objectType = "music";
     // The player's own music gets a page when there is some.
     if (std::any_of(songs.begin(), songs.end(), [](const Song& s) { return s.category == PossibleTypes::Yours; }))
@@ -290,12 +290,11 @@ RectTransform* ShopPanel(const std::string& name, Transform* parent, float x, co
     Txt(Rect("Title", rt, {0, half - 100}, {800, 110}), title, 80.0f, ink);
     engine::Handle<BallsBuyersMover> m(mover);
     // The run screens bind the button to their own closing when they start, so they know the
-    // panel is shut; without them it slides the panel home.
+    // panel is shut; until then, and without them, it slides the panel home.
     close = IconButton(name + "Close", rt, {410, half - 100}, engine::UiIcon::Close, ink);
     KeyControl::Bind(close.Get(), KeyRole::Back);
     close->StartMe([m](int) {
-        if (ScreensLink::closeCharactersMenu) ScreensLink::closeCharactersMenu();
-        else if (m) m->Move(0);
+        if (m) m->Move(0);
     }, 0);
     return rt;
 }
@@ -314,6 +313,7 @@ void BuildShops(Transform* canvas) {
     const float ringLift = BallsMenu::selectorOffset.y + 10.0f;
     Img(Rect("Ring", selector, {0, ringLift}, {210, 210}), engine::UiSprite::RingOf(12.0f), accent);
     auto* shop = balls->gameObject()->AddComponent<BallsMenu>();
+    MenusScene::askingMenus.balls = shop;
     for (int i = 0; i < BallsMenu::itemCount; ++i) {
         const BallSkin skin = BallSkins::Make(i);
         const int r = i / 3, c = i % 3;
@@ -459,14 +459,13 @@ GameObject* BuildOptions(Transform* canvas) {
     options->soundSlider->onValueChanged.AddListener([self](float) { if (self) self->OnSoundVolumeChanged(true); });
     options->musicSlider->onValueChanged.AddListener([self](float) { if (self) self->OnMusicVolumeChanged(false); });
     options->calibrate->StartMe([](int) { if (AudioCalibration::instance) AudioCalibration::instance->Open(); }, 0);
-    // Closing goes through the run screens when they are there (they bind the button to their
-    // own closing when they start): they reopen the tap to start and bring the options button back.
+    // The run screens bind the button to their own closing when they start (they reopen the tap
+    // to start and bring the options button back); until then, and without them, it hides the panel.
     ButtonField* close = IconButton("OptionsClose", panel, {360, -100}, engine::UiIcon::Close, ink, {0.5f, 1.0f});
     MenusScene::closeButtons.options = close;
     KeyControl::Bind(close, KeyRole::Back);
     close->StartMe([root = engine::Handle<GameObject>(root->gameObject())](int) {
-        if (ScreensLink::closeOptionsMenu) ScreensLink::closeOptionsMenu();
-        else if (root) root->SetActive(false);
+        if (root) root->SetActive(false);
     }, 0);
     Animate(root->gameObject(), "popup.json");
     AudioCalibration::Build(canvas);
@@ -490,7 +489,7 @@ GameObject* MenusScene::BuildWith(std::vector<Song> songs) {
     if (auto* main = songs_->transform()->parent()->gameObject()->GetComponent<MainMenu>()) {
         main->musicSelection = songs_->gameObject();
         main->options = options;
-        main->inWorldScreen = [] { return ScreensLink::InWorldScreen(); };
+        main->inWorldScreen = [songs = engine::Handle<MusicSelection>(songs_)] { return songs && songs->InWorldScreen(); };
         main->selectCurrentCategory = [] {
             if (MusicSelection* ms = MusicSelection::instance) ms->SelectCategory(ms->currPage);
         };

@@ -13,6 +13,8 @@ class GameObject;
 namespace game {
 
 class ButtonField;
+class BallsMenu;
+class MusicSelection;
 
 class MenusScene {
 public:
@@ -24,6 +26,12 @@ public:
         engine::Handle<ButtonField> balls, buyers, options;
     };
     static inline CloseButtons closeButtons;
+    // The menus of the last menus built that ask the run screens for things.
+    struct AskingMenus {
+        engine::Handle<MusicSelection> songs;
+        engine::Handle<BallsMenu> balls;
+    };
+    static inline AskingMenus askingMenus;
     // Where the player's own music is read from, shown in the options ("" shows no row).
     static inline std::string musicFolder;
 

@@ -11,7 +11,6 @@
 #include "game/menus/BallsMenu.h"
 #include "game/menus/MusicSelection.h"
 #include "game/menus/OptionsMenu.h"
-#include "game/menus/ScreensLink.h"
 #include "game/menus/YouSure.h"
 #include "game/scene/ServiceSetup.h"
 #include "game/scene/SongList.h"
@@ -46,16 +45,6 @@ void RewardedAdFallback(Mess& mess) {
 
 // The run screens and the menus reach each other through these hooks.
 void LinkScreens() {
-    ScreensLink::openWorldScreen = [](const std::string& name) {
-        if (Menu* m = Menu::instance) m->OpenWorldScreen(name);
-    };
-    ScreensLink::inWorldScreen = [] { return Menu::instance && Menu::instance->inWorldScreen; };
-    ScreensLink::closeCharactersMenu = [] {
-        if (Menu* m = Menu::instance) m->CloseCharactersMenu(0);
-    };
-    ScreensLink::closeOptionsMenu = [] {
-        if (Menu* m = Menu::instance) m->CloseOptionsMenu(0);
-    };
     Menu::openWorldWithoutMenus = false;
     Menu::countInOn = [] { return !OptionsMenu::instance || OptionsMenu::instance->countIn; };
     // The arrows move through the song list while it is on screen and nothing covers it.

@@ -27,7 +27,10 @@
 #include "game/core/Menu.h"
 #include "game/core/Mess.h"
 #include "game/core/TutorialHandler.h"
+#include "game/menus/BallsMenu.h"
+#include "game/menus/MusicSelection.h"
 #include "game/scene/GameplayScene.h"
+#include "game/scene/MenusScene.h"
 #include "game/scene/PurchaseAudit.h"
 #include "game/scene/TrackScene.h"
 #include "game/ui/CollectibleCounter.h"
@@ -457,6 +460,9 @@ void SetSceneLinks() {
 Menu* ScreensScene::BuildObjects() {
     GameObject* menuGo = GameObject::Create("Menu");
     auto* menu = menuGo->AddComponent<Menu>();
+    // The menus reach the run screens through this menu.
+    if (MusicSelection* songs = MenusScene::askingMenus.songs.Get()) songs->screens = menu;
+    if (BallsMenu* balls = MenusScene::askingMenus.balls.Get()) balls->screens = menu;
     menuGo->AddComponent<Screenshooter>();
     WireAder();
     BuildWorldPictures(menu);

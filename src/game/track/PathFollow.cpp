@@ -19,7 +19,6 @@
 #include "game/track/PathCreator.h"
 #include "game/track/RoadCreator.h"
 #include "game/track/TrackFrame.h"
-#include "game/track/TrackLinks.h"
 
 namespace game {
 
@@ -60,10 +59,11 @@ float PathFollow::Multiplier() { return TimeHandler::instance ? TimeHandler::ins
 
 void PathFollow::CalculateSpeed() {
     const float beat = AudioHandler::instance ? AudioHandler::instance->beat : 2.0f;
-    const int perBeat = TrackLinks::indexAddition ? TrackLinks::indexAddition() : pointsPerBeat;
+    const TrackPlacement* placing = placement.Get();
+    const int perBeat = placing ? placing->IndexAddition() : pointsPerBeat;
     pointsPerSecond = beat * static_cast<float>(perBeat);
     speed = pointsPerSecond * spacing;
-    if (TrackLinks::setShadowSpeed) TrackLinks::setShadowSpeed(speed);
+    if (TrackBall* b = ball.Get()) b->SetShadowSpeed(speed);
 }
 
 void PathFollow::Adapt() {
@@ -159,9 +159,9 @@ void PathFollow::SetDirection(bool applyToPlayer) {
     const glm::vec3 v = isReviving ? -forward : forward;
     const TrackFrame frame = TrackFrame::Of(v);
     transform()->SetRotation(frame.rotation);
-    if (applyToPlayer && TrackLinks::setPlayerPosAndRot && currPoint >= 1)
-        TrackLinks::setPlayerPosAndRot(engine::Maths::LookRotation(v), frame.angle,
-                                       pathPoints[static_cast<size_t>(currPoint - 1)]);
+    TrackBall* b = applyToPlayer ? ball.Get() : nullptr;
+    if (b && currPoint >= 1)
+        b->SetPosAndRot(engine::Maths::LookRotation(v), frame.angle, pathPoints[static_cast<size_t>(currPoint - 1)]);
 }
 
 // ---- speed -------------------------------------------------------------------------------
@@ -239,7 +239,7 @@ void PathFollow::UpdateCurrSegment(int segmentIndex) {
     const SegmentType type = segmentIndex < static_cast<int>(segmentTypes.size())
                                  ? segmentTypes[static_cast<size_t>(segmentIndex)]
                                  : SegmentType::normal;
-    if (TrackLinks::setSegmentType) TrackLinks::setSegmentType(type, time, e);
+    if (TrackCamera* cam = camera.Get()) cam->SetSegmentType(type, time, e);
 }
 
 void PathFollow::DeleteSegment() {
@@ -255,7 +255,8 @@ void PathFollow::DeleteSegment() {
 // ---- point lists -------------------------------------------------------------------------
 
 std::vector<glm::vec3> PathFollow::MakeEmHigh(std::vector<glm::vec3> points) {
-    const float ballScaleY = TrackLinks::ballScaleY ? TrackLinks::ballScaleY() : 1.0f;
+    const TrackBall* b = ball.Get();
+    const float ballScaleY = b ? b->BallScaleY() : 1.0f;
     const float h = 0.5f * ballScaleY;
     points.insert(points.begin(), lastLowerPoint);
     std::vector<glm::vec3> result;

@@ -10,7 +10,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/audio/SongTimingFollower.h"
 #include "game/track/SegmentType.h"
+#include "game/track/TrackLinks.h"
 
 namespace engine {
 class RigidBody;
@@ -21,7 +23,7 @@ namespace game {
 class PathCreator;
 class RoadCreator;
 
-class PathFollow : public engine::ComponentT<PathFollow> {
+class PathFollow : public engine::ComponentT<PathFollow>, public SongTimingFollower {
     BEATROLL_COMPONENT(PathFollow)
     using SegmentType = game::SegmentType;
 
@@ -56,6 +58,10 @@ class PathFollow : public engine::ComponentT<PathFollow> {
     engine::Handle<RoadCreator> rc;
     SegmentType nextSegmentType = SegmentType::normal;
     std::vector<SegmentType> segmentTypes;
+    // Set in the scene: the parts above the track it drives.
+    Link<TrackPlacement> placement;
+    Link<TrackBall> ball;
+    Link<TrackCamera> camera;
 
     void Start() override;
     void OnDestroy() override;
@@ -65,6 +71,7 @@ class PathFollow : public engine::ComponentT<PathFollow> {
 
     void StartMe();
     void CalculateSpeed();
+    void FollowSongTiming(int, int) override { CalculateSpeed(); }
     void Adapt();
     void Clear();
     void SlowDown();

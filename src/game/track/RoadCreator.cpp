@@ -18,7 +18,6 @@
 #include "game/track/BezierPath.h"
 #include "game/track/PathCreator.h"
 #include "game/track/TrackFrame.h"
-#include "game/track/TrackLinks.h"
 #include "game/track/TrackModels.h"
 #include "game/world/RoadCorridor.h"
 
@@ -154,7 +153,7 @@ void RoadCreator::SetPath() {
     // The path creator on this object owns the path; the road reads the same one.
     auto* pc = gameObject()->GetComponent<PathCreator>();
     path = pc ? pc->path : nullptr;
-    if (TrackLinks::setMeOnFire) TrackLinks::setMeOnFire();
+    if (TrackPlacement* placing = placement.Get()) placing->SetMeOnFire();
 }
 
 engine::Routine RoadCreator::AddSegment(int seg, std::vector<glm::vec3> newPoints, SegmentType segmentType,
@@ -208,8 +207,8 @@ engine::Routine RoadCreator::AddSegment(int seg, std::vector<glm::vec3> newPoint
     mesh.Add(thatMesh);
 
     const bool placeObjects = segmentType == SegmentType::normal;
-    if (TrackLinks::placeObjects) {
-        engine::RoutineRef placing = StartRoutine(TrackLinks::placeObjects(std::move(newPoints), 0, placeObjects));
+    if (TrackPlacement* placer = placement.Get()) {
+        engine::RoutineRef placing = StartRoutine(placer->PlaceObjects(std::move(newPoints), 0, placeObjects));
         co_await placing;
     } else {
         // Placement puts everything at once and waits a frame; keep that beat without it.
@@ -263,7 +262,7 @@ void RoadCreator::DeleteSegment() {
         colliderObjects.erase(colliderObjects.begin());
     }
     RoadCorridor::RemoveFirst();
-    if (TrackLinks::deleteLastObjects) TrackLinks::deleteLastObjects();
+    if (TrackPlacement* placing = placement.Get()) placing->DeleteLastObjects();
 }
 
 void RoadCreator::ApplyMesh() {

@@ -13,6 +13,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 #include "game/track/SegmentType.h"
+#include "game/track/TrackLinks.h"
 
 namespace engine {
 class Mesh;
@@ -54,6 +55,7 @@ class RoadCreator : public engine::ComponentT<RoadCreator> {
     // Set in the scene.
     engine::Handle<engine::GameObject> colliderPref;       // box collider and rigid body on its root
     engine::Handle<engine::MeshFilter> roadRefFilter;      // the reference road piece
+    Link<TrackPlacement> placement;                        // puts and removes the objects
 
     float roadLength = 3.5f;
     static inline float roadWidth = 1.68f;
