@@ -219,6 +219,8 @@ void Menu::OptionsButtonPressed(int) {
 
 void Menu::OnApplicationPause(bool pause) {
     if (pause) return;
+    // The tutorial has no pause button: it freezes itself and shows its intro while no finger holds.
+    if (Mess::instance && Mess::instance->playTutorial) return;
     const bool reviveMove = Player::instance && Player::instance->isReviving;
     if ((Mess::instance && Mess::instance->isPlaying) || reviveMove) PauseGame();
 }

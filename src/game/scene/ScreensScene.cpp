@@ -372,11 +372,12 @@ void BuildRunPanels(Menu* menu, GameObject* menuGo, engine::Transform* root) {
     KeyControl::Bind(menu->previousWorld.Get(), KeyRole::Left);
     KeyControl::Bind(menu->nextWorld.Get(), KeyRole::Right);
     menuGo->AddComponent<KeyControl>();
-    // Escape with no panel to close pauses a run, or leaves the world screen for the songs.
+    // Escape with no panel to close pauses a run (not the tutorial, which has no pause button), or
+    // leaves the world screen for the songs.
     KeyControl::back = [] {
         Menu* m = Menu::instance;
         Mess* mess = Mess::instance;
-        if (!m || !mess) return;
+        if (!m || !mess || mess->playTutorial) return;  // the tutorial pauses itself
         const bool reviveMove = Player::instance && Player::instance->isReviving;
         if (((mess->isPlaying || reviveMove) && !mess->isPaused) || m->CountingIn()) m->PauseGame();
         else if (m->inWorldScreen && !m->isStarted && !m->isMenuOpen && !mess->isPlaying) m->HomeButtonPressed(0);
