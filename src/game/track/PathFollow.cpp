@@ -131,9 +131,10 @@ void PathFollow::FixedUpdate() {
     const double counted = clock ? clock->GameTimeAt(stepEnd) : 0.0;
     const double step = engine::Time::fixedDeltaTime;
     if (clock && share >= 1.0f && std::fabs(stepEnd - step - lastStepEnd) < 1e-6) {
+        // A count off by a whole step or more is not a ramp (a clock started afresh): left alone.
         const double covered = counted - countedAtLastStep;
-        if (std::fabs(covered - static_cast<double>(multiplier) * step) > maxStepDrift)
-            multiplier = static_cast<float>(covered / step);
+        const double drift = std::fabs(covered - static_cast<double>(multiplier) * step);
+        if (drift > maxStepDrift && drift < step) multiplier = static_cast<float>(covered / step);
     }
     lastStepEnd = stepEnd;
     countedAtLastStep = counted;
