@@ -187,7 +187,7 @@ TEST_P(ClockDisciplineDevice, TakesBackTheTimeAStallLost) {
 
 // SDL's disk device sleeps whole milliseconds per buffer, so its rate swings by percents within
 // a second as the machine's load changes: faster than a rate allowed 1 %/s can follow (31-45 ms
-// behind or ahead for 3 %). The phase stays within 10 ms, and the rate still slews at most 1 %/s.
+// behind or ahead for 3 %). The phase stays within 6 ms, and the rate still slews at most 1 %/s.
 TEST(ClockDiscipline, StaysInPhaseWithADeviceWhoseRateSwingsWithinASecond) {
     struct Case {
         double swing;    // rate change of the device
@@ -231,7 +231,7 @@ TEST(ClockDiscipline, StaysInPhaseWithADeviceWhoseRateSwingsWithinASecond) {
             worstSlew = std::max(worstSlew, std::fabs(pll.rate() - before) / dt);
             if (wall > 3.0) worst = std::max(worst, std::fabs(engine + offset - heard / rate));
         }
-        EXPECT_LT(worst, 0.010);
+        EXPECT_LT(worst, 0.006);
         EXPECT_LE(worstSlew, ClockDiscipline::maxSlewPerSecond + 1e-9);
         EXPECT_EQ(pll.reseats(), 0);
     }

@@ -44,12 +44,12 @@ protected:
     void Callback() {
         std::vector<float> block(static_cast<size_t>(buffer) * Mixer::outputChannels);
         ++callbacks;
-        const double at = static_cast<double>(callbacks * buffer) / (rate * speed);
+        const double at = static_cast<double>(callbacks * buffer) / (rate * speed) + gap;
         simulatedNow = Nanos(at);
         Mixer::Get().Render(block.data(), buffer, simulatedNow);
         for (int i = 0; i < buffer; ++i) left.push_back(block[static_cast<size_t>(i) * 2]);
     }
-    double CallbackTime(long n) const { return static_cast<double>(n * buffer) / (rate * speed); }
+    double CallbackTime(long n) const { return static_cast<double>(n * buffer) / (rate * speed) + gap; }
     static engine::AudioSource* Source(std::vector<float> samples) {
         auto* s = engine::GameObject::Create("speaker")->AddComponent<engine::AudioSource>();
         s->playOnAwake = false;
@@ -58,6 +58,7 @@ protected:
     }
 
     double speed = 1.0;
+    double gap = 0.0;  // seconds the device stood paused
     long callbacks = 0;
     std::vector<float> left;
 };
@@ -180,3 +181,26 @@ TEST_F(MixerClock, AResumeAndRewindInOneFrameSeatsTheReference) {
 }
 
 }  // namespace
+
+// The app went to the background and the device stood paused: its callbacks resume seconds
+// later, and the reference goes on from where it stood, on the device's new callbacks alone.
+TEST_F(MixerClock, TheReferenceGoesOnFromWhereItStoodAfterADevicePause) {
+    engine::AudioSource* music = Source(std::vector<float>(rate * 20, 0.25f));
+    music->SetClockReference(true);
+    music->Play();
+    for (int i = 0; i < 80; ++i) Callback();
+    const double before = Mixer::Get().Reference(Nanos(CallbackTime(callbacks))).seconds;
+    gap = 2.5;
+    Mixer::Get().RestartDeviceLine();  // what Audio::SetPaused(false) does on a device
+    for (int resumed = 1; resumed <= 40; ++resumed) {
+        Callback();
+        if (resumed < 3 && resumed != 1) continue;
+        for (double later : {0.0, 0.004}) {
+            const Mixer::ReferenceState r = Mixer::Get().Reference(Nanos(CallbackTime(callbacks) + later));
+            ASSERT_TRUE(r.present);
+            EXPECT_NEAR(r.seconds, before + static_cast<double>(resumed * buffer) / rate + later, 1e-4)
+                << resumed << " callbacks after the pause, " << later * 1e3 << " ms on";
+        }
+    }
+    engine::DestroyImmediate(music->gameObject());
+}

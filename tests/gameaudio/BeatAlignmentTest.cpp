@@ -91,3 +91,53 @@ TEST_F(BeatAlignment, ObstaclePassesFallOnTheClocksBeats) {
         engine::Perf::Reset();
     }
 }
+
+// The sped-up loops: the multiplier ramps between loops while the ball rolls on, and each loop's
+// music starts where the clock stands; the ball must come to every obstacle on that loop's
+// beats however long the frames are (a slow machine draws 20–40 ms frames).
+TEST_F(BeatAlignment, EndlessLoopPassesFallOnTheClocksBeatsAtAnyFrameTime) {
+    for (float frame : {1.0f / 60.0f, 1.0f / 25.0f, 1.0f / 12.0f}) {
+        SCOPED_TRACE(testing::Message() << "frames of " << frame * 1e3f << " ms");
+        engine::FrameLoop::Reset();
+        engine::Perf::Reset();
+        game::ServiceSetup::InstallForTests();
+        Store().SetInt("songEnded-1", 1);  // won before: the song loops on, faster each time
+        std::vector<game::Song> songs;
+        songs.push_back(TestSong("click", 120, 16.2f, 0));
+        StartScene(std::move(songs));
+        engine::Perf::Enable();
+        StartRunIgnoringObstacles();
+        // Each loop's zero in engine time and its multiplier, taken at the frame the clock wraps.
+        struct Loop {
+            double zero;
+            float multiplier;
+        };
+        std::vector<Loop> loops{{engine::Time::time - A().currTimeWaiting, 1.0f}};
+        float last = A().currTimeWaiting;
+        for (int i = 0; i < 100000 && loops.size() < 5 && M().isPlaying; ++i) {
+            Frames(1, frame);
+            if (A().currTimeWaiting < last)
+                loops.push_back({engine::Time::time - A().currTimeWaiting / T().TimeMultiplier(), T().TimeMultiplier()});
+            last = A().currTimeWaiting;
+        }
+        ASSERT_EQ(loops.size(), 5u) << "four loop starts";
+        RunClockTo(12.0f);
+        const double spb = 1.0 / A().beat;
+        const nlohmann::json report = engine::Perf::Report();
+        ASSERT_TRUE(report["marks"].contains("pass"));
+        int checked = 0;
+        for (const auto& e : report["marks"]["pass"]["events"]) {
+            const double at = e[1].get<double>();
+            // A loop's first obstacle may be passed a hair before the frame that wraps the clock.
+            size_t n = 0;
+            while (n + 1 < loops.size() && loops[n + 1].zero <= at + 0.5 * spb) ++n;
+            const double clock = (at - loops[n].zero) * loops[n].multiplier;  // clip seconds into the loop
+            const double beat = std::round(clock / spb) * spb;
+            // Off the beat by this much of engine time, as a listener hears it.
+            EXPECT_NEAR((clock - beat) / loops[n].multiplier, 0.0, 0.001) << "loop " << n << ", beat " << beat / spb;
+            if (n > 0) ++checked;
+        }
+        EXPECT_GT(checked, 0) << "passes in the sped-up loops";
+        engine::Perf::Reset();
+    }
+}

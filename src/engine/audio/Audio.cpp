@@ -117,6 +117,9 @@ bool OpenDevice(int bufferFrames, int& gotFrames) {
         return false;
     }
     gotFrames = have.samples;
+    // Running at once: while paused SDL hands the device silence without calling back, frames
+    // the mixer's count never sees (the disk device writes them into its file ahead of the mix).
+    SDL_PauseAudioDevice(s.device, 0);
     return true;
 }
 
@@ -203,7 +206,6 @@ void Audio::Init(const AudioOptions& options) {
     Perf::SetAudioClock(real ? clock : nullptr);
     Perf::Note("audioLatencySeconds", OutputLatencySeconds());
     Perf::Note("audioRate", Mixer::outputRate);
-    if (real) SDL_PauseAudioDevice(s.device, 0);
     // SDL2 tells no latency of its own; a PulseAudio server is asked for its stream's.
     const char* driver = real ? SDL_GetCurrentAudioDriver() : nullptr;
     if (driver && std::string_view(driver) == "pulseaudio") s.probe = std::thread(ProbeServerLatency, &s);
@@ -233,7 +235,10 @@ bool Audio::UsingDevice() { return System().device != 0; }
 
 void Audio::SetPaused(bool paused) {
     AudioSubsystem& s = System();
-    if (s.device != 0) SDL_PauseAudioDevice(s.device, paused ? 1 : 0);
+    if (s.device == 0) return;
+    // No callback runs while paused, so the line is started afresh before the device goes on.
+    if (!paused) Mixer::Get().RestartDeviceLine();
+    SDL_PauseAudioDevice(s.device, paused ? 1 : 0);
 }
 
 float Audio::OutputLatencySeconds() {

@@ -23,7 +23,7 @@ public:
     // Past this phase error (a device whose rate swings by percents within a second, faster than
     // the slew limit lets the rate follow) the excess is taken in the frames' time, at most
     // `stepShare` of each frame, while the rate goes on steering: the speed seen stays the same.
-    static constexpr double stepSeconds = 0.006;
+    static constexpr double stepSeconds = 0.002;
     static constexpr double stepShare = 0.25;
 
     // The reference time `referenceTime` belongs to the engine time `engineTime` (a start or a

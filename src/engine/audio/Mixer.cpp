@@ -341,6 +341,12 @@ void Mixer::SetRealtimeClock(bool on) {
     seatValid = false;
 }
 
+void Mixer::RestartDeviceLine() {
+    std::lock_guard<std::mutex> lock(mutex);
+    lastRenderNanos = 0;
+    deviceClock.Reset();
+}
+
 bool Mixer::RealtimeClock() const {
     std::lock_guard<std::mutex> lock(mutex);
     return realtimeClock;

@@ -97,6 +97,9 @@ public:
     void SetBlockingStreams(bool on);
     // The device mixes in bursts: report positions moved on by the time since the last burst.
     void SetRealtimeClock(bool on);
+    // The device went on after a pause: its callbacks stood still meanwhile, so its line starts
+    // afresh from the next one (a line through both sides of the gap misplaces the output).
+    void RestartDeviceLine();
 
     // ---- Audio thread ----
     // Mixes `frames` interleaved stereo frames into `out`. Allocation-free.

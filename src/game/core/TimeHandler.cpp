@@ -10,13 +10,19 @@ void TimeHandler::Start() {
     instance = this;
     timiMulti = 1.0f;
     speedDestination = 1.0f;
+    gameTime = 0.0;
+    gameTimeStamp = engine::Time::time;
 }
 
 void TimeHandler::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-void TimeHandler::Update() { Step(engine::Time::deltaTime); }
+void TimeHandler::Update() {
+    Step(engine::Time::deltaTime);
+    gameTime += speededDeltaTime;
+    gameTimeStamp = engine::Time::time;
+}
 
 void TimeHandler::Step(float dt) {
     const bool running = Mess::instance && Mess::instance->isPlaying;

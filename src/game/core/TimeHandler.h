@@ -37,9 +37,15 @@ class TimeHandler : public engine::ComponentT<TimeHandler> {
 
     // One update with this frame time (the per-frame update passes the engine's).
     void Step(float dt);
+    // The game time the frames have counted (their scaled frame times summed) by `engineTime`,
+    // at or after the latest update, the multiplier carried on past it: what a fixed step has
+    // to cover when the multiplier changed since the step before.
+    double GameTimeAt(double engineTime) const { return gameTime + (engineTime - gameTimeStamp) * timiMulti; }
 
 private:
     float timiMulti = 1.0f;
+    double gameTime = 0.0;       // the scaled frame times summed, up to the latest update
+    double gameTimeStamp = 0.0;  // the engine time of that update
 };
 
 }  // namespace game

@@ -122,7 +122,22 @@ void PathFollow::FixedUpdate() {
     const double stepEnd = engine::Time::fixedTime;
     const double runStart = AudioHandler::instance ? AudioHandler::instance->runStartTime : -1e300;
     const float share = static_cast<float>(std::clamp((stepEnd - runStart) / engine::Time::fixedDeltaTime, 0.0, 1.0));
-    const float multiplier = Multiplier() * share;
+    float multiplier = Multiplier() * share;
+    // The multiplier changes in the frames' updates, after the frame's steps: while it ramps
+    // (between endless loops) the steps ran on last frame's value and the ball fell behind the
+    // clock by a frame's share of every change, loop after loop. A step covers the game time
+    // the frames counted over it instead (the same as the multiplier's while it holds).
+    const TimeHandler* clock = TimeHandler::instance;
+    const double counted = clock ? clock->GameTimeAt(stepEnd) : 0.0;
+    const double step = engine::Time::fixedDeltaTime;
+    if (clock && share >= 1.0f && std::fabs(stepEnd - step - lastStepEnd) < 1e-6) {
+        // A count off by a whole step or more is not a ramp (a clock started afresh): left alone.
+        const double covered = counted - countedAtLastStep;
+        const double drift = std::fabs(covered - static_cast<double>(multiplier) * step);
+        if (drift > maxStepDrift && drift < step) multiplier = static_cast<float>(covered / step);
+    }
+    lastStepEnd = stepEnd;
+    countedAtLastStep = counted;
     const float reach = speed * multiplier * engine::Time::fixedDeltaTime;
     glm::vec3 position = rb ? rb->position() : transform()->position();
     for (;;) {

@@ -93,6 +93,12 @@ class PathFollow : public engine::ComponentT<PathFollow>, public SongTimingFollo
 
     // The game time multiplier (1 without a time handler).
     static float Multiplier();
+
+private:
+    // A step's game time off the frames' count by less than this is left as the multiplier's.
+    static constexpr double maxStepDrift = 1e-7;
+    double lastStepEnd = -1.0;       // the engine time the previous step ended at
+    double countedAtLastStep = 0.0;  // the frames' game time then
 };
 
 }  // namespace game
