@@ -391,13 +391,20 @@ BeatTrack BeatTracker::Track(BeatFeed& feed, double lo, double hi) {
         beats = Double(beats);
         bpm *= 2.0;
     }
-    // Beats whose half-way points carry clearly more bass are off-beats: move half a beat.
-    double on = 0.0, off = 0.0;
+    // Beats whose half-way points carry clearly more bass are off-beats, and so are beats whose
+    // half-way points carry more onset strength without less bass (the tracker's path can
+    // settle on the weaker phase): move half a beat.
+    double on = 0.0, off = 0.0, onDf = 0.0, offDf = 0.0;
     for (size_t i = 0; i + 1 < beats.size(); ++i) {
+        const double mid = 0.5 * (beats[i] + beats[i + 1]);
         on += s.Near(s.low, beats[i]);
-        off += s.Near(s.low, 0.5 * (beats[i] + beats[i + 1]));
+        off += s.Near(s.low, mid);
+        onDf += s.Near(df, beats[i]);
+        offDf += s.Near(df, mid);
     }
-    if (off > 6.0 * on && off > 0.5 * meanLow * static_cast<double>(beats.size())) {
+    const bool bassOff = off > 6.0 * on && off > 0.5 * meanLow * static_cast<double>(beats.size());
+    const bool onsetsOff = offDf > 1.03 * onDf && off > 0.95 * on;
+    if (bassOff || onsetsOff) {
         std::vector<double> moved;
         for (size_t i = 0; i + 1 < beats.size(); ++i) moved.push_back(0.5 * (beats[i] + beats[i + 1]));
         beats = std::move(moved);

@@ -2,7 +2,7 @@
 // QM tempo tracker (comb-filter tempo with a Viterbi path, beats by dynamic programming),
 // tracked again near a level a third away when that level's beats carry stronger onsets; the
 // tracked beats are folded to the playable tempo range by halving or doubling only, kept off
-// the off-beat by the bass onsets, moved onto the attacks near them, and a straight grid is
+// the off-beat by the bass and onset strength at the half-way points, moved onto the attacks near them, and a straight grid is
 // fitted to them.
 #pragma once
 #include <cstddef>
