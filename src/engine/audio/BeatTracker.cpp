@@ -559,24 +559,41 @@ std::vector<std::pair<double, double>> BeatTracker::WarpKeys(const BeatTrack& tr
         double expected = 0.0;
         kept[i] = lineAt(recent, i, k[i], expected) && std::fabs(b[i] - expected) < follow;
         if (kept[i]) continue;
-        // A run of beats that all leave the line but keep to one of their own is the music
-        // moving (a bar of another length, a break): the course follows them from there.
-        constexpr size_t run = 32;
+        // A run of beats that leave the line but keep to one of their own is the music moving
+        // (a bar of another length, a break): the course follows them from there. A few beats
+        // of the run may still stand on the old line (an accent there) and are left out.
+        constexpr size_t run = 32, strays = 2;
         if (i + 1 < run) continue;
         const size_t from = i + 1 - run;
-        bool allOff = true;
-        for (size_t j = from; j <= i && allOff; ++j) allOff = !kept[j];
-        if (!allOff) continue;
-        for (size_t j = from; j <= i; ++j) kept[j] = true;
+        size_t offCount = 0;
+        for (size_t j = from; j <= i; ++j) offCount += kept[j] ? 0 : 1;
+        if (offCount + strays < run) continue;
+        const std::vector<bool> was(kept.begin() + static_cast<long>(from), kept.begin() + static_cast<long>(i + 1));
+        // The beats after the run, as many again, on the old line's continuation.
+        const size_t ahead = std::min(b.size(), i + 1 + run);
+        size_t onOld = 0, onNew = 0;
+        for (size_t j = i + 1; j < ahead; ++j) {
+            double v = 0.0;
+            if (lineAt(recent, from, k[j], v) && std::fabs(b[j] - v) < follow) ++onOld;
+        }
+        for (size_t j = from; j <= i; ++j) kept[j] = !was[j - from];
         bool steady = true;
         for (size_t j = from; j <= i && steady; ++j) {
+            if (!kept[j]) continue;
             double own = 0.0;
             steady = lineAt(from, i + 1, k[j], own) && std::fabs(b[j] - own) < follow;
         }
+        // The music moved only if the beats after the run keep to the new line rather than
+        // coming back to the old one (a syncopated passage).
+        for (size_t j = i + 1; j < ahead && steady; ++j) {
+            double v = 0.0;
+            if (lineAt(from, i + 1, k[j], v) && std::fabs(b[j] - v) < follow) ++onNew;
+        }
+        steady = steady && onNew >= onOld;
         if (steady) {
             recent = from;
         } else {
-            for (size_t j = from; j <= i; ++j) kept[j] = false;
+            for (size_t j = from; j <= i; ++j) kept[j] = was[j - from];
         }
     }
     // The course of the beat: a line through the kept beats within eight numbers of each one.
