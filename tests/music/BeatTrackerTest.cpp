@@ -138,6 +138,38 @@ TEST(BeatTracker, WarpFollowsBeatsThatMoveInTheSong) {
     EXPECT_LT(worst, 0.010);
 }
 
+// After the beats move, a tracked beat now and then still falls on the old line (an accent
+// there); the warp follows the move all the same.
+TEST(BeatTracker, WarpFollowsAMoveThatStrayBeatsInterrupt) {
+    const double period = 0.5;
+    engine::BeatTrack track;
+    for (int k = 0; k < 100; ++k) track.beats.push_back(0.3 + k * period);
+    for (int k = 0; k < 120; ++k) {
+        // Every 27th beat after the move stands on the old line instead.
+        const double moved = k % 27 == 26 ? 0.0 : 0.125;
+        track.beats.push_back(0.3 + (100 + k) * period + moved);
+    }
+    track.grid = engine::BeatTracker::FitGrid(track.beats, period);
+    ASSERT_TRUE(track.grid.found);
+    const auto keys = engine::BeatTracker::WarpKeys(track, period);
+    ASSERT_GE(keys.size(), 2u);
+    auto target = [&](double t) {
+        auto next = std::lower_bound(keys.begin(), keys.end(), t,
+                                     [](const std::pair<double, double>& key, double v) { return key.first < v; });
+        if (next == keys.begin()) return next->second + (t - next->first);
+        if (next == keys.end()) return keys.back().second + (t - keys.back().first);
+        const auto prev = *(next - 1);
+        return prev.second + (t - prev.first) * (next->second - prev.second) / (next->first - prev.first);
+    };
+    // The moved beats, away from the bend and from the stray ones, land on one straight grid.
+    double worst = 0.0;
+    for (size_t i = 130; i < track.beats.size(); ++i) {
+        if ((i - 100) % 27 == 26) continue;
+        worst = std::max(worst, std::fabs(std::remainder(target(track.beats[i]) - keys.front().second, period)));
+    }
+    EXPECT_LT(worst, 0.010);
+}
+
 // A re-encoded copy and a copy stretched by 1.3 % give the same level and, mapped back through
 // the stretch, the same beats within 10 ms.
 TEST(BeatTracker, ReEncodedAndStretchedCopiesKeepTheirBeats) {

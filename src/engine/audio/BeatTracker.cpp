@@ -73,6 +73,47 @@ double LevelStrength(const std::vector<double>& beats, double ratio, const Onset
     return best;
 }
 
+// The onset signal above its local mean (a third of a second around each value): what repeats
+// with the beat, without the slow swell of loudness.
+std::vector<double> Peaks(const std::vector<double>& df) {
+    constexpr long half = 16;
+    const long n = static_cast<long>(df.size());
+    std::vector<double> sum(df.size() + 1, 0.0), out(df.size(), 0.0);
+    for (size_t i = 0; i < df.size(); ++i) sum[i + 1] = sum[i] + df[i];
+    for (long i = 0; i < n; ++i) {
+        const long a = std::max(0L, i - half), b = std::min(n, i + half + 1);
+        const double mean = (sum[static_cast<size_t>(b)] - sum[static_cast<size_t>(a)]) / static_cast<double>(b - a);
+        out[static_cast<size_t>(i)] = std::max(0.0, df[static_cast<size_t>(i)] - mean);
+    }
+    return out;
+}
+
+// Autocorrelation of `x` at the beat period of `bpm` (a lag in frames, between two frames
+// interpolated), per value: how strongly the onsets repeat at that tempo.
+double Periodicity(const std::vector<double>& x, const OnsetStrength& s, double bpm) {
+    const double lag = 60.0 / bpm * s.frequency / s.step;
+    const size_t l0 = static_cast<size_t>(lag);
+    if (l0 + 2 >= x.size()) return 0.0;
+    const double f = lag - static_cast<double>(l0);
+    double a = 0.0, b = 0.0;
+    for (size_t i = 0; i + l0 + 1 < x.size(); ++i) {
+        a += x[i] * x[i + l0];
+        b += x[i] * x[i + l0 + 1];
+    }
+    return ((1.0 - f) * a + f * b) / static_cast<double>(x.size() - l0);
+}
+
+// The tracker's beats held near `bpm`; empty when it did not hold there.
+std::vector<double> TrackNear(TempoTrackV2& tt, const std::vector<double>& df, const OnsetStrength& s, double bpm) {
+    std::vector<double> period(df.size(), 0.0), tempi, frames, held, gaps;
+    tt.calculateBeatPeriod(df, period, tempi, bpm, true);
+    tt.calculateBeats(df, period, frames);
+    for (double f : frames) held.push_back(s.Time(f));
+    for (size_t i = 1; i < held.size(); ++i) gaps.push_back(held[i] - held[i - 1]);
+    if (held.size() < 8 || std::fabs(60.0 / Median(gaps) / bpm - 1.0) >= 0.04) return {};
+    return held;
+}
+
 // Refine's energy steps: about 1.5 ms.
 long HopFor(int frequency) { return std::max(16, frequency / 690); }
 
@@ -345,37 +386,63 @@ BeatTrack BeatTracker::Track(BeatFeed& feed, double lo, double hi) {
     std::vector<double> beats;
     for (double f : frames) beats.push_back(s.Time(f));
     if (beats.size() < 8) return result;
+    auto tempoOf = [](const std::vector<double>& b) {
+        std::vector<double> g;
+        for (size_t i = 1; i < b.size(); ++i) g.push_back(b[i] - b[i - 1]);
+        return 60.0 / Median(g);
+    };
+    const std::vector<double> peaks = Peaks(df);
+    {
+        // The tracker's tempo path can settle on a tempo the onsets do not repeat at; a nearby
+        // tempo (within a sixth) at which they repeat clearly more strongly is tracked instead.
+        const double found = tempoOf(beats);
+        double own = 0.0;
+        for (double d : {0.99, 1.0, 1.01}) own = std::max(own, Periodicity(peaks, s, found * d));
+        double best = 0.0, bestBpm = 0.0;
+        for (double b = found * 0.86; b < found * 1.16; b += 0.25) {
+            if (std::fabs(b / found - 1.0) <= 0.03) continue;
+            const double p = Periodicity(peaks, s, b);
+            if (p > best) {
+                best = p;
+                bestBpm = b;
+            }
+        }
+        if (own > 0.0 && best > 1.2 * own) {
+            std::vector<double> held = TrackNear(tt, df, s, bestBpm);
+            if (!held.empty()) beats = std::move(held);
+        }
+    }
     {
         // The tracker's own tempo prior can settle on a level a third off the beat (2/3 or
         // 4/3 of it); the level whose beats carry the stronger onsets is tracked instead.
-        std::vector<double> g;
-        for (size_t i = 1; i < beats.size(); ++i) g.push_back(beats[i] - beats[i - 1]);
-        const double found = 60.0 / Median(g);
+        const double found = tempoOf(beats);
         const double here = Fold(found, lo, hi);
-        double best = here, bestScore = LevelStrength(beats, here / found, s, df);
-        const double own = bestScore;
+        const double own = LevelStrength(beats, here / found, s, df);
+        const double ownRepeat = Periodicity(peaks, s, found);
+        double best = here, bestScore = 0.0;
         for (double r : {1.5, 4.0 / 3.0}) {
             const double alt = Fold(found * r, lo, hi);
+            double at = alt;  // the level at the tracked octave
+            while (at > found * 1.45) at /= 2.0;
+            while (at < found / 1.45) at *= 2.0;
             const double score = LevelStrength(beats, alt / found, s, df);
-            if (score > bestScore) {
+            // A slower level holds fewer, so on the whole stronger, beats: it must be clearly
+            // ahead, or nearly as strong with onsets that repeat clearly more at its period.
+            const bool ahead = score > 1.02 * own;
+            const bool repeats = score > 0.97 * own && Periodicity(peaks, s, at) > 1.05 * ownRepeat;
+            if ((ahead || repeats) && score > bestScore) {
                 bestScore = score;
                 best = alt;
             }
         }
-        // A slower level holds fewer, so on the whole stronger, beats: it must be clearly ahead.
-        if (best != here && bestScore > 1.02 * own) {
-            // The tracker again, held near the better level (at its own octave).
+        if (best != here) {
+            // The tracker again, held near the better level (at its own octave); kept only if
+            // it did hold there (else it wandered to a third tempo).
             double target = best;
             while (target > found * 1.45) target /= 2.0;
             while (target < found / 1.45) target *= 2.0;
-            std::vector<double> heldPeriod(df.size(), 0.0), heldTempi, heldFrames;
-            tt.calculateBeatPeriod(df, heldPeriod, heldTempi, target, true);
-            tt.calculateBeats(df, heldPeriod, heldFrames);
-            std::vector<double> held, heldGaps;
-            for (double f : heldFrames) held.push_back(s.Time(f));
-            for (size_t i = 1; i < held.size(); ++i) heldGaps.push_back(held[i] - held[i - 1]);
-            // Kept only if the tracker did hold there (else it wandered to a third tempo).
-            if (held.size() >= 8 && std::fabs(60.0 / Median(heldGaps) / target - 1.0) < 0.04) beats = std::move(held);
+            std::vector<double> held = TrackNear(tt, df, s, target);
+            if (!held.empty()) beats = std::move(held);
         }
     }
 
@@ -391,13 +458,20 @@ BeatTrack BeatTracker::Track(BeatFeed& feed, double lo, double hi) {
         beats = Double(beats);
         bpm *= 2.0;
     }
-    // Beats whose half-way points carry clearly more bass are off-beats: move half a beat.
-    double on = 0.0, off = 0.0;
+    // Beats whose half-way points carry clearly more bass are off-beats, and so are beats whose
+    // half-way points carry more onset strength without less bass (the tracker's path can
+    // settle on the weaker phase): move half a beat.
+    double on = 0.0, off = 0.0, onDf = 0.0, offDf = 0.0;
     for (size_t i = 0; i + 1 < beats.size(); ++i) {
+        const double mid = 0.5 * (beats[i] + beats[i + 1]);
         on += s.Near(s.low, beats[i]);
-        off += s.Near(s.low, 0.5 * (beats[i] + beats[i + 1]));
+        off += s.Near(s.low, mid);
+        onDf += s.Near(df, beats[i]);
+        offDf += s.Near(df, mid);
     }
-    if (off > 6.0 * on && off > 0.5 * meanLow * static_cast<double>(beats.size())) {
+    const bool bassOff = off > 6.0 * on && off > 0.5 * meanLow * static_cast<double>(beats.size());
+    const bool onsetsOff = offDf > 1.03 * onDf && off > 0.95 * on;
+    if (bassOff || onsetsOff) {
         std::vector<double> moved;
         for (size_t i = 0; i + 1 < beats.size(); ++i) moved.push_back(0.5 * (beats[i] + beats[i + 1]));
         beats = std::move(moved);
@@ -485,24 +559,41 @@ std::vector<std::pair<double, double>> BeatTracker::WarpKeys(const BeatTrack& tr
         double expected = 0.0;
         kept[i] = lineAt(recent, i, k[i], expected) && std::fabs(b[i] - expected) < follow;
         if (kept[i]) continue;
-        // A run of beats that all leave the line but keep to one of their own is the music
-        // moving (a bar of another length, a break): the course follows them from there.
-        constexpr size_t run = 32;
+        // A run of beats that leave the line but keep to one of their own is the music moving
+        // (a bar of another length, a break): the course follows them from there. A few beats
+        // of the run may still stand on the old line (an accent there) and are left out.
+        constexpr size_t run = 32, strays = 2;
         if (i + 1 < run) continue;
         const size_t from = i + 1 - run;
-        bool allOff = true;
-        for (size_t j = from; j <= i && allOff; ++j) allOff = !kept[j];
-        if (!allOff) continue;
-        for (size_t j = from; j <= i; ++j) kept[j] = true;
+        size_t offCount = 0;
+        for (size_t j = from; j <= i; ++j) offCount += kept[j] ? 0 : 1;
+        if (offCount + strays < run) continue;
+        const std::vector<bool> was(kept.begin() + static_cast<long>(from), kept.begin() + static_cast<long>(i + 1));
+        // The beats after the run, as many again, on the old line's continuation.
+        const size_t ahead = std::min(b.size(), i + 1 + run);
+        size_t onOld = 0, onNew = 0;
+        for (size_t j = i + 1; j < ahead; ++j) {
+            double v = 0.0;
+            if (lineAt(recent, from, k[j], v) && std::fabs(b[j] - v) < follow) ++onOld;
+        }
+        for (size_t j = from; j <= i; ++j) kept[j] = !was[j - from];
         bool steady = true;
         for (size_t j = from; j <= i && steady; ++j) {
+            if (!kept[j]) continue;
             double own = 0.0;
             steady = lineAt(from, i + 1, k[j], own) && std::fabs(b[j] - own) < follow;
         }
+        // The music moved only if the beats after the run keep to the new line rather than
+        // coming back to the old one (a syncopated passage).
+        for (size_t j = i + 1; j < ahead && steady; ++j) {
+            double v = 0.0;
+            if (lineAt(from, i + 1, k[j], v) && std::fabs(b[j] - v) < follow) ++onNew;
+        }
+        steady = steady && onNew >= onOld;
         if (steady) {
             recent = from;
         } else {
-            for (size_t j = from; j <= i; ++j) kept[j] = false;
+            for (size_t j = from; j <= i; ++j) kept[j] = was[j - from];
         }
     }
     // The course of the beat: a line through the kept beats within eight numbers of each one.

@@ -1,8 +1,10 @@
 // Tempo and beats of recorded music. The onset strength (complex spectral difference) feeds the
 // QM tempo tracker (comb-filter tempo with a Viterbi path, beats by dynamic programming),
-// tracked again near a level a third away when that level's beats carry stronger onsets; the
+// tracked again near a tempo at which the onsets repeat clearly more strongly, and near a level
+// a third away when that level's beats carry stronger onsets (or nearly as strong ones that
+// repeat more strongly at its period); the
 // tracked beats are folded to the playable tempo range by halving or doubling only, kept off
-// the off-beat by the bass onsets, moved onto the attacks near them, and a straight grid is
+// the off-beat by the bass and onset strength at the half-way points, moved onto the attacks near them, and a straight grid is
 // fitted to them.
 #pragma once
 #include <cstddef>
