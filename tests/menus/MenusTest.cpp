@@ -12,6 +12,8 @@
 #include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/FontCatalog.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/Menu.h"
@@ -612,6 +614,30 @@ TEST_F(MenusTest, NothingScrolledIsDrawnInTheBalancesBand) {
             engine::FrameLoop::Reset();
             game::ServiceSetup::InstallForTests();
         }
+    }
+}
+
+// A song of the player's own tagged with a note and a dash shows them in its entry and as the
+// chosen song's title, not the "?" of a missing glyph.
+TEST_F(MenusTest, TitlesWithNotesAndDashesDrawTheirGlyphs) {
+    const std::string title = "\xe2\x99\xab \xe2\x80\x94 test";  // ♫ — test
+    for (uint32_t cp : {0x266Bu, 0x2014u})
+        if (engine::FontCatalog::FilesWithCodepoint(cp).empty()) GTEST_SKIP() << "no installed font has U+" << std::hex << cp;
+    std::vector<game::Song> songs{gametest::TestSong(title, 120, 60.0f, 100), gametest::TestSong("song1", 120, 60.0f, 101)};
+    songs[0].category = PossibleTypes::Yours;
+    songs[0].own = true;
+    game::GameScene::SetSongs(songs);
+    game::GameScene::BuildObjects();
+    Frames(2);
+    const engine::GlyphInfo& question = engine::UiAtlas::Get().Glyph('?');
+    engine::Text* entry = MS().songFields[0]->nameText.Get();
+    ASSERT_EQ(entry->text, title);
+    for (engine::Text* t : {entry, MS().songName.Get()}) {
+        ASSERT_EQ(t->text, title);
+        engine::UiDrawList list;
+        t->Populate(list, -1);
+        EXPECT_EQ(list.quads.size(), 6u) << "every glyph but the two spaces";
+        for (const engine::UiQuad& q : list.quads) EXPECT_NE(q.uvMin, question.uvMin) << t->gameObject()->name;
     }
 }
 
