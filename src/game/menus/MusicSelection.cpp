@@ -458,7 +458,7 @@ void MusicSelection::OnScreenResized() {
         if (!r) continue;
         // The leading edge's height over parent's pivot, through the rects between.
         float y = part.fromMiddle ? 0.0f : r->rectSize().y * (1.0f - r->pivot().y);
-        for (engine::Transform* t = r; t && t != parent.Get(); t = t->parent()) y += t->localPosition().y;
+        for (engine::Transform* step = r; step && step != parent.Get(); step = step->parent()) y += step->localPosition().y;
         part.fadeEnd = std::max(1.0f, parentDepth - y - UiBuild::balancesBandDepth);
     }
     if (scrollContainer && currPage < static_cast<int>(pages)) scrollContainer->SetSizeWithCurrentAnchors(1, scrollContainerHeights[static_cast<size_t>(currPage)]);
