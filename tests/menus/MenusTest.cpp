@@ -500,7 +500,8 @@ TEST_F(MenusTest, StaticMaskStaysStillWhileTheListScrolls) {
 }
 
 // Scrolled far enough to stick, the header stands wholly below the floating balances, and so
-// does the mask's top edge that clips the entries, on every phone shape.
+// does the mask's top edge that clips the entries, level with the header's lower edge, on every
+// phone shape.
 TEST_F(MenusTest, StuckHeaderAndClippedEntriesStayBelowTheBalances) {
     for (glm::ivec2 screen : {glm::ivec2(1080, 1920), glm::ivec2(1080, 2340), glm::ivec2(1440, 2560)}) {
         engine::Screen::Set(screen.x, screen.y);
@@ -523,6 +524,8 @@ TEST_F(MenusTest, StuckHeaderAndClippedEntriesStayBelowTheBalances) {
             EXPECT_LE(std::max(line.min.y, line.max.y), balancesBottom) << screen.y << " past " << past;
             const engine::UiRect mask = maskRect->ScreenRect();
             EXPECT_LE(std::max(mask.min.y, mask.max.y), balancesBottom) << screen.y << " past " << past;
+            // Nor does an entry show through the header: the mask's top is the header's lower edge.
+            EXPECT_NEAR(std::max(mask.min.y, mask.max.y), std::min(line.min.y, line.max.y), 1.0f) << screen.y << " past " << past;
         }
         engine::FrameLoop::Reset();
         game::ServiceSetup::InstallForTests();

@@ -452,6 +452,9 @@ void MusicSelection::OnScreenResized() {
         topYs[i] = (vaSize.y - scrollContainerHeights[i]) / 2;
     }
     linePositionInBorder = {0.0f, vaSize.y / 2 - (e + 0.85f * t) - below};
+    // The mask's top edge: the text section's depth, or the stuck header's lower edge when that
+    // lies deeper, so no entry shows through the header's translucent band.
+    const float maskTop = std::max(h, e + 0.85f * t + lineHalf) + below;
     for (size_t i = 0; i < pages; ++i) allYBordersForText[i] = topYs[i] + stickWay;
     for (TopPart& part : topParts) {
         engine::RectTransform* r = part.leading.Get();
@@ -463,7 +466,7 @@ void MusicSelection::OnScreenResized() {
     }
     if (scrollContainer && currPage < static_cast<int>(pages)) scrollContainer->SetSizeWithCurrentAnchors(1, scrollContainerHeights[static_cast<size_t>(currPage)]);
     if (StaticMask* m = StaticMask::instance; m && currPage < static_cast<int>(pages))
-        m->Initialize(scrollContainer.Get(), topYs[static_cast<size_t>(currPage)], h + below);
+        m->Initialize(scrollContainer.Get(), topYs[static_cast<size_t>(currPage)], maskTop);
     ResetPosition();
 }
 
