@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/GameFixture.h"
 #include "engine/app/Automation.h"
@@ -10,6 +11,11 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/FontCatalog.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/Menu.h"
 #include "game/ui/SequenceAnimator.h"
 #include "game/ui/StaticMask.h"
@@ -494,7 +500,8 @@ TEST_F(MenusTest, StaticMaskStaysStillWhileTheListScrolls) {
 }
 
 // Scrolled far enough to stick, the header stands wholly below the floating balances, and so
-// does the mask's top edge that clips the entries, on every phone shape.
+// does the mask's top edge that clips the entries, level with the header's lower edge, on every
+// phone shape.
 TEST_F(MenusTest, StuckHeaderAndClippedEntriesStayBelowTheBalances) {
     for (glm::ivec2 screen : {glm::ivec2(1080, 1920), glm::ivec2(1080, 2340), glm::ivec2(1440, 2560)}) {
         engine::Screen::Set(screen.x, screen.y);
@@ -517,9 +524,123 @@ TEST_F(MenusTest, StuckHeaderAndClippedEntriesStayBelowTheBalances) {
             EXPECT_LE(std::max(line.min.y, line.max.y), balancesBottom) << screen.y << " past " << past;
             const engine::UiRect mask = maskRect->ScreenRect();
             EXPECT_LE(std::max(mask.min.y, mask.max.y), balancesBottom) << screen.y << " past " << past;
+            // Nor does an entry show through the header: the mask's top is the header's lower edge.
+            EXPECT_NEAR(std::max(mask.min.y, mask.max.y), std::min(line.min.y, line.max.y), 1.0f) << screen.y << " past " << past;
         }
         engine::FrameLoop::Reset();
         game::ServiceSetup::InstallForTests();
+    }
+}
+
+// What of an object's subtree is drawn: each active, enabled graphic with some alpha left
+// after the groups above it (from `alpha` on) and with text if it is a text, as the part of its
+// screen rect no mask above it clips away.
+void DrawnParts(engine::GameObject* go, float alpha, std::optional<engine::UiRect> clip,
+                std::vector<std::pair<std::string, engine::UiRect>>& out) {
+    if (!go->activeInHierarchy()) return;
+    if (auto* group = go->GetComponent<engine::CanvasGroup>(); group && group->enabled()) alpha *= group->alpha;
+    auto* rt = dynamic_cast<engine::RectTransform*>(go->transform());
+    if (!rt) return;
+    engine::UiRect r = rt->ScreenRect();
+    r = {glm::min(r.min, r.max), glm::max(r.min, r.max)};
+    if (clip) r = {glm::max(r.min, clip->min), glm::min(r.max, clip->max)};
+    for (const auto& c : go->Components()) {
+        auto* g = dynamic_cast<engine::Graphic*>(c.get());
+        if (!g || !g->enabled() || g->color.a * alpha <= 0.01f) continue;
+        if (auto* t = dynamic_cast<engine::Text*>(g); t && t->text.empty()) continue;
+        if (auto* m = go->GetComponent<engine::Mask>(); m && m->enabled() && !m->showMaskGraphic) continue;
+        if (r.max.x > r.min.x && r.max.y > r.min.y) out.emplace_back(go->name, r);
+    }
+    if (auto* m = go->GetComponent<engine::Mask>(); m && m->enabled()) clip = r;
+    for (engine::Transform* child : go->transform()->Children()) DrawnParts(child->gameObject(), alpha, clip, out);
+}
+
+// Scrolled up from its rest to past the point where the header sticks, the song list draws
+// nothing in the floating balances' band: the cover, the song's name and PLAY have faded out
+// before they come beside the pills (and PLAY takes no press then), the header sticks below
+// the band and the entries are clipped under it. A short list scrolls far enough for its
+// header to stick as a long one does. Tall and short phones and a landscape window's screen.
+TEST_F(MenusTest, NothingScrolledIsDrawnInTheBalancesBand) {
+    const std::vector<PossibleTypes> shortList{PossibleTypes::Pop, PossibleTypes::EDM, PossibleTypes::Pop};
+    for (glm::ivec2 screen : {glm::ivec2(1080, 1920), glm::ivec2(1080, 2340), glm::ivec2(1440, 2560), glm::ivec2(540, 720)}) {
+        for (const auto* songs : {&shortList, &sixSongs}) {
+            const std::string what = std::to_string(screen.x) + "x" + std::to_string(screen.y) + ", " +
+                                     std::to_string(songs->size()) + " songs";
+            engine::Screen::Set(screen.x, screen.y);
+            std::vector<PossibleTypes> list = *songs;
+            if (songs == &sixSongs) list.insert(list.end(), sixSongs.begin(), sixSongs.end());
+            StartMenus(list);
+            float balancesBottom = static_cast<float>(screen.y);
+            for (const auto& o : engine::SceneManager::Active()->Objects())
+                if (o && (o->name == "Coins" || o->name == "Gems"))
+                    if (auto* r = dynamic_cast<engine::RectTransform*>(o->transform()))
+                        balancesBottom = std::min(balancesBottom, std::min(r->ScreenRect().min.y, r->ScreenRect().max.y));
+            ASSERT_LT(balancesBottom, static_cast<float>(screen.y)) << what;
+            auto* playRect = dynamic_cast<engine::RectTransform*>(MS().bfsForStartingGame[0]->transform());
+            auto pressedAtPlay = [&] {
+                const engine::UiRect r = playRect->ScreenRect();
+                engine::GameObject* hit = engine::UiSystem::RaycastTop(r.center());
+                return hit && (hit == playRect->gameObject() || hit->transform()->parent() == playRect);
+            };
+            ASSERT_TRUE(pressedAtPlay()) << what << ": PLAY takes presses at rest";
+            ASSERT_FALSE(MS().topParts.empty());
+            float firstFade = 1e9f, lastFade = 0.0f;
+            for (const auto& part : MS().topParts) {
+                EXPECT_FLOAT_EQ(part.group->alpha, 1.0f) << what;
+                firstFade = std::min(firstFade, part.fadeEnd);
+                lastFade = std::max(lastFade, part.fadeEnd);
+            }
+
+            // The list's own scrolling reaches the point where the header sticks.
+            MS().scrollRect->SetVerticalNormalizedPosition(0.0f);
+            Frames(1);
+            EXPECT_TRUE(MS().overBorder) << what << ": scrolled to its end, the header sticks";
+            MS().scrollRect->SetEnabled(false);
+
+            engine::RectTransform* content = MS().scrollContainer.Get();
+            const float rest = MS().topYs[0];
+            const float end = rest + MS().scrollContainerHeights[0] - MS().vaSize.y;
+            for (float y : {rest + firstFade, rest + (firstFade + lastFade) / 2, rest + lastFade, MS().currYBorder - 1.0f,
+                            MS().currYBorder, end}) {
+                content->SetLocalPosition({0, y, 0});
+                Frames(1);
+                std::vector<std::pair<std::string, engine::UiRect>> drawn;
+                DrawnParts(content->gameObject(), 1.0f, std::nullopt, drawn);
+                if (MS().overBorder) DrawnParts(MS().line->gameObject(), 1.0f, std::nullopt, drawn);
+                for (const auto& [name, r] : drawn)
+                    EXPECT_LE(r.max.y, balancesBottom + 0.5f) << what << ": " << name << " drawn in the band, "
+                                                              << y - rest << " scrolled";
+                if (y >= rest + lastFade) {
+                    EXPECT_FALSE(pressedAtPlay()) << what << ": PLAY faded out still takes presses, " << y - rest << " scrolled";
+                }
+            }
+            engine::FrameLoop::Reset();
+            game::ServiceSetup::InstallForTests();
+        }
+    }
+}
+
+// A song of the player's own tagged with a note and a dash shows them in its entry and as the
+// chosen song's title, not the "?" of a missing glyph.
+TEST_F(MenusTest, TitlesWithNotesAndDashesDrawTheirGlyphs) {
+    const std::string title = "\xe2\x99\xab \xe2\x80\x94 test";  // ♫ — test
+    for (uint32_t cp : {0x266Bu, 0x2014u})
+        if (engine::FontCatalog::FilesWithCodepoint(cp).empty()) GTEST_SKIP() << "no installed font has U+" << std::hex << cp;
+    std::vector<game::Song> songs{gametest::TestSong(title, 120, 60.0f, 100), gametest::TestSong("song1", 120, 60.0f, 101)};
+    songs[0].category = PossibleTypes::Yours;
+    songs[0].own = true;
+    game::GameScene::SetSongs(songs);
+    game::GameScene::BuildObjects();
+    Frames(2);
+    const engine::GlyphInfo& question = engine::UiAtlas::Get().Glyph('?');
+    engine::Text* entry = MS().songFields[0]->nameText.Get();
+    ASSERT_EQ(entry->text, title);
+    for (engine::Text* t : {entry, MS().songName.Get()}) {
+        ASSERT_EQ(t->text, title);
+        engine::UiDrawList list;
+        t->Populate(list, -1);
+        EXPECT_EQ(list.quads.size(), 6u) << "every glyph but the two spaces";
+        for (const engine::UiQuad& q : list.quads) EXPECT_NE(q.uvMin, question.uvMin) << t->gameObject()->name;
     }
 }
 

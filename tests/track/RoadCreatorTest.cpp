@@ -2,6 +2,7 @@
 // segment, placement on the curve, deletion from the front, and the contact rule.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 #include "TrackFixture.h"
@@ -10,6 +11,7 @@
 #include "engine/render/Mesh.h"
 #include "game/track/TrackModels.h"
 #include "game/world/RoadCorridor.h"
+#include "game/world/Vegetation.h"
 
 namespace {
 
@@ -194,6 +196,35 @@ TEST_F(RoadTest, BuildingASegmentClearsPlantsAlongItsCurve) {
     Frames(1);
     EXPECT_EQ(game::RoadCorridor::SegmentCount(), 1);
     for (size_t k = 0; k < objects.size(); ++k) EXPECT_EQ(!objects[k], cases[k].gone) << cases[k].what;
+}
+
+// A plant placed in the frame its segment is built has not grown yet: the road clears it when
+// its grown canopy would reach the band, and a grown plant of the same size there stays.
+TEST_F(RoadTest, APlantNotYetGrownIsClearedForTheGrowthToCome) {
+    game::RoadCreator::path = StraightPath({65.0f});
+    // A canopy whose corners reach 2√2 from the trunk, standing at 1.1 times that from the
+    // band: clear as it is, inside once grown by up to 1.2.
+    const float distance = game::RoadCorridor::halfWidth + 1.1f * 2.0f * std::sqrt(2.0f);
+    struct Case { bool grown; bool gone; };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        engine::GameObject* plant = engine::GameObject::Create("plant");
+        plant->tag = "Vegetation";
+        plant->transform()->SetPosition({20.0f, 0.0f, distance});
+        plant->AddComponent<engine::BoxCollider>()->SetSize({4.0f, 1.0f, 4.0f});
+        plant->AddComponent<game::Vegetation>();
+        if (c.grown) {
+            Frames(1);
+            plant->transform()->SetLocalScale(glm::vec3(1.0f));
+            ASSERT_TRUE(plant->GetComponent<game::Vegetation>()->grown);
+        }
+        engine::Handle<engine::GameObject> h(plant);
+        BuildNow(0);
+        Frames(1);
+        EXPECT_EQ(!h, c.gone) << (c.grown ? "grown" : "placed this frame");
+        rc->Clear();
+        if (h) engine::Destroy(h.Get());
+        Frames(1);
+    }
 }
 
 // The band follows the live segments: every road vertex lies inside it, the oldest segment

@@ -123,6 +123,20 @@ TEST_F(UiTest, CanvasGroupFadesEverythingBelowIt) {
     (void)outside;
 }
 
+// A faded group that does not block raycasts lets a press through its whole subtree, nested
+// parts too, to what lies beneath; blocking again, it takes the press back.
+TEST_F(UiTest, GroupThatDoesNotBlockRaycastsLetsPressesThrough) {
+    RectTransform* beneath = Box("beneath", root(), {0, 0}, {600, 600});
+    RectTransform* block = Box("block", root(), {0, 0}, {400, 400});
+    RectTransform* button = Box("button", block, {0, 0}, {200, 200});
+    auto* group = block->gameObject()->AddComponent<CanvasGroup>();
+    EXPECT_EQ(UiSystem::RaycastTop({540, 960}), button->gameObject());
+    group->blocksRaycasts = false;
+    EXPECT_EQ(UiSystem::RaycastTop({540, 960}), beneath->gameObject());
+    group->SetEnabled(false);
+    EXPECT_EQ(UiSystem::RaycastTop({540, 960}), button->gameObject());
+}
+
 TEST_F(UiTest, ClickCommandPressesAndReleasesThroughInput) {
     Input::Install();
     UiSystem::Install();

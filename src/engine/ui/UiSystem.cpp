@@ -103,6 +103,7 @@ void DrawTree(GameObject* go, int clip, float alpha, UiDrawList& list) {
 
 void HitTree(GameObject* go, glm::vec2 p, bool clipped, std::vector<Graphic*>& out) {
     if (!go->activeInHierarchy()) return;
+    if (const CanvasGroup* group = go->GetComponent<CanvasGroup>(); group && group->enabled() && !group->blocksRaycasts) return;
     if (!clipped) {
         for (const auto& c : go->Components()) {
             auto* g = dynamic_cast<Graphic*>(c.get());

@@ -436,10 +436,6 @@ void MusicSelection::OnScreenResized() {
     if (auto* pr = dynamic_cast<engine::RectTransform*>(parent.Get()); pr && pr->anchorMin().y == 1.0f && pr->anchorMax().y == 1.0f)
         parentDepth = -pr->anchoredPosition().y;
     const float headerRestY = vaSize.y / 2 - parentDepth + linePositionWithoutBorder.y;
-    for (size_t i = 0; i < pages; ++i) {
-        scrollContainerHeights[i] = std::max(vaSize.y, parentDepth - lowestPosition[i].y);
-        topYs[i] = (vaSize.y - scrollContainerHeights[i]) / 2;
-    }
     const float h = (typeText ? typeText->preferredHeight() : 0.0f) + 120.0f;
     const float e = h / 2;
     const float t = typeText ? typeText->transform()->localPosition().y : 0.0f;
@@ -447,12 +443,30 @@ void MusicSelection::OnScreenResized() {
     // so the header clears the floating balances and no entry slides under them.
     const float lineHalf = line ? line->sizeDelta().y / 2 : 0.0f;
     const float below = std::max(0.0f, UiBuild::balancesBandDepth + UiBuild::balancesBandGap - (e + 0.85f * t - lineHalf));
+    // How far the content scrolls up from its rest before the header sticks. Every page is long
+    // enough to scroll that far, so the header sticks on a short list as on a long one.
+    const float stickWay = vaSize.y / 2 - (e + (headerRestY + 0.85f * t)) - below;
+    const float leastHeight = vaSize.y + (line ? std::max(0.0f, stickWay) : 0.0f);
+    for (size_t i = 0; i < pages; ++i) {
+        scrollContainerHeights[i] = std::max(leastHeight, parentDepth - lowestPosition[i].y);
+        topYs[i] = (vaSize.y - scrollContainerHeights[i]) / 2;
+    }
     linePositionInBorder = {0.0f, vaSize.y / 2 - (e + 0.85f * t) - below};
-    for (size_t i = 0; i < pages; ++i)
-        allYBordersForText[i] = topYs[i] + vaSize.y / 2 - (e + (headerRestY + 0.85f * t)) - below;
+    // The mask's top edge: the text section's depth, or the stuck header's lower edge when that
+    // lies deeper, so no entry shows through the header's translucent band.
+    const float maskTop = std::max(h, e + 0.85f * t + lineHalf) + below;
+    for (size_t i = 0; i < pages; ++i) allYBordersForText[i] = topYs[i] + stickWay;
+    for (TopPart& part : topParts) {
+        engine::RectTransform* r = part.leading.Get();
+        if (!r) continue;
+        // The leading edge's height over parent's pivot, through the rects between.
+        float y = part.fromMiddle ? 0.0f : r->rectSize().y * (1.0f - r->pivot().y);
+        for (engine::Transform* step = r; step && step != parent.Get(); step = step->parent()) y += step->localPosition().y;
+        part.fadeEnd = std::max(1.0f, parentDepth - y - UiBuild::balancesBandDepth);
+    }
     if (scrollContainer && currPage < static_cast<int>(pages)) scrollContainer->SetSizeWithCurrentAnchors(1, scrollContainerHeights[static_cast<size_t>(currPage)]);
     if (StaticMask* m = StaticMask::instance; m && currPage < static_cast<int>(pages))
-        m->Initialize(scrollContainer.Get(), topYs[static_cast<size_t>(currPage)], h + below);
+        m->Initialize(scrollContainer.Get(), topYs[static_cast<size_t>(currPage)], maskTop);
     ResetPosition();
 }
 
@@ -463,6 +477,19 @@ void MusicSelection::ResetPosition() {
     if (engine::ScrollRect* s = scrollRect.Get()) s->StopMovement();
     currYBorder = allYBordersForText[static_cast<size_t>(currPage)];
     EraseBorder();
+    FadeTopParts();
+}
+
+void MusicSelection::FadeTopParts() {
+    if (currPage < 0 || currPage >= static_cast<int>(topYs.size())) return;
+    const float scrolled = ContentY() - topYs[static_cast<size_t>(currPage)];
+    for (TopPart& part : topParts) {
+        engine::CanvasGroup* group = part.group.Get();
+        if (!group) continue;
+        const float length = std::min(topPartFadeLength, part.fadeEnd);
+        group->alpha = 1.0f - SmoothStep(0.0f, 1.0f, (scrolled - (part.fadeEnd - length)) / length);
+        group->blocksRaycasts = group->alpha >= 0.5f;
+    }
 }
 
 float MusicSelection::ContentY() const { return scrollContainer ? scrollContainer->localPosition().y : 0.0f; }
@@ -544,6 +571,7 @@ void MusicSelection::Update() {
     const float y = ContentY();
     if (!overBorder && currYBorder <= y) DoBorder();
     else if (overBorder && y < currYBorder) EraseBorder();
+    FadeTopParts();
     // The scroll view's own event moves the mask while dragged; this covers the page switch
     // and the content set from code.
     if (StaticMask* m = StaticMask::instance) m->UpdateMe();
@@ -662,6 +690,9 @@ void MusicSelection::Reflect(engine::Reflector& r) {
     r.Field("isMoving", isMoving);
     r.Field("newCoverComing", newCoverComing);
     r.Field("overBorder", overBorder);
+    std::vector<float> topAlphas;
+    for (const TopPart& part : topParts) topAlphas.push_back(part.group ? part.group->alpha : 1.0f);
+    r.Field("topPartAlphas", topAlphas);
     r.Field("lastIndex", lastIndex);
     r.Field("currYBorder", currYBorder);
     r.Field("topYs", topYs);

@@ -12,6 +12,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -71,6 +72,18 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     // clipped under the stuck header (the holders go under `parent` when it is unset).
     engine::Handle<engine::Transform> holdersParent;
     engine::Handle<VirtualAnchorer> virtualAnchorer;
+    // The parts above the list (the cover with its rings and flight, the song's name, PLAY):
+    // each fades out as the list scrolls it up, before it comes into the floating balances'
+    // band, and takes presses only while half shown. `leading` is the rect whose top (the
+    // round cover: its middle, where it is widest) would enter the band first.
+    struct TopPart {
+        engine::Handle<engine::CanvasGroup> group;
+        engine::Handle<engine::RectTransform> leading;
+        bool fromMiddle = false;
+        float fadeEnd = 1.0f;  // the scroll from rest at which it is gone
+    };
+    std::vector<TopPart> topParts;
+    static constexpr float topPartFadeLength = 120.0f;
     engine::Handle<engine::Canvas> canvas;
     float categorySwitchAnimTime = 0.3f;
     float newCoverAnimTime = 0.35f;
@@ -148,6 +161,8 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     void DoBorder();
     void EraseBorder();
     void SetLineUsualParent();
+    // The top parts' alphas for the list's scroll.
+    void FadeTopParts();
     static void SetParent(engine::Transform* tr, engine::Transform* pr);
     static float SmoothStep(float a, float b, float t);
 

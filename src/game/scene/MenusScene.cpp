@@ -193,7 +193,12 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
     menu->songFieldPref = MakeSongField;
     menu->categoryButtonPrefab = MakeCategoryButton;
 
-    RectTransform* top = Rect("TopCover", parent, {0, 560}, {440, 440});
+    // The cover with its rings and flight, the song's name and PLAY each fade out as the list
+    // scrolls them up towards the balances. The cover's group stands where `parent` does, so
+    // the flight keeps parent's units.
+    RectTransform* block = Rect("CoverBlock", parent, {0, 0}, {1080, 10});
+    scroll->onValueChanged.AddListener([m = engine::Handle<MusicSelection>(menu)](glm::vec2) { if (m) m->FadeTopParts(); });
+    RectTransform* top = Rect("TopCover", block, {0, 560}, {440, 440});
     top->gameObject()->AddComponent<engine::Shadow>()->blur = 30.0f;
     auto* topDrawing = top->gameObject()->AddComponent<SongCover>();
     top->gameObject()->AddComponent<RotatingCover>();
@@ -204,13 +209,18 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
         return Img(Rect("WhiteShadowCover", p, {0, 0}, {640, 640}), engine::UiSprite::Disc(), glm::vec4(1, 1, 1, 0));
     };
     menu->topCover = top->gameObject();
-    RectTransform* fly = Rect("NewCover", parent, {0, 0}, {440, 440});
+    RectTransform* fly = Rect("NewCover", block, {0, 0}, {440, 440});
     fly->gameObject()->AddComponent<SongCover>();
     fly->gameObject()->AddComponent<RotatingCover>();
     fly->gameObject()->SetActive(false);
     menu->newCover = fly;
     menu->songName = Txt(Rect("SongName", parent, {0, 290}, {1000, 90}), "", 68.0f, glm::vec4(1.0f));
     ButtonField* play = PillButton("PlayButton", parent, {0, 165}, {420, 130}, "PLAY", accent, glm::vec4(1.0f));
+    menu->topParts = {
+        {.group = block->gameObject()->AddComponent<engine::CanvasGroup>(), .leading = top, .fromMiddle = true},
+        {.group = menu->songName->gameObject()->AddComponent<engine::CanvasGroup>(), .leading = menu->songName->rectTransform()},
+        {.group = play->gameObject()->AddComponent<engine::CanvasGroup>(), .leading = dynamic_cast<RectTransform*>(play->transform())},
+    };
     play->gameObject()->AddComponent<ScrollRectButton>();
     menu->bfsForStartingGame = {play};
     // The mark beside the song the arrow keys point at.

@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/world/PlantTemplates.h"
+#include "game/world/Vegetation.h"
 
 namespace game {
 
@@ -87,7 +88,10 @@ int RoadCorridor::ClearPlantsAlongNewest() {
     for (const auto& o : scene->Objects()) {
         if (!o || o->IsDestroying() || o->IsTemplate() || !o->CompareTag(PlantTemplates::kTag)) continue;
         const glm::vec3 trunk = o->transform()->position();
-        if (Near(newest, glm::vec2(trunk.x, trunk.z), halfWidth + PlantReach(*o))) doomed.push_back(o.get());
+        // A plant placed this frame has not grown yet: its reach allows for the growth to come.
+        const auto* v = o->GetComponent<Vegetation>();
+        const float growth = v && !v->grown ? Vegetation::kMostGrowth : 1.0f;
+        if (Near(newest, glm::vec2(trunk.x, trunk.z), halfWidth + PlantReach(*o, growth))) doomed.push_back(o.get());
     }
     for (engine::GameObject* o : doomed) engine::Destroy(o);
     return static_cast<int>(doomed.size());

@@ -7,6 +7,7 @@ namespace game {
 
 void Vegetation::Start() {
     transform()->SetLocalScale(transform()->localScale() * (engine::Random::Value() / 5.0f + 1.0f));
+    grown = true;
 }
 
 }  // namespace game

@@ -7,6 +7,10 @@ namespace game {
 
 class Vegetation : public engine::ComponentT<Vegetation> {
     BEATROLL_COMPONENT(Vegetation)
+    // The most a plant grows when it starts.
+    static constexpr float kMostGrowth = 1.2f;
+    // Set once its growth is applied; until then its size may still rise by kMostGrowth.
+    bool grown = false;
     void Start() override;
 };
 

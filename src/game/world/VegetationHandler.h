@@ -15,6 +15,7 @@
 
 #include "engine/core/Component.h"
 #include "game/world/PoissonDiscSampling.h"
+#include "game/world/Vegetation.h"
 #include "game/world/VegetationData.h"
 
 namespace game {
@@ -58,7 +59,7 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     static constexpr float kRayHeight = 1000.0f;
     static constexpr float kRayLength = 2000.0f;
     // The most a copy grows past its template: up to 1.05 when placed, 1.2 when it starts.
-    static constexpr float kMostGrowth = 1.05f * 1.2f;
+    static constexpr float kMostGrowth = 1.05f * Vegetation::kMostGrowth;
     static constexpr const char* kNoTypeMessage = "Error: NO TYPE OF VEGETATION";
 
     static inline VegetationHandler* instance = nullptr;
