@@ -13,6 +13,12 @@ public:
     template <class C>
     Link(C* target) : owner(target), link(target) {}
     I* Get() const { return owner ? link : nullptr; }
+    // The target once it has published itself as the one the game reaches (its `instance`),
+    // as a caller that reads the instance sees it; null before and after.
+    I* Live() const {
+        I* i = Get();
+        return i && i->Published() ? i : nullptr;
+    }
 
 private:
     engine::Handle<engine::Component> owner;

@@ -152,6 +152,8 @@ void Player::Collect(engine::GameObject* collectible) {
 
 // ---- fall and revive ---------------------------------------------------------------------
 
+glm::vec3 Player::BallPosition() const { return transform()->position(); }
+
 void Player::FreeFall() {
     isRolling = false;
     if (TouchControl::instance) TouchControl::instance->canControl = false;

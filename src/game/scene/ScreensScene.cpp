@@ -37,6 +37,8 @@
 #include "game/ui/Destroyer.h"
 #include "game/ui/Disabler.h"
 #include "game/gameplay/Player.h"
+#include "game/audio/AudioHandler.h"
+#include "game/gameplay/TouchDetector.h"
 #include "game/ui/IntroLineArrowHandler.h"
 #include "game/ui/KeyControl.h"
 #include "game/ui/PostProcessor.h"
@@ -44,6 +46,7 @@
 #include "game/ui/Screenshooter.h"
 #include "game/ui/TapArea.h"
 #include "game/ui/TransitionSkybox.h"
+#include "game/scene/FindInScene.h"
 
 namespace game {
 namespace {
@@ -410,9 +413,13 @@ void BuildTutorial(Menu* menu, engine::Transform* root) {
     Img(arrowRt, UiSprite::Of(UiIcon::ArrowRight), white);
     arrow->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.25f);
     RectTransform* line = Rect("IntroLine", intro, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {0, 0});
-    line->gameObject()->AddComponent<IntroLineArrowHandler>()->arrowPref = arrow;
+    auto* arrows = line->gameObject()->AddComponent<IntroLineArrowHandler>();
+    arrows->arrowPref = arrow;
     intro->gameObject()->SetActive(false);
     auto* tutorial = GameObject::Create("Tutorial")->AddComponent<TutorialHandler>();
+    tutorial->arrows = arrows;
+    tutorial->music = FindInScene<AudioHandler>();
+    tutorial->pointer = FindInScene<TouchDetector>();
     menu->tutorial = tutorial;
     tutorial->intro = intro->gameObject();
     tutorial->SetEnabled(false);

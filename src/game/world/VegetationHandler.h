@@ -16,10 +16,11 @@
 #include "engine/core/Component.h"
 #include "game/world/PoissonDiscSampling.h"
 #include "game/world/VegetationData.h"
+#include "game/core/RunPart.h"
 
 namespace game {
 
-class VegetationHandler : public engine::ComponentT<VegetationHandler> {
+class VegetationHandler : public engine::ComponentT<VegetationHandler>, public RunPart {
     BEATROLL_COMPONENT(VegetationHandler)
     using Callback = std::function<void(engine::GameObject*)>;
     using PointsPtr = std::shared_ptr<const PoissonDiscSampling::GeneratedPoints>;
@@ -78,8 +79,9 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     void OnDestroy() override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
-    void Clear();
+    bool Published() const override { return instance == this; }
+    void StartMe() override;
+    void Clear() override;
     void RequestVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback);
     // The background form of RequestVegetation: Prepare on the main thread, Sample on a worker
     // (stores the samples as the chunk's unless it went meanwhile), Deliver on the main thread
