@@ -174,7 +174,7 @@ void EndlessTerrain::CreateInBackground(TerrainChunk& chunk) {
         VegetationHandler* handler = VegetationHandler::instance;
         p.sampling = std::make_shared<VegetationHandler::SamplingRequest>(
             handler->PrepareSampling(mapGenerator->terrainData.uniformScale, chunk.size, chunk.position));
-        sample = [handler, request = p.sampling] { handler->Sample(*request); };
+        sample = handler->SampleJob(p.sampling);
     }
     p.terrain = mapGenerator->BuildInBackground(chunk.position, std::move(sample));
     pending.push_back(std::move(p));
