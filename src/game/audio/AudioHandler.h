@@ -112,8 +112,8 @@ class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch,
     void OnSongChanged(const Song& song);
     void Clear() override;
     void StartMe() { Clear(); }
-    void PlayStart();
-    void PlayRestart();
+    void PlayStart() override;
+    void PlayRestart() override;
     void PlayMusic();
     void SetPitch();
     void SetMusicVolume(float sliderValue);
@@ -129,7 +129,7 @@ class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch,
 
     void CreateSources();
     void SetSoundVolumes(float volume);
-    void PlayClick() { PlayEffect(clickSource); }
+    void PlayClick() override { PlayEffect(clickSource); }
     void PlayCoin() { PlayEffect(coinSource); }
     void PlayGem() { PlayEffect(gemSource); }
     void PlayTreasure() { PlayEffect(treasureSource); }
@@ -148,7 +148,8 @@ class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch,
     std::string MusicClipName() const override;
     float MusicVolume() const;
     // The whole progress bar (the filler's parent) and its animator, or null.
-    engine::GameObject* ProgressBarParent() const;
+    engine::GameObject* ProgressBarParent() const override;
+    float Beat() const override { return beat; }
     engine::Animator* ProgressBarAnimator() const;
 
 private:

@@ -45,12 +45,23 @@ public:
     virtual engine::GameObject* NearestObject(glm::vec3 position) const = 0;
 };
 
+// The ball, as the manager and the run screens reach it.
 class RunBall : public RunPart {
 public:
+    // The current song's best score, which the ball raises and the world screen shows.
+    static inline int highscore = 0;
+
     virtual void FreeFall() = 0;
     virtual glm::vec3 BallPosition() const = 0;
     // The obstacle a continue removes.
     virtual void SetCriticalObstacle(engine::GameObject* obstacle) = 0;
+    virtual bool IsRolling() const = 0;
+    // From the revive's start until the ball is back on the road.
+    virtual bool IsReviving() const = 0;
+    virtual void Revive(int i) = 0;
+    // The run's score back to 0, on the ball and its text.
+    virtual void ResetScore() = 0;
+    virtual void SetColliderEnabled(bool on) = 0;
 };
 
 }  // namespace game

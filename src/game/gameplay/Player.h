@@ -40,7 +40,6 @@ class Player : public engine::ComponentT<Player>, public TrackBall, public RunBa
     bool isRolling = false;
     float score = 0.0f;
     int scoreInt = 0;
-    static inline int highscore = 0;
     float scoreMultiplier = 0.5f;
     bool isReviving = false;
     float revivalTime = Mess::reviveSeconds;
@@ -71,7 +70,11 @@ class Player : public engine::ComponentT<Player>, public TrackBall, public RunBa
     void FreeFall() override;
     glm::vec3 BallPosition() const override;
     void SetCriticalObstacle(engine::GameObject* obstacle) override { criticalObstacle = obstacle; }
-    void Revive(int i);
+    void Revive(int i) override;
+    bool IsRolling() const override { return isRolling; }
+    bool IsReviving() const override { return isReviving; }
+    void ResetScore() override;
+    void SetColliderEnabled(bool on) override;
     void RevivalCompleted();
     // The obstacle hit: fall, shake, and end the run (with a revive offer at most once).
     void HitObstacle(engine::GameObject* obstacle);

@@ -40,6 +40,10 @@ class WinningTwo : public engine::ComponentT<WinningTwo>, public WinPop {
     // Leaving the win early (home, restart): the pop goes without bringing in the winning
     // panel, and a reward not yet paid is paid now.
     void Cut() override;
+    void JoinScreens(std::function<void()> winningIn, std::function<void(bool)> cameraUI) override {
+        doWinningIn = std::move(winningIn);
+        setCameraUI = std::move(cameraUI);
+    }
 
 private:
     bool charged = false;
