@@ -420,7 +420,7 @@ TEST_F(MenusTest, TapPromptIsDrawnUnderTheShopAndOptionsPanels) {
     game::Menu* screens = game::ScreensScene::BuildObjects();
     ASSERT_TRUE(screens && screens->tapToStart);
     auto order = [](engine::GameObject* go) { return go->GetComponentInParent<engine::Canvas>(true)->sortingOrder; };
-    const int prompt = order(screens->tapToStart->gameObject());
+    const int prompt = order(screens->tapToStart.Target()->gameObject());
     EXPECT_LT(prompt, order(Balls().gameObject()));
     EXPECT_LT(prompt, order(Buyers().gameObject()));
     EXPECT_LT(prompt, order(game::OptionsMenu::instance->gameObject()));

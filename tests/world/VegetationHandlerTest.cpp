@@ -246,3 +246,20 @@ TEST_F(PlacementTest, ThreadedSamplingDeliversOnTheMainThreadAndDropsRemovedChun
     handler->Clear();
     EXPECT_EQ(handler->GeneratedChunkCount(), 0u);
 }
+
+// A background sampling holds the samples it writes, not the handler: run after the handler
+// is gone, it still fills its request (the form that held the handler read freed memory).
+TEST_F(PlacementTest, BackgroundSamplingRunsAfterItsHandlerIsGone) {
+    auto request = std::make_shared<VegetationHandler::SamplingRequest>(
+        handler->PrepareSampling(1.0f, glm::vec2(40.0f), glm::vec2(0.0f)));
+    std::function<void()> job = handler->SampleJob(request);
+    engine::Handle<VegetationHandler> gone(handler);
+    engine::Destroy(handler->gameObject());
+    Steps(1);
+    handler = nullptr;
+    ASSERT_FALSE(gone);
+    job();
+    ASSERT_EQ(request->points.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    ASSERT_TRUE(request->points.get());
+    EXPECT_FALSE(request->points.get()->points.empty());
+}

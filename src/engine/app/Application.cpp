@@ -109,8 +109,6 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const Application::Ga
     cli.add_option("--device-model", options.deviceModel, "device model string");
     cli.add_option("--screenshot", options.screenshot, "write a PNG of the last frame (windowed runs)");
     cli.add_option("--scene", options.scene, "start in this scene (e.g. ui-gallery)");
-    cli.add_option("--analyze-music", options.analyzeMusic, "print tempo and beat offset of a music file and exit");
-    cli.add_option("--beats", options.beatsOut, "with --analyze-music: write the beat times (seconds) to FILE");
     cli.add_option("--perf", options.perf, "write frame timings, marks and memory as JSON to FILE at exit");
     cli.add_option("--quality", options.quality, "drawing quality: low, medium, high or auto (for this launch)")
         ->check(CLI::IsMember({"low", "medium", "high", "auto"}));
@@ -245,14 +243,6 @@ void Application::Quit(int code) {
 
 int Application::Main(int argc, char** argv, const GameHooks& hooks) {
     if (std::optional<int> code = ParseCommandLine(argc, argv, hooks)) return *code;
-    if (!options.analyzeMusic.empty()) {
-        if (!hooks.analyzeMusic) {
-            std::fprintf(stderr, "--analyze-music is not available in this build\n");
-            return 2;
-        }
-        return hooks.analyzeMusic(options);
-    }
-
     if (!options.perf.empty()) {
         Perf::Enable();
         Perf::SetObjectCount(&Object::LiveCount);

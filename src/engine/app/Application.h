@@ -22,8 +22,6 @@ struct AppOptions {
     std::string deviceModel = "Desktop";
     std::string screenshot;
     std::string scene;
-    std::string analyzeMusic;
-    std::string beatsOut;  // with analyzeMusic: the beat times the game places, one per line
     std::string perf;  // write frame timings, marks and memory as JSON here at exit
     std::string quality = "";  // --quality: low, medium, high or auto; empty: the saved choice
 };
@@ -62,8 +60,6 @@ public:
         // value, or an entry point that prints and exits instead of playing).
         std::vector<CommandLineFlag> flags;
         std::function<std::optional<int>(AppOptions&)> flagsParsed;
-        // An entry point that prints and exits instead of playing; the exit code is its.
-        std::function<int(const AppOptions&)> analyzeMusic;
         // A line printed once a second of frames (empty: nothing), and whether the run is over.
         std::function<std::string()> progressLine;
         std::function<bool()> runFinished;

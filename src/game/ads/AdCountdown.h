@@ -6,10 +6,11 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/Text.h"
 #include "game/ui/ButtonField.h"
+#include "game/core/ReviveOffer.h"
 
 namespace game {
 
-class AdCountdown : public engine::ComponentT<AdCountdown> {
+class AdCountdown : public engine::ComponentT<AdCountdown>, public ReviveOffer {
     BEATROLL_COMPONENT(AdCountdown)
     static inline AdCountdown* instance = nullptr;
 
@@ -24,8 +25,11 @@ class AdCountdown : public engine::ComponentT<AdCountdown> {
     void Update() override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
-    void StartCountdown(float t);
+    void StartMe() override;
+    void StartCountdown(float t) override;
+    float Time() const override { return time; }
+    void SetTime(float t) override { time = t; }
+    engine::Animator* Anim() const override { return anim.Get(); }
     void PlayAd(int i);
     void OnCompleteVideoAds();
 

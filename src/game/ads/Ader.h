@@ -6,10 +6,11 @@
 
 #include "engine/core/Component.h"
 #include "platform/AdsSdk.h"
+#include "game/core/RewardedAds.h"
 
 namespace game {
 
-class Ader : public engine::ComponentT<Ader> {
+class Ader : public engine::ComponentT<Ader>, public RewardedAds {
     BEATROLL_COMPONENT(Ader)
     static inline Ader* instance = nullptr;
     static constexpr float maxLoadingTime = 4.0f;
@@ -28,7 +29,8 @@ class Ader : public engine::ComponentT<Ader> {
     void Update() override;
     void Reflect(engine::Reflector& r) override;
 
-    void WatchRewardedAd(std::function<void()> onComplete);
+    bool Published() const override { return instance == this; }
+    void WatchRewardedAd(std::function<void()> onComplete) override;
     void ShowRewardVideo();
     void AdLoadingFailed();
     void ResetAdProperties(bool deactivateAdText = true);

@@ -31,6 +31,13 @@ bool CurrentSongEnded() { return Mess::instance && Mess::instance->SongEnded(Mes
 
 void AudioHandler::Start() { instance = this; }
 
+void AudioHandler::PauseMusic(bool pause) {
+    if (engine::AudioSource* s = musicSource.Get()) {
+        if (pause) s->Pause();
+        else s->UnPause();
+    }
+}
+
 void AudioHandler::OnDestroy() {
     if (instance == this) instance = nullptr;
 }

@@ -22,10 +22,11 @@
 #include "game/audio/SongTimingFollower.h"
 #include "game/core/Link.h"
 #include "game/core/MusicPitch.h"
+#include "game/core/RunMusic.h"
 
 namespace game {
 
-class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch {
+class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch, public RunMusic {
     BEATROLL_COMPONENT(AudioHandler)
 
     static inline AudioHandler* instance = nullptr;
@@ -109,10 +110,10 @@ class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch 
     void Reflect(engine::Reflector& r) override;
 
     void OnSongChanged(const Song& song);
-    void Clear();
+    void Clear() override;
     void StartMe() { Clear(); }
-    void PlayStart();
-    void PlayRestart();
+    void PlayStart() override;
+    void PlayRestart() override;
     void PlayMusic();
     void SetPitch();
     void SetMusicVolume(float sliderValue);
@@ -128,24 +129,27 @@ class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch 
 
     void CreateSources();
     void SetSoundVolumes(float volume);
-    void PlayClick() { PlayEffect(clickSource); }
+    void PlayClick() override { PlayEffect(clickSource); }
     void PlayCoin() { PlayEffect(coinSource); }
     void PlayGem() { PlayEffect(gemSource); }
     void PlayTreasure() { PlayEffect(treasureSource); }
     void PlayDie() { PlayEffect(dieSource); }
     // Three bursts 0.2 s apart, as a routine on the caller (the fireworks object).
     static engine::Routine PlayFireworks();
-    void PlayEnd(float timeForFade);
+    void PlayEnd(float timeForFade) override;
     void InitializeRevival();
     void Revive();
     void RevivalCompleted();
 
     // The pitch the music plays at (the time multiplier sets it).
     void SetMusicPitch(float pitch) override;
-    std::string MusicClipName() const;
+    bool Published() const override { return instance == this; }
+    void PauseMusic(bool pause) override;
+    std::string MusicClipName() const override;
     float MusicVolume() const;
     // The whole progress bar (the filler's parent) and its animator, or null.
-    engine::GameObject* ProgressBarParent() const;
+    engine::GameObject* ProgressBarParent() const override;
+    float Beat() const override { return beat; }
     engine::Animator* ProgressBarAnimator() const;
 
 private:

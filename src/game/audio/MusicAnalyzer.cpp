@@ -92,8 +92,4 @@ int MusicAnalyzer::Run(const std::string& path, std::ostream& out, const std::st
     return 0;
 }
 
-int MusicAnalyzer::Hook(const engine::AppOptions& options) {
-    return Run(options.analyzeMusic, std::cout, options.beatsOut);
-}
-
 }  // namespace game

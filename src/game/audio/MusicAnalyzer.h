@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Application.h"
 #include "game/audio/MusicImport.h"
 
 namespace game {
@@ -15,7 +14,6 @@ class MusicAnalyzer {
 public:
     // Exit code 0, or 1 (with one line) when the file cannot be analysed.
     static int Run(const std::string& path, std::ostream& out, const std::string& beatsOut = "");
-    static int Hook(const engine::AppOptions& options);
     // The beats the game places for an analysis (the song's grid from its first beat to the
     // end of what plays), in seconds of the file before any stretch.
     static std::vector<double> BeatTimes(const MusicImport::Analysis& analysis);

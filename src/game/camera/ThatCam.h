@@ -9,10 +9,11 @@
 #include "engine/core/Transform.h"
 #include "game/track/SegmentType.h"
 #include "game/track/TrackLinks.h"
+#include "game/core/RunPart.h"
 
 namespace game {
 
-class ThatCam : public engine::ComponentT<ThatCam>, public TrackCamera {
+class ThatCam : public engine::ComponentT<ThatCam>, public TrackCamera, public RunPart {
     BEATROLL_COMPONENT(ThatCam)
     static inline ThatCam* instance = nullptr;
     static constexpr float shakeHold = 0.03f;
@@ -41,8 +42,9 @@ class ThatCam : public engine::ComponentT<ThatCam>, public TrackCamera {
     void LateUpdate() override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
-    void Clear();
+    bool Published() const override { return instance == this; }
+    void StartMe() override;
+    void Clear() override;
     void SetSegmentType(SegmentType type, float timeForSegment, glm::vec3 destinationAngle) override;
     void ScreenShake(float time, float intensity);
     void Revive();

@@ -12,6 +12,8 @@ struct GameFlags {
     std::string audioOffsetText;  // --audio-offset as typed; audioOffsetMs once checked
     std::optional<float> audioOffsetMs;
     bool demo = false;  // play one song with the autoplay bot, printing progress
+    std::string analyzeMusic;  // a music file to analyse instead of playing
+    std::string beatsOut;  // with analyzeMusic: where the beat times the game places go, one per line
 
     static GameFlags& Current() {
         static GameFlags flags;

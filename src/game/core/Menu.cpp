@@ -10,21 +10,14 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
-#include "game/ads/AdCountdown.h"
-#include "game/ads/Ader.h"
 #include "game/core/Mess.h"
 #include "game/core/MusicShop.h"
 #include "game/core/NoticeBoard.h"
 #include "game/core/SongReadiness.h"
-#include "game/audio/AudioHandler.h"
 #include "game/core/TimeHandler.h"
 #include "game/core/TutorialHandler.h"
-#include "game/gameplay/Player.h"
-#include "game/gameplay/TouchControl.h"
 #include "game/core/Services.h"
-#include "game/ui/ScoreText.h"
-#include "game/ui/Screenshooter.h"
-#include "game/ui/WinningTwo.h"
+#include "engine/render/Texture.h"
 
 namespace game {
 
@@ -39,7 +32,7 @@ void Menu::SetActive(const ObjRef& o, bool on) {
     if (engine::GameObject* go = o.Get()) go->SetActive(on);
 }
 void Menu::Clickable(const BF& b, bool on) {
-    if (ButtonField* bf = b.Get()) bf->canClick = on;
+    if (ScreenButton* bf = b.Get()) bf->SetCanClick(on);
 }
 void Menu::InOutControlIn(engine::Animator* anim) {
     if (!anim) return;
@@ -49,17 +42,11 @@ void Menu::InOutControlIn(engine::Animator* anim) {
 }
 
 namespace {
-void PauseMusic(bool pause) {
-    AudioHandler* audio = AudioHandler::instance;
-    if (!audio) return;
-    if (engine::AudioSource* s = audio->musicSource.Get()) {
-        if (pause) s->Pause();
-        else s->UnPause();
-    }
+void PauseMusic(const Link<RunMusic>& music, bool pause) {
+    if (RunMusic* m = music.Live()) m->PauseMusic(pause);
 }
-void SetCollider(bool on) {
-    if (Player* p = Player::instance)
-        if (auto* c = p->coll.Get()) c->SetEnabled(on);
+void SetCollider(const Link<RunBall>& ball, bool on) {
+    if (RunBall* b = ball.Live()) b->SetColliderEnabled(on);
 }
 }  // namespace
 
@@ -94,11 +81,11 @@ void Menu::StartMe() {
         mess->extraSaves.push_back([self] { if (self) self->Save(); });
     }
     if (worldCost)
-        if (auto* b = worldCost->GetComponentInChildren<ButtonField>(true))
+        if (auto* b = worldCost->GetComponentInChildren<ScreenButton>(true))
             b->StartMe([](int i) { if (Mess::instance) Mess::instance->RequestMapPurchase(i); }, 0);
     if (menusLinks) menusLinks(*this);
     auto bind = [](const BF& b, std::function<void(int)> f, int index = 0) {
-        if (ButtonField* bf = b.Get()) bf->StartMe(std::move(f), index);
+        if (ScreenButton* bf = b.Get()) bf->StartMe(std::move(f), index);
     };
     bind(optionsButtonBF, [self](int i) { if (self) self->OptionsButtonPressed(i); });
     bind(ballsButton, [self](int i) { if (self) self->OpenCharactersMenu(i); });
@@ -106,29 +93,29 @@ void Menu::StartMe() {
     bind(closeBallsBF, [self](int i) { if (self) self->CloseCharactersMenu(i); });
     bind(closeBuyerBF, [self](int i) { if (self) self->CloseBuyersMenu(i); });
     if (!pluses.empty() && pluses[0])
-        if (auto* b = pluses[0]->gameObject()->GetComponentInChildren<ButtonField>(true)) b->StartMe([self](int i) { if (self) self->OpenBuyersMenu(i); }, 0);
+        if (auto* b = pluses[0]->gameObject()->GetComponentInChildren<ScreenButton>(true)) b->StartMe([self](int i) { if (self) self->OpenBuyersMenu(i); }, 0);
     bind(continueBF, [self](int i) { if (self) self->JustUnpauseThatGameAlready(i); });
     for (const BF& b : homeBFs) bind(b, [self](int i) { if (self) self->HomeButtonPressed(i); });
     for (const BF& b : restartBFs) bind(b, [self](int i) { if (self) self->PrepareRestart(i); });
     bind(previousWorld, [self](int i) { if (self) self->ChangeWorld(i); }, -1);
     bind(nextWorld, [self](int i) { if (self) self->ChangeWorld(i); }, 1);
     for (const BF& b : revives)
-        bind(b, [](int i) {
-            if (Player* p = Player::instance) {
-                const bool wasFallen = !p->isRolling && !p->isReviving;
+        bind(b, [ball = ball](int i) {
+            if (RunBall* p = ball.Live()) {
+                const bool wasFallen = !p->IsRolling() && !p->IsReviving();
                 p->Revive(i);
-                if (wasFallen && p->isReviving && Menu::instance) Menu::instance->Revive();
+                if (wasFallen && p->IsReviving() && Menu::instance) Menu::instance->Revive();
             }
         });
     shouldGenerate = false;
     shouldDisableObjects = false;
     // The song's progress bar belongs to the beat clock; the notched phones scale its parent.
-    if (!progressBarParent.Get() && AudioHandler::instance) progressBarParent = AudioHandler::instance->ProgressBarParent();
+    if (RunMusic* m = music.Live(); !progressBarParent.Get() && m) progressBarParent = m->ProgressBarParent();
     const std::string model = deviceModel ? deviceModel() : Services::Device().Model();
     for (const char* m : notchedModels) {
         if (model != m) continue;
         auto place = [](const BF& b, glm::vec2 p) {
-            if (ButtonField* bf = b.Get())
+            if (engine::Component* bf = b.Target())
                 if (auto* rt = dynamic_cast<engine::RectTransform*>(bf->transform())) rt->SetAnchoredPosition(p);
         };
         place(optionsButtonBF, {-94.0f, -80.0f});
@@ -140,21 +127,21 @@ void Menu::StartMe() {
     isStarted = false;
     if (sceneLinks) sceneLinks(*this);
     if (mess)
-        mess->rewardedAd = [](std::function<void()> reward) {
-            if (Ader* a = Ader::instance) a->WatchRewardedAd(std::move(reward));
+        mess->rewardedAd = [ads = ads](std::function<void()> reward) {
+            if (RewardedAds* a = ads.Live()) a->WatchRewardedAd(std::move(reward));
         };
-    if (WinningTwo* w = WinningTwo::instance) {
-        w->doWinningIn = [] { if (Menu* m = Menu::instance) m->DoWinningIn(); };
-        w->setCameraUI = [](bool on) {
-            if (Menu* m = Menu::instance) SetActive(m->CameraUI, on);
-        };
-    }
-    if (AdCountdown* c = Countdown()) c->StartMe();
+    if (WinPop* w = winPop.Live())
+        w->JoinScreens([] { if (Menu* m = Menu::instance) m->DoWinningIn(); },
+                       [](bool on) {
+                           if (Menu* m = Menu::instance) SetActive(m->CameraUI, on);
+                       });
+    if (ReviveOffer* c = Countdown()) c->StartMe();
     // The song screen starts the tutorial or asks for the still picture after the manager's
     // start; without it the screens open the tutorial or the world screen themselves.
     if (!musicSelectionIn && openWorldWithoutMenus) {
         if (mess && mess->playTutorial) mess->StartTutorial();
-        else OpenWorldScreen(AudioHandler::instance ? AudioHandler::instance->MusicClipName() : std::string());
+        else if (RunMusic* m = music.Live()) OpenWorldScreen(m->MusicClipName());
+        else OpenWorldScreen(std::string());
     }
 }
 
@@ -183,12 +170,8 @@ void Menu::StartGame() {
     // The score went out (scaled away) at the last restart; switching it back on alone would
     // keep it at that scale, so it comes in either way.
     InOutControlIn(score.Get());
-    if (Player* p = Player::instance) {
-        p->score = 0.0f;
-        p->scoreInt = 0;
-        if (ScoreText* t = p->scoreText.Get()) t->UpdateText(0);
-    }
-    if (SequenceAnimator* t = tapToStart.Get()) t->VanishText();
+    if (RunBall* b = ball.Live()) b->ResetScore();
+    if (BlinkingText* t = tapToStart.Get()) t->VanishText();
     Trigger(optionsButton, "Traverse");
     Trigger(bottomBar, "Out");
     Trigger(highscore, "Out");
@@ -198,8 +181,8 @@ void Menu::StartGame() {
     if (mess->playTutorial)
         if (TutorialHandler* t = TutorialHandler::instance) t->FadeIntro();
     mess->isPlaying = true;
-    if (AudioHandler::instance) AudioHandler::instance->PlayStart();
-    SetCollider(true);
+    if (RunMusic* m = music.Live()) m->PlayStart();
+    SetCollider(ball, true);
     Mess::SendSongEvent("song_start");
     mess->SongFirstPlay();
     isStarted = true;
@@ -207,7 +190,8 @@ void Menu::StartGame() {
 }
 
 void Menu::OptionsButtonPressed(int) {
-    const bool reviveMove = Player::instance && Player::instance->isReviving;
+    const RunBall* b = ball.Live();
+    const bool reviveMove = b && b->IsReviving();
     if ((Mess::instance && Mess::instance->isPlaying) || reviveMove) {
         PauseGame();
         return;
@@ -221,7 +205,8 @@ void Menu::OnApplicationPause(bool pause) {
     if (pause) return;
     // The tutorial has no pause button: it freezes itself and shows its intro while no finger holds.
     if (Mess::instance && Mess::instance->playTutorial) return;
-    const bool reviveMove = Player::instance && Player::instance->isReviving;
+    const RunBall* b = ball.Live();
+    const bool reviveMove = b && b->IsReviving();
     if ((Mess::instance && Mess::instance->isPlaying) || reviveMove) PauseGame();
 }
 
@@ -232,8 +217,8 @@ void Menu::PauseGame() {
     if (mess->isPaused && !CountingIn()) return;
     if (CountIn* c = countIn.Get()) c->Cancel();
     engine::Time::timeScale = 0.0f;
-    if (TouchControl* tc = TouchControl::instance) tc->canControl = false;
-    if (!mess->isPaused) PauseMusic(true);
+    if (Steering* s = steering.Live()) s->SetCanControl(false);
+    if (!mess->isPaused) PauseMusic(music, true);
     mess->isPaused = true;
     DoOptionsButtonOut();
     PostProcessingIn();
@@ -262,7 +247,8 @@ void Menu::UnpauseGame(bool playMusic) {
         ResumeRun();
         return;
     }
-    float beatsPerSecond = AudioHandler::instance ? AudioHandler::instance->beat : 2.0f;
+    const RunMusic* clock = music.Live();
+    float beatsPerSecond = clock ? clock->Beat() : 2.0f;
     if (TimeHandler* th = TimeHandler::instance) beatsPerSecond *= th->TimeMultiplier();
     engine::Handle<Menu> self(this);
     counter->Begin(
@@ -276,17 +262,17 @@ void Menu::UnpauseGame(bool playMusic) {
         [self] {
             if (self) self->ResumeRun();
         },
-        [] {
-            if (AudioHandler* audio = AudioHandler::instance) audio->PlayClick();
+        [music = music] {
+            if (RunMusic* m = music.Live()) m->PlayClick();
         });
 }
 
 void Menu::ResumeRun() {
     Mess* mess = Mess::instance;
     if (!mess || !mess->isPaused) return;
-    PauseMusic(false);
+    PauseMusic(music, false);
     mess->isPaused = false;
-    if (TouchControl* tc = TouchControl::instance) tc->canControl = true;
+    if (Steering* s = steering.Live()) s->SetCanControl(true);
     engine::Time::timeScale = 1.0f;
 }
 
@@ -366,7 +352,7 @@ void Menu::CloseBuyersMenu(int i) {
 void Menu::ShowEndScreen(bool showEndButtons) {
     DoOptionsButtonOut();
     if (engine::Animator* h = highscore.Get()) h->gameObject()->SetActive(true);
-    if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(Player::highscore);
+    if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(RunBall::highscore);
     Trigger(highscore, "In");
     if (showEndButtons) EndButtonsIn();
 }
@@ -412,8 +398,8 @@ void Menu::WatchRunEnd() {
     switch (mess->runEnd) {
         case Mess::RunEnd::LostOffer:
             ShowEndScreen(false);
-            if (AdCountdown* c = Countdown()) {
-                if (engine::Animator* a = c->anim.Get()) InOutControlIn(a);
+            if (ReviveOffer* c = Countdown()) {
+                if (engine::Animator* a = c->Anim()) InOutControlIn(a);
                 c->StartCountdown(mess->revivingTime);
             }
             break;
@@ -421,7 +407,7 @@ void Menu::WatchRunEnd() {
         case Mess::RunEnd::Won:
             DoOptionsButtonOut();
             EndButtonsIn();
-            if (WinningTwo* w = WinningTwo::instance) w->Pop();
+            if (WinPop* w = winPop.Live()) w->Pop();
             else DoWinningIn();
             break;
         case Mess::RunEnd::None: break;
@@ -441,7 +427,8 @@ void Menu::Update() {
         shouldDisableObjects = false;
     }
     WatchRunEnd();
-    if (reviving && Player::instance && !Player::instance->isReviving && Mess::instance && Mess::instance->isPlaying)
+    const RunBall* b = ball.Live();
+    if (reviving && b && !b->IsReviving() && Mess::instance && Mess::instance->isPlaying)
         RevivalCompleted();
 }
 
@@ -464,10 +451,10 @@ void Menu::PrepareRestart(int) {
 void Menu::SetTransition() {
     transitionPending = true;
     StopCoroutines();
-    if (Screenshooter* s = Screenshooter::instance)
+    if (ScreenPictures* s = pictures.Live())
         s->RequestScreenshot([](std::shared_ptr<engine::Texture> t) {
             if (Menu* m = Menu::instance) m->ReceivedTransition(std::move(t));
-        });
+        }, true);
     else
         ReceivedTransition(nullptr);
 }
@@ -490,7 +477,7 @@ void Menu::SetScreenshotOnScreen(engine::GameObject* screen, const std::shared_p
         const auto& sky = mess->maps[static_cast<size_t>(mess->currMap)].textureData.skyColor;
         img->color = glm::vec4(sky.r, sky.g, sky.b, 1.0f);
     }
-    if (auto* raw = screen->GetComponentInChildren<engine::RawImage>(true)) raw->texture = Screenshooter::TextureId(texture);
+    if (auto* raw = screen->GetComponentInChildren<engine::RawImage>(true)) raw->texture = texture ? texture->id() : 0;
 }
 
 void Menu::StopCoroutines() {
@@ -515,19 +502,19 @@ void Menu::ReturnToHome() {
 }
 
 void Menu::RestartGame() {
-    SetActive(tapToStart ? engine::Handle<engine::GameObject>(tapToStart->gameObject()) : ObjRef(), true);
-    if (SequenceAnimator* t = tapToStart.Get()) t->ShowText();
+    SetActive(tapToStart ? engine::Handle<engine::GameObject>(tapToStart.Target()->gameObject()) : ObjRef(), true);
+    if (BlinkingText* t = tapToStart.Get()) t->ShowText();
     Trigger(optionsButton, "Traverse");
     InOutControlIn(bottomBar.Get());
     if (engine::Animator* w = worldName.Get()) w->gameObject()->SetActive(true);
     if (Mess* mess = Mess::instance) {
-        Player::highscore = mess->HighscoreOfCurrLevel();
-        if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(Player::highscore);
+        RunBall::highscore = mess->HighscoreOfCurrLevel();
+        if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(RunBall::highscore);
     }
     // After the tutorial run the world screen was never opened: name the song and the world
     // here, or the restart shows an empty title and bar.
-    if (engine::Text* t = songNameText.Get(); t && t->text.empty() && AudioHandler::instance)
-        t->text = AudioHandler::instance->MusicClipName();
+    if (engine::Text* t = songNameText.Get(); t && t->text.empty())
+        if (const RunMusic* m = music.Live()) t->text = m->MusicClipName();
     if (Mess* mess = Mess::instance; mess && CurrentMapBought())
         if (engine::Animator* w = worldName.Get())
             if (auto* text = w->gameObject()->GetComponentInChildren<engine::Text>(true); text && text->text.empty())
@@ -547,18 +534,18 @@ void Menu::RestartGame() {
 
 void Menu::BasicRestart() {
     Mess* mess = Mess::instance;
-    SetCollider(false);
+    SetCollider(ball, false);
     if (!mess || !mess->isPlaying) Trigger(endButtons, "Out");
     Trigger(score, "Out");
     DoOptionsButtonIn(true);
     DoWinningOut();
     if (mess && mess->isPaused) UnpauseGame(false);
-    else if (AdCountdown* c = Countdown()) {
-        c->time = -1.0f;
-        if (engine::Animator* a = c->anim.Get(); a && a->gameObject()->activeSelf()) a->SetTrigger("Out");
+    else if (ReviveOffer* c = Countdown()) {
+        c->SetTime(-1.0f);
+        if (engine::Animator* a = c->Anim(); a && a->gameObject()->activeSelf()) a->SetTrigger("Out");
     }
     if (engine::Animator* o = optionsButton.Get(); o && !o->gameObject()->activeSelf()) o->gameObject()->SetActive(true);
-    if (AudioHandler::instance) AudioHandler::instance->PlayRestart();
+    if (RunMusic* m = music.Live()) m->PlayRestart();
     if (isMenuOpen) ShadeSideButtons(false, true);
     isMenuOpen = false;
     isStarted = false;
@@ -604,7 +591,7 @@ void Menu::ShadeSideButtons(bool on, bool balances) {
     for (const ObjRef& o : worldShades) SetActive(o, on);
     Clickable(ballsButton, !on);
     if (!pluses.empty() && pluses[0])
-        if (auto* b = pluses[0]->gameObject()->GetComponentInChildren<ButtonField>(true)) b->canClick = !on;
+        if (auto* b = pluses[0]->gameObject()->GetComponentInChildren<ScreenButton>(true)) b->SetCanClick(!on);
     // The options panel on the world screen also sends the options button out and back in
     // (which sets it the same way); under a shop, or on the song screen, it stays and rests.
     Clickable(optionsButtonBF, !on);
@@ -617,12 +604,12 @@ void Menu::SetPluses(bool on) {
 }
 
 void Menu::PrepareForTutorial() {
-    if (KeepInGame* k = keepInGame.Get()) k->SetCanvasAsParent();
+    if (MenuHolder* k = keepInGame.Get()) k->SetCanvasAsParent();
     if (musicSelectionOff) musicSelectionOff();
     SetPluses(false);
     for (const AnimRef* a : {&optionsButton, &bottomBar, &highscore, &songName, &worldName})
         if (engine::Animator* anim = a->Get()) anim->gameObject()->SetActive(false);
-    if (SequenceAnimator* t = tapToStart.Get()) t->gameObject()->SetActive(false);
+    if (tapToStart) tapToStart.Target()->gameObject()->SetActive(false);
     if (Mess::instance) SetActive(Mess::instance->allSceneObjects, true);
     SetActive(CameraUI, false);
     SetActive(worldEmulationScreen, false);
@@ -668,11 +655,11 @@ void Menu::OpenWorldScreen(const std::string& name) {
         h->SetTrigger("Switch");
     }
     for (size_t i = 0; i < pluses.size() && i < 2; ++i) Trigger(pluses[i], "Out");
-    if (mess) Player::highscore = mess->HighscoreOfCurrLevel();
-    if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(Player::highscore);
+    if (mess) RunBall::highscore = mess->HighscoreOfCurrLevel();
+    if (engine::Text* t = highscoreText.Get()) t->text = std::to_string(RunBall::highscore);
     if (engine::Text* t = songNameText.Get()) t->text = name;
     InOutControlIn(songName.Get());
-    if (KeepInGame* k = keepInGame.Get()) k->Move(0);
+    if (MenuHolder* k = keepInGame.Get()) k->Move(0);
     InOutControlIn(bottomBar.Get());
     if (!CurrentMapBought()) {
         SetActive(worldCost, true);
@@ -700,7 +687,7 @@ void Menu::CheckMapBought() {
         } else if (inWorldScreen) {
             wc->SetActive(true);
         }
-        if (auto* b = wc->GetComponentInChildren<ButtonField>(true)) b->canClick = true;
+        if (auto* b = wc->GetComponentInChildren<ScreenButton>(true)) b->SetCanClick(true);
     }
     Trigger(worldName, "Out");
     const Data& w = mess->maps[static_cast<size_t>(mess->currMap)];
@@ -713,9 +700,9 @@ void Menu::CheckMapBought() {
         if (priceText) priceText->SetActive(true);
         if (engine::Text* t = worldCostText.Get()) t->text = fmt::format("{}<sprite={}>", w.cost, static_cast<int>(w.currency));
     }
-    if (SequenceAnimator* t = tapToStart.Get()) {
-        if (firstMapCheck) t->gameObject()->SetActive(false);
-        else if (t->on) t->VanishText();
+    if (BlinkingText* t = tapToStart.Get()) {
+        if (firstMapCheck) tapToStart.Target()->gameObject()->SetActive(false);
+        else if (t->On()) t->VanishText();
     }
     buyButtonIn = true;
 }
@@ -724,21 +711,21 @@ void Menu::PurchasedMap() {
     Mess* mess = Mess::instance;
     if (!mess || mess->currMap < 0 || mess->currMap >= static_cast<int>(mapBought.size())) return;
     mapBought[static_cast<size_t>(mess->currMap)] = true;
-    if (SequenceAnimator* t = tapToStart.Get()) t->gameObject()->SetActive(true);
+    if (tapToStart) tapToStart.Target()->gameObject()->SetActive(true);
     if (firstMapCheck) {
         SetActive(worldCost, false);
         if (engine::Animator* w = worldName.Get()) w->gameObject()->SetActive(true);
     } else {
         if (engine::GameObject* wc = worldCost.Get()) {
             if (auto* a = wc->GetComponent<engine::Animator>()) a->SetTrigger("Out");
-            if (auto* b = wc->GetComponentInChildren<ButtonField>(true)) b->canClick = false;
+            if (auto* b = wc->GetComponentInChildren<ScreenButton>(true)) b->SetCanClick(false);
         }
         if (engine::Animator* w = worldName.Get()) {
             if (!w->gameObject()->activeSelf()) w->gameObject()->SetActive(true);
             else if (buyButtonIn) w->SetTrigger("In");
         }
     }
-    if (SequenceAnimator* t = tapToStart.Get()) t->ShowText();
+    if (BlinkingText* t = tapToStart.Get()) t->ShowText();
     if (engine::Animator* w = worldName.Get())
         if (auto* text = w->gameObject()->GetComponentInChildren<engine::Text>(true))
             text->text = mess->maps[static_cast<size_t>(mess->currMap)].displayedName;
@@ -775,11 +762,11 @@ void Menu::ApplyWorld() {
 
 void Menu::RequestEmulationScreenshot() {
     screenshottingFrame = engine::Time::frameCount;
-    Screenshooter::screenshottingFrame = screenshottingFrame;
-    if (Screenshooter* s = Screenshooter::instance)
+    ScreenPictures::screenshottingFrame = screenshottingFrame;
+    if (ScreenPictures* s = pictures.Live())
         s->RequestScreenshot([](std::shared_ptr<engine::Texture> t) {
             if (Menu* m = Menu::instance) m->ReceivedWorldEmulation(std::move(t));
-        });
+        }, true);
 }
 
 void Menu::ReceivedWorldEmulation(std::shared_ptr<engine::Texture> texture) {
@@ -796,14 +783,15 @@ std::string Menu::Screen() {
     if (!mess) return "home";
     if (mess->isPaused) return "paused";
     // The ball flies back to the road after a revive or the win's Endless, before the run goes on.
-    if ((menu && menu->reviving) || (Player::instance && Player::instance->isReviving)) return "reviving";
+    const RunBall* b = menu ? menu->ball.Live() : nullptr;
+    if ((menu && menu->reviving) || (b && b->IsReviving())) return "reviving";
     if (mess->runEnd == Mess::RunEnd::Won) return "won";
     if (mess->runEnd == Mess::RunEnd::LostOffer) {
         // The offer lasts while its countdown runs (also in the frame before the screens start
         // it); once it has run out, the end buttons are in and this is the end screen.
         const bool answered = menu && menu->seenEnd == static_cast<int>(Mess::RunEnd::LostOffer);
-        const AdCountdown* c = menu ? menu->Countdown() : nullptr;
-        return !answered || (c && c->time >= 0.0f) ? "lost_offer" : "lost";
+        const ReviveOffer* c = menu ? menu->Countdown() : nullptr;
+        return !answered || (c && c->Time() >= 0.0f) ? "lost_offer" : "lost";
     }
     if (mess->runEnd == Mess::RunEnd::Lost) return "lost";
     if (mess->isPlaying) return "running";
@@ -812,19 +800,28 @@ std::string Menu::Screen() {
     return "home";
 }
 
+namespace {
+// The buttons' handles, for the state dump and the scripts that click them.
+std::vector<engine::Handle<engine::Component>> Handles(const std::vector<Link<ScreenButton>>& buttons) {
+    std::vector<engine::Handle<engine::Component>> handles;
+    for (const auto& b : buttons) handles.push_back(b.TargetHandle());
+    return handles;
+}
+}  // namespace
+
 void Menu::Reflect(engine::Reflector& r) {
-    r.Ref("optionsButtonBF", optionsButtonBF);
-    r.Ref("ballsButton", ballsButton);
-    r.Ref("closeOptionsBF", closeOptionsBF);
-    r.Ref("closeBallsBF", closeBallsBF);
-    r.Ref("closeBuyerBF", closeBuyerBF);
-    r.Ref("continueBF", continueBF);
+    r.Ref("optionsButtonBF", optionsButtonBF.TargetHandle());
+    r.Ref("ballsButton", ballsButton.TargetHandle());
+    r.Ref("closeOptionsBF", closeOptionsBF.TargetHandle());
+    r.Ref("closeBallsBF", closeBallsBF.TargetHandle());
+    r.Ref("closeBuyerBF", closeBuyerBF.TargetHandle());
+    r.Ref("continueBF", continueBF.TargetHandle());
     r.Ref("pluses", pluses);
-    r.Ref("homeBFs", homeBFs);
-    r.Ref("restartBFs", restartBFs);
-    r.Ref("revives", revives);
-    r.Ref("previousWorld", previousWorld);
-    r.Ref("nextWorld", nextWorld);
+    r.Ref("homeBFs", Handles(homeBFs));
+    r.Ref("restartBFs", Handles(restartBFs));
+    r.Ref("revives", Handles(revives));
+    r.Ref("previousWorld", previousWorld.TargetHandle());
+    r.Ref("nextWorld", nextWorld.TargetHandle());
     r.Ref("worldCost", worldCost);
     r.Field("mapBought", mapBought);
     r.Field("inWorldScreen", inWorldScreen);
@@ -843,10 +840,10 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Field("worldShadesShown", shown(worldShades));
     // How many of the corner buttons (options, ball skins, the coin "+") take no press.
     int idle = 0;
-    for (const ButtonField* b : {optionsButtonBF.Get(), ballsButton.Get(),
+    for (const ScreenButton* b : {optionsButtonBF.Get(), ballsButton.Get(),
                                  pluses.empty() || !pluses[0] ? nullptr
-                                                              : pluses[0]->gameObject()->GetComponentInChildren<ButtonField>(true)})
-        idle += b && !b->canClick ? 1 : 0;
+                                                              : pluses[0]->gameObject()->GetComponentInChildren<ScreenButton>(true)})
+        idle += b && !b->CanClick() ? 1 : 0;
     r.Field("idleCornerButtons", idle);
     r.Field("firstMapCheck", firstMapCheck);
     r.Field("buyButtonIn", buyButtonIn);
@@ -891,7 +888,7 @@ void Menu::Reflect(engine::Reflector& r) {
     r.Field("endButtonsShown", endButtons && endButtons->gameObject()->activeSelf());
     // Shown: switched on and not scaled away by its animation.
     r.Field("scoreShown", score && score->gameObject()->activeInHierarchy() && score->transform()->localScale().x > 0.5f);
-    r.Field("tapToStartOn", tapToStart ? tapToStart->on : false);
+    r.Field("tapToStartOn", tapToStart ? tapToStart.Get()->On() : false);
 }
 
 }  // namespace game

@@ -12,12 +12,17 @@
 #include "engine/core/Handle.h"
 #include "engine/render/PostProcessLayer.h"
 #include "engine/ui/Text.h"
-#include "game/ads/AdCountdown.h"
 #include "game/core/CountIn.h"
+#include "game/core/Link.h"
+#include "game/core/ReviveOffer.h"
+#include "game/core/RewardedAds.h"
+#include "game/core/RunMusic.h"
+#include "game/core/RunPart.h"
 #include "game/core/RunScreens.h"
-#include "game/ui/ButtonField.h"
-#include "game/ui/KeepInGame.h"
-#include "game/ui/SequenceAnimator.h"
+#include "game/core/ScreenPictures.h"
+#include "game/core/ScreenWidgets.h"
+#include "game/core/Steering.h"
+#include "game/core/WinEffects.h"
 
 namespace engine {
 class Texture;
@@ -28,7 +33,7 @@ namespace game {
 class Menu : public engine::ComponentT<Menu>, public RunScreens {
     BEATROLL_COMPONENT(Menu)
     using AnimRef = engine::Handle<engine::Animator>;
-    using BF = engine::Handle<ButtonField>;
+    using BF = Link<ScreenButton>;
     using ObjRef = engine::Handle<engine::GameObject>;
 
     static inline Menu* instance = nullptr;
@@ -38,12 +43,20 @@ class Menu : public engine::ComponentT<Menu>, public RunScreens {
 
     // Set in the scene.
     std::vector<engine::Handle<engine::Component>> scriptsToEnable;
-    engine::Handle<SequenceAnimator> tapToStart, tapToRestart;
+    Link<BlinkingText> tapToStart, tapToRestart;
     AnimRef score, revivingScreen, postProcessorAnim, optionsButton, highscore, songName, bottomBar, endButtons, winningStuff;
     // The revive offer; its panel starts hidden, so it has not published its instance yet
     // when the screens start or the first loss comes.
-    engine::Handle<AdCountdown> adCountdown;
-    engine::Handle<KeepInGame> keepInGame;
+    Link<ReviveOffer> adCountdown;
+    // The parts of the run the screens reach, handed in by the scene: the beat clock, the ball
+    // and its steering, the still pictures, the rewarded ad and the win's pop.
+    Link<RunMusic> music;
+    Link<RunBall> ball;
+    Link<Steering> steering;
+    Link<ScreenPictures> pictures;
+    Link<RewardedAds> ads;
+    Link<WinPop> winPop;
+    Link<MenuHolder> keepInGame;
     ObjRef pauseMenu;
     engine::Handle<CountIn> countIn;  // the count-in after Continue
     BF optionsButtonBF, ballsButton, closeOptionsBF, closeBallsBF, closeBuyerBF, continueBF;
@@ -174,7 +187,8 @@ class Menu : public engine::ComponentT<Menu>, public RunScreens {
     static std::string Screen();
 
 private:
-    AdCountdown* Countdown() const { return AdCountdown::instance ? AdCountdown::instance : adCountdown.Get(); }
+    // Once its panel has started, the published offer is this one.
+    ReviveOffer* Countdown() const { return adCountdown.Get(); }
     static void Trigger(const AnimRef& a, const std::string& trigger);
     static void SetActive(const ObjRef& o, bool on);
     static void Clickable(const BF& b, bool on);

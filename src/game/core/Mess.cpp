@@ -8,32 +8,18 @@
 #include "engine/core/Log.h"
 #include "engine/core/Perf.h"
 #include "engine/core/Reflect.h"
-#include "game/audio/AudioHandler.h"
-#include "game/camera/ThatCam.h"
 #include "game/core/MusicShop.h"
 #include "game/core/Menu.h"
 #include "game/core/NoticeBoard.h"
 #include "game/core/TimeHandler.h"
 #include "game/core/TutorialHandler.h"
-#include "game/menus/MusicSelection.h"
-#include "game/menus/OptionsMenu.h"
-#include "game/gameplay/PlacingHandler.h"
-#include "game/gameplay/Player.h"
 #include "game/core/Services.h"
-#include "game/track/PathCreator.h"
-#include "game/track/PathFollow.h"
-#include "game/track/RoadCreator.h"
-#include "game/ui/Fireworks.h"
-#include "game/ui/WinningTwo.h"
-#include "game/world/EndlessTerrain.h"
-#include "game/world/MapGenerator.h"
-#include "game/world/VegetationHandler.h"
 
 namespace game {
 namespace {
 constexpr int defaultLayerMask = 1 << 0;  // the layer named "Default": terrain ray casts
 
-// The track components on the manager's copy of the path template.
+// The path creator and road builder on the manager's copy of the path template.
 template <class T>
 T* OnPath(const Mess& mess) {
     return mess.path ? mess.path->GetComponent<T>() : nullptr;
@@ -86,16 +72,16 @@ void Mess::StartMe() {
     // The run screens, vegetation, terrain, path creator, path follower, road builder,
     // placement and player start here in that order.
     if (Menu::instance) Menu::instance->StartMe();
-    if (VegetationHandler::instance) VegetationHandler::instance->StartMe();
-    if (auto* terrain = gameObject()->GetComponent<EndlessTerrain>()) terrain->StartMe();
-    if (auto* creator = OnPath<PathCreator>(*this)) creator->StartMe();
-    if (PathFollow::instance) PathFollow::instance->StartMe();
-    if (auto* road = OnPath<RoadCreator>(*this)) road->StartMe();
+    if (RunPart* v = vegetation.Live()) v->StartMe();
+    if (RunTerrain* t = terrain.Get()) t->StartMe();
+    if (auto* creator = OnPath<PathMaker>(*this)) creator->StartMe();
+    if (RunPart* f = pathFollow.Live()) f->StartMe();
+    if (auto* road = OnPath<RoadMaker>(*this)) road->StartMe();
     // Placement, ball and follow camera (the camera needs nothing of the beat clock's reset).
-    if (PlacingHandler::instance) PlacingHandler::instance->StartMe();
-    if (Player::instance) Player::instance->StartMe();
-    if (ThatCam::instance) ThatCam::instance->StartMe();
-    if (AudioHandler::instance) AudioHandler::instance->Clear();
+    if (RunPlacement* p = placing.Live()) p->StartMe();
+    if (RunBall* b = ball.Live()) b->StartMe();
+    if (RunPart* c = camera.Live()) c->StartMe();
+    if (RunMusic* m = music.Live()) m->Clear();
     // Then the revive countdown.
     UpdateData();
 }
@@ -104,16 +90,8 @@ void Mess::UpdateData() {
     if (currMap < 0 || currMap >= static_cast<int>(maps.size())) return;
     // The terrain's map generator and the vegetation take maps[currMap]'s records here.
     const Data& w = maps[static_cast<size_t>(currMap)];
-    if (MapGenerator* map = EndlessTerrain::mapGenerator ? EndlessTerrain::mapGenerator : gameObject()->GetComponent<MapGenerator>()) {
-        map->noiseData = w.noiseData;
-        map->terrainData = w.terrainData;
-        map->textureData = w.textureData;
-        VegetationHandler::vegetationData = w.vegetationData;
-        VegetationHandler::minHeight = w.terrainData.minHeight();
-        VegetationHandler::maxHeight = w.terrainData.maxHeight();
-        map->Initialize();
-    }
-    if (EndlessTerrain::instance) EndlessTerrain::instance->InitializeTerrain();
+    if (RunTerrain* t = terrain.Get()) t->TakeWorld(w);
+    if (RunTerrain* t = terrain.Live()) t->InitializeTerrain();
     for (const auto& paint : worldPainters) paint(w.textureData);
 }
 
@@ -121,8 +99,8 @@ void Mess::Generate(bool withScreenshot) {
     static const int generation = engine::Perf::Counter("generation", engine::Perf::Kind::Apart);
     engine::Perf::Scope scope(generation);
     // The terrain starts generating and the path creator lays the first road here.
-    if (EndlessTerrain::instance) EndlessTerrain::instance->StartGenerating();
-    if (auto* creator = OnPath<PathCreator>(*this)) creator->CreatePath();
+    if (RunTerrain* t = terrain.Live()) t->StartGenerating();
+    if (auto* creator = OnPath<PathMaker>(*this)) creator->CreatePath();
     if (withScreenshot) RequestEmulationScreenshot();
 }
 
@@ -138,21 +116,21 @@ void Mess::ClearForRestart() {
     engine::Perf::Scope scope(generation);
     isPlaying = false;
     // A win left before its pop ended: the pop goes, its reward is still paid.
-    if (WinningTwo::instance) WinningTwo::instance->Cut();
+    if (WinPop* w = winPop.Live()) w->Cut();
     // Vegetation, terrain, path creator, path follower, placement, road, player and camera
     // reset here in that order.
-    if (VegetationHandler::instance) VegetationHandler::instance->Clear();
-    if (EndlessTerrain::instance) EndlessTerrain::instance->Clear();
-    if (auto* creator = OnPath<PathCreator>(*this)) creator->Clear();
-    if (PathFollow::instance) PathFollow::instance->Clear();
-    if (PlacingHandler::instance) PlacingHandler::instance->Clear();
-    if (auto* road = OnPath<RoadCreator>(*this)) road->Clear();
-    if (Player::instance) Player::instance->Clear();
-    if (ThatCam::instance) ThatCam::instance->Clear();
+    if (RunPart* v = vegetation.Live()) v->Clear();
+    if (RunTerrain* t = terrain.Live()) t->Clear();
+    if (auto* creator = OnPath<PathMaker>(*this)) creator->Clear();
+    if (RunPart* f = pathFollow.Live()) f->Clear();
+    if (RunPlacement* p = placing.Live()) p->Clear();
+    if (auto* road = OnPath<RoadMaker>(*this)) road->Clear();
+    if (RunBall* b = ball.Live()) b->Clear();
+    if (RunPart* c = camera.Live()) c->Clear();
     if (TimeHandler::instance) TimeHandler::instance->Clear();
-    if (AudioHandler::instance) AudioHandler::instance->Clear();
-    if (OptionsMenu::instance) OptionsMenu::instance->Clear();
-    if (MusicSelection::instance) MusicSelection::instance->Clear();
+    if (RunMusic* m = music.Live()) m->Clear();
+    if (ResettableMenu* o = options.Live()) o->Clear();
+    if (SongMenu* s = songs.Live()) s->Clear();
     TutorialOut();
     runEnd = RunEnd::None;
 }
@@ -181,7 +159,7 @@ void Mess::LostGame(float timeForFade, bool showAdScreen) {
     if (showAdScreen) SendSongEvent("continue_impression");
     SendSongEvent("song_fail");
     isPlaying = false;
-    if (AudioHandler::instance) AudioHandler::instance->PlayEnd(timeForFade);
+    if (RunMusic* m = music.Live()) m->PlayEnd(timeForFade);
     runEnd = showAdScreen ? RunEnd::LostOffer : RunEnd::Lost;
     // The end of a run is saved at once, so a crash later loses nothing of it.
     Save();
@@ -194,14 +172,13 @@ void Mess::ShowWinningScreen() {
     runEnd = RunEnd::Won;
     // The celebration: the reward pop, the ball off the road (the obstacle nearest to it is
     // the one a continue removes), the fireworks.
-    if (WinningTwo::instance) WinningTwo::instance->Pop();
-    if (Player* player = Player::instance) {
-        player->FreeFall();
-        if (PlacingHandler::instance)
-            player->criticalObstacle = PlacingHandler::instance->NearestObject(player->transform()->position());
+    if (WinPop* w = winPop.Live()) w->Pop();
+    if (RunBall* b = ball.Live()) {
+        b->FreeFall();
+        if (RunPlacement* p = placing.Live()) b->SetCriticalObstacle(p->NearestObject(b->BallPosition()));
     }
-    if (Fireworks::instance) Fireworks::instance->DoMyThing();
-    if (MusicSelection::instance) MusicSelection::instance->SetTicks();
+    if (WinFireworks* f = fireworks.Live()) f->DoMyThing();
+    if (SongMenu* s = songs.Live()) s->SetTicks();
     Save();
 }
 
@@ -317,7 +294,9 @@ void Mess::OnApplicationQuit() { Save(); }
 
 std::vector<platform::AnalyticsParam> Mess::SongParams() {
     std::string clipName;
-    if (AudioHandler::instance) clipName = AudioHandler::instance->MusicClipName();
+    // Every run event is sent while the manager is up.
+    if (const Mess* mess = instance)
+        if (const RunMusic* m = mess->music.Live()) clipName = m->MusicClipName();
     return {{"song_name", clipName}, {"level", static_cast<int64_t>(CurrItem())}};
 }
 

@@ -10,6 +10,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "game/core/Currency.h"
+#include "game/core/Link.h"
+#include "game/core/RunMenus.h"
+#include "game/core/RunMusic.h"
+#include "game/core/RunPart.h"
+#include "game/core/WinEffects.h"
 #include "game/core/Zandor.h"
 #include "game/world/Data.h"
 #include "platform/Analytics.h"
@@ -33,6 +38,17 @@ class Mess : public engine::ComponentT<Mess> {
     engine::Handle<engine::GameObject> allSceneObjects;  // parent of the whole 3D world
     engine::Handle<engine::GameObject> pathPrefab;       // carries the path creator
     engine::Handle<engine::GameObject> emptyPrefab;
+    // The parts a run starts, resets and ends, handed in by the scene (the path creator and
+    // road builder are found on the copy of pathPrefab).
+    Link<RunPart> vegetation, pathFollow, camera;
+    Link<RunTerrain> terrain;  // on this object
+    Link<RunPlacement> placing;
+    Link<RunBall> ball;
+    Link<RunMusic> music;
+    Link<WinPop> winPop;
+    Link<WinFireworks> fireworks;
+    Link<ResettableMenu> options;
+    Link<SongMenu> songs;
 
     // Working state.
     int terrainLayerMask = 0;

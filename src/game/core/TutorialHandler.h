@@ -4,6 +4,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
+#include "game/core/IntroArrows.h"
+#include "game/core/Link.h"
+#include "game/core/PointerHold.h"
+#include "game/core/RunMusic.h"
 
 namespace game {
 
@@ -13,6 +17,10 @@ class TutorialHandler : public engine::ComponentT<TutorialHandler> {
     engine::Handle<engine::GameObject> intro;
     bool holding = false;
     float fadeDuration = 0.1666666f;
+    // Set in the scene: the music it holds, the pointer it waits for, the intro's arrows.
+    Link<RunMusic> music;
+    Link<PointerHold> pointer;
+    Link<IntroArrows> arrows;
 
     void OnDestroy() override;
     void Update() override;

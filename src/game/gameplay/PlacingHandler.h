@@ -14,12 +14,13 @@
 #include "game/audio/SongTimingFollower.h"
 #include "game/track/PathFollow.h"
 #include "game/track/TrackLinks.h"
+#include "game/core/RunPart.h"
 
 namespace game {
 
 class PathFollow;
 
-class PlacingHandler : public engine::ComponentT<PlacingHandler>, public TrackPlacement, public SongTimingFollower {
+class PlacingHandler : public engine::ComponentT<PlacingHandler>, public TrackPlacement, public SongTimingFollower, public RunPlacement {
     BEATROLL_COMPONENT(PlacingHandler)
     using TemplateList = std::vector<engine::Handle<engine::GameObject>>;
 
@@ -56,7 +57,8 @@ class PlacingHandler : public engine::ComponentT<PlacingHandler>, public TrackPl
     void OnDestroy() override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
+    bool Published() const override { return instance == this; }
+    void StartMe() override;
     int IndexAddition() const override { return indexAddition; }
     void SetMeOnFire() override;
     void OnSongChanged(int oPS, int oPW);
@@ -67,8 +69,8 @@ class PlacingHandler : public engine::ComponentT<PlacingHandler>, public TrackPl
     void PlaceSegment(const std::vector<glm::vec3>& newPoints, bool placeObjects = true);
     void ReAdaptToBeat();
     void DeleteLastObjects() override;
-    void Clear();
-    engine::GameObject* NearestObject(glm::vec3 pos) const;
+    void Clear() override;
+    engine::GameObject* NearestObject(glm::vec3 pos) const override;
 
     static float DifficultyLevel(int x);
     static float PlacementProbability(int /*x*/) { return 1.0f; }

@@ -152,6 +152,18 @@ void Player::Collect(engine::GameObject* collectible) {
 
 // ---- fall and revive ---------------------------------------------------------------------
 
+glm::vec3 Player::BallPosition() const { return transform()->position(); }
+
+void Player::ResetScore() {
+    score = 0.0f;
+    scoreInt = 0;
+    if (ScoreText* t = scoreText.Get()) t->UpdateText(0);
+}
+
+void Player::SetColliderEnabled(bool on) {
+    if (auto* c = coll.Get()) c->SetEnabled(on);
+}
+
 void Player::FreeFall() {
     isRolling = false;
     if (TouchControl::instance) TouchControl::instance->canControl = false;

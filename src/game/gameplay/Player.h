@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "game/core/Mess.h"
 #include "game/track/TrackLinks.h"
+#include "game/core/RunPart.h"
 
 namespace engine {
 class RigidBody;
@@ -25,7 +26,7 @@ class ScoreText;
 class PlayerShadow;
 class PathFollow;
 
-class Player : public engine::ComponentT<Player>, public TrackBall {
+class Player : public engine::ComponentT<Player>, public TrackBall, public RunBall {
     BEATROLL_COMPONENT(Player)
     static inline Player* instance = nullptr;
     static constexpr float minScoreForRevive = 10.0f;
@@ -39,7 +40,6 @@ class Player : public engine::ComponentT<Player>, public TrackBall {
     bool isRolling = false;
     float score = 0.0f;
     int scoreInt = 0;
-    static inline int highscore = 0;
     float scoreMultiplier = 0.5f;
     bool isReviving = false;
     float revivalTime = Mess::reviveSeconds;
@@ -61,13 +61,20 @@ class Player : public engine::ComponentT<Player>, public TrackBall {
     void OnTriggerEnter(engine::Collider* other) override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
+    bool Published() const override { return instance == this; }
+    void StartMe() override;
     float BallScaleY() const override { return transform()->localScale().y; }
     void SetPosAndRot(glm::quat rotation, float angle, glm::vec3 position) override;
     void SetShadowSpeed(float speed) override;
-    void Clear();
-    void FreeFall();
-    void Revive(int i);
+    void Clear() override;
+    void FreeFall() override;
+    glm::vec3 BallPosition() const override;
+    void SetCriticalObstacle(engine::GameObject* obstacle) override { criticalObstacle = obstacle; }
+    void Revive(int i) override;
+    bool IsRolling() const override { return isRolling; }
+    bool IsReviving() const override { return isReviving; }
+    void ResetScore() override;
+    void SetColliderEnabled(bool on) override;
     void RevivalCompleted();
     // The obstacle hit: fall, shake, and end the run (with a revive offer at most once).
     void HitObstacle(engine::GameObject* obstacle);

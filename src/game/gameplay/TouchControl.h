@@ -7,6 +7,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "game/core/Steering.h"
 
 namespace engine {
 class RigidBody;
@@ -14,7 +15,7 @@ class RigidBody;
 
 namespace game {
 
-class TouchControl : public engine::ComponentT<TouchControl> {
+class TouchControl : public engine::ComponentT<TouchControl>, public Steering {
     BEATROLL_COMPONENT(TouchControl)
     static inline TouchControl* instance = nullptr;
 
@@ -26,6 +27,8 @@ class TouchControl : public engine::ComponentT<TouchControl> {
     engine::Touch touch;
     float borderWidth = 0.07f;
     bool canControl = true;
+    bool Published() const override { return instance == this; }
+    void SetCanControl(bool on) override { canControl = on; }
 
     void Awake() override;  // published before any part starts the others
     void OnDestroy() override;

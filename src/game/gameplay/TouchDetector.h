@@ -5,10 +5,11 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "game/core/PointerHold.h"
 
 namespace game {
 
-class TouchDetector : public engine::ComponentT<TouchDetector> {
+class TouchDetector : public engine::ComponentT<TouchDetector>, public PointerHold {
     BEATROLL_COMPONENT(TouchDetector)
     // Keys and the stick move like a brisk drag: this many screen widths per second.
     static constexpr float keyDragSpeed = 0.6f;
@@ -22,6 +23,7 @@ class TouchDetector : public engine::ComponentT<TouchDetector> {
     static inline std::function<void()> released;
 
     static bool Tap() { return tap; }
+    bool Held() const override { return tap; }
 
     void Start() override;
     void Update() override;

@@ -26,10 +26,11 @@
 #include "game/menus/SongField.h"
 #include "game/ui/ScrollRectButton.h"
 #include "game/ui/VirtualAnchorer.h"
+#include "game/core/RunMenus.h"
 
 namespace game {
 
-class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
+class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop, public SongMenu {
     BEATROLL_COMPONENT(MusicSelection)
     static inline MusicSelection* instance = nullptr;
     static constexpr float holderSpacingDefault = 800.0f;
@@ -143,7 +144,8 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     int GlobalsItemIndexOfUniqueIdentifier(int index) const;
     int FixedToSelectionIndex(int fixedCat) const { return fixedCat + catsBeforeSongTypes; }
     int CurrPage() const { return currPage; }
-    void SetTicks();
+    bool Published() const override { return instance == this; }
+    void SetTicks() override;
     // Up/Down on the song list: the ring moves to the next or previous song of the page shown
     // and the list scrolls it into view; Enter then picks it (PickKeyFocus, false: no ring).
     void StepKeyFocus(int dir);
@@ -153,7 +155,7 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     void OutThroughAnimation();
     void InThroughAnimation();
     void ResetTopCover();
-    void Clear();
+    void Clear() override;
 
     void OnScreenResized();
     void ResetPosition();

@@ -9,10 +9,11 @@
 #include "engine/ui/Text.h"
 #include "game/audio/AudioHandler.h"
 #include "game/ui/ButtonField.h"
+#include "game/core/RunMenus.h"
 
 namespace game {
 
-class OptionsMenu : public engine::ComponentT<OptionsMenu> {
+class OptionsMenu : public engine::ComponentT<OptionsMenu>, public ResettableMenu {
     BEATROLL_COMPONENT(OptionsMenu)
     static inline OptionsMenu* instance = nullptr;
     static constexpr float defaultSoundVolume = AudioHandler::defaultSoundVolume;
@@ -38,7 +39,8 @@ class OptionsMenu : public engine::ComponentT<OptionsMenu> {
     void OnDestroy() override;
     void Reflect(engine::Reflector& r) override;
 
-    void Clear();
+    bool Published() const override { return instance == this; }
+    void Clear() override;
     void OnSoundVolumeChanged(bool playClick = false);
     void OnMusicVolumeChanged(bool playClick = false);
     void OpenURL(int i);

@@ -32,6 +32,10 @@
 #include "game/scene/WorldScene.h"
 #include "game/ui/NoticeBanner.h"
 #include "game/ui/UiBuild.h"
+#include "game/scene/FindInScene.h"
+#include "game/menus/OptionsMenu.h"
+#include "game/ui/Fireworks.h"
+#include "game/ui/WinningTwo.h"
 
 namespace game {
 namespace {
@@ -211,6 +215,7 @@ void GameScene::BuildObjects() {
     music->SetClockReference(true);  // the game's clock follows the heard music
     auto* audio = audioObject->AddComponent<AudioHandler>();
     time->music = audio;
+    mess->music = audio;
     audio->musicSource = music;
     audio->mixer = engine::AudioMixerGroup::Create("Music");
     audio->clickSound = Effect("click", SoundSynth::Click);
@@ -240,6 +245,11 @@ void GameScene::BuildObjects() {
     GameplayScene::BuildObjects();
     ProgressHud::Build(*audio, ProgressHud::LoadAnimation());
     MenusScene::Build();
+    // The win's pop and fireworks (on the HUD) and the menus a reset clears.
+    mess->winPop = FindInScene<WinningTwo>();
+    mess->fireworks = FindInScene<Fireworks>();
+    mess->options = FindInScene<OptionsMenu>();
+    mess->songs = FindInScene<MusicSelection>();
     BuildNoticeBanner();
 }
 

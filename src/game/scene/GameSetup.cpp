@@ -38,6 +38,10 @@ std::vector<engine::CommandLineFlag> Flags() {
                                         &flags.analyticsReport),
         engine::CommandLineFlag::Value("--audio-offset", "audio offset in milliseconds (-300 … 300)", &flags.audioOffsetText),
         engine::CommandLineFlag::Switch("--demo", "play one song with the autoplay bot, printing progress", &flags.demo),
+        engine::CommandLineFlag::Value("--analyze-music", "print tempo and beat offset of a music file and exit",
+                                       &flags.analyzeMusic),
+        engine::CommandLineFlag::Value("--beats", "with --analyze-music: write the beat times (seconds) to FILE",
+                                       &flags.beatsOut),
     };
 }
 
@@ -55,13 +59,13 @@ std::optional<int> FlagsParsed(engine::AppOptions& options) {
     }
     if (flags.demo) options.headless = true;
     if (flags.analyticsReport) return platform::RunAnalyticsReport(options.dataDir, std::cout);
+    if (!flags.analyzeMusic.empty()) return MusicAnalyzer::Run(flags.analyzeMusic, std::cout, flags.beatsOut);
     return std::nullopt;
 }
 }  // namespace
 
 engine::Application::GameHooks GameSetup::Hooks() {
     engine::Application::GameHooks hooks;
-    hooks.analyzeMusic = MusicAnalyzer::Hook;
     hooks.flags = Flags();
     hooks.flagsParsed = FlagsParsed;
     hooks.beforeStart = [](const engine::AppOptions& options) {

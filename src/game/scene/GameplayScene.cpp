@@ -43,6 +43,7 @@
 #include "game/ui/TimedDestroyer.h"
 #include "game/world/EndlessTerrain.h"
 #include "game/world/TextureData.h"
+#include "game/scene/FindInScene.h"
 
 namespace game {
 namespace {
@@ -75,15 +76,6 @@ void Blocking(GameObject* go, glm::vec3 size, glm::vec3 centre = glm::vec3(0.0f)
     auto* box = go->AddComponent<engine::BoxCollider>();
     box->SetSize(size);
     box->SetCenter(centre);
-}
-
-template <class T>
-T* FindInScene() {
-    engine::Scene* scene = engine::SceneManager::CreationTarget();
-    if (!scene) return nullptr;
-    for (const auto& o : scene->Objects())
-        if (T* t = o->GetComponent<T>()) return t;
-    return nullptr;
 }
 
 }  // namespace
@@ -241,6 +233,11 @@ void GameplayScene::BuildObjects() {
     cam->follower = follower;
     cam->player = ball->transform();
     cam->offset = {0.0f, 0.32f, -0.78f};
+    if (mess) {
+        mess->placing = placing;
+        mess->ball = player;
+        mess->camera = cam;
+    }
     GameObject* lens = GameObject::Create("MainCamera", rig->transform());
     lens->tag = "MainCamera";
     lens->AddComponent<ThatCamRotate>()->offRot = {16.0f, 0.0f, 0.0f};

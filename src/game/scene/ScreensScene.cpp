@@ -37,6 +37,8 @@
 #include "game/ui/Destroyer.h"
 #include "game/ui/Disabler.h"
 #include "game/gameplay/Player.h"
+#include "game/audio/AudioHandler.h"
+#include "game/gameplay/TouchDetector.h"
 #include "game/ui/IntroLineArrowHandler.h"
 #include "game/ui/KeyControl.h"
 #include "game/ui/PostProcessor.h"
@@ -44,6 +46,10 @@
 #include "game/ui/Screenshooter.h"
 #include "game/ui/TapArea.h"
 #include "game/ui/TransitionSkybox.h"
+#include "game/scene/FindInScene.h"
+#include "game/gameplay/TouchControl.h"
+#include "game/ui/WinningTwo.h"
+#include "game/ui/SequenceAnimator.h"
 
 namespace game {
 namespace {
@@ -135,7 +141,7 @@ void ScreensScene::RegisterAutomation() {
 namespace {
 
 // The ad's texts and the blocker are the screens'.
-void WireAder() {
+Ader* WireAder() {
     auto* ader = GameObject::Create("Ader")->AddComponent<Ader>();
     ader->animateAdText = [](const std::string& text, const std::string& trigger) {
         if (Menu* m = Menu::instance) m->AnimateAdText(text, trigger);
@@ -148,6 +154,7 @@ void WireAder() {
         if (Menu* m = Menu::instance)
             if (GameObject* t = m->adText.Get()) t->SetActive(false);
     };
+    return ader;
 }
 
 // Pictures over the world (drawn under the panels): its still picture and the transition.
@@ -236,11 +243,12 @@ void BuildCornerButtons(Menu* menu, engine::Transform* root) {
     ButtonField* options = Button("OptionsButton", root, {1, 1}, {-110, -110}, {150, 150}, accent, UiIcon::Gear);
     menu->optionsButtonBF = options;
     menu->optionsButton = Anim(options->gameObject());
-    menu->ballsButton = Button("BallsButton", root, {1, 1}, {-110, -290}, {150, 150}, ink, UiIcon::Star);
-    menu->plusButtons = {menu->ballsButton->gameObject(), nullptr};
+    ButtonField* balls = Button("BallsButton", root, {1, 1}, {-110, -290}, {150, 150}, ink, UiIcon::Star);
+    menu->ballsButton = balls;
+    menu->plusButtons = {balls->gameObject(), nullptr};
     // While a side panel is open these rest under a shade (the balances too under the options).
     auto shadeOf = [](ButtonField* b) { return UiBuild::Shade(static_cast<RectTransform*>(b->transform()), 75.0f); };
-    menu->cornerShades = {shadeOf(options), shadeOf(menu->ballsButton.Get())};
+    menu->cornerShades = {shadeOf(options), shadeOf(balls)};
     if (engine::Scene* scene = engine::SceneManager::CreationTarget())
         for (const auto& o : scene->Objects())
             if (o->GetComponent<CollectibleCounter>())
@@ -286,8 +294,13 @@ void BuildTapToStart(Menu* menu, GameObject* tapCanvas) {
 void BuildBottomBar(Menu* menu, engine::Transform* root, RectTransform* best) {
     RectTransform* bar = Panel("BottomBar", root, {0.5f, 0}, {0.5f, 0}, {0, 190}, {960, 190});
     menu->bottomBar = Anim(bar->gameObject());
-    menu->previousWorld = Button("PreviousWorld", bar, {0, 0.5f}, {100, 0}, {140, 140}, ink, UiIcon::ArrowLeft);
-    menu->nextWorld = Button("NextWorld", bar, {1, 0.5f}, {-100, 0}, {140, 140}, ink, UiIcon::ArrowRight);
+    ButtonField* previous = Button("PreviousWorld", bar, {0, 0.5f}, {100, 0}, {140, 140}, ink, UiIcon::ArrowLeft);
+    ButtonField* next = Button("NextWorld", bar, {1, 0.5f}, {-100, 0}, {140, 140}, ink, UiIcon::ArrowRight);
+    menu->previousWorld = previous;
+    menu->nextWorld = next;
+    // The world arrows take the left and right keys.
+    KeyControl::Bind(previous, KeyRole::Left);
+    KeyControl::Bind(next, KeyRole::Right);
     RectTransform* name = Rect("WorldName", bar, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 120});
     Txt(Fill("Text", name), "", 70.0f, ink);
     menu->worldName = Anim(name->gameObject());
@@ -318,7 +331,8 @@ void BuildRunPanels(Menu* menu, GameObject* menuGo, engine::Transform* root) {
     };
     RectTransform* pause = centrePanel("PausePanel", "Paused", {760, 640});
     Anim(pause->gameObject());
-    menu->continueBF = Button("Continue", pause, {0.5f, 0.5f}, {0, 0}, {520, 150}, green, UiIcon::Play, "Continue");
+    ButtonField* continueButton = Button("Continue", pause, {0.5f, 0.5f}, {0, 0}, {520, 150}, green, UiIcon::Play, "Continue");
+    menu->continueBF = continueButton;
     ButtonField* home1 = Button("Home", pause, {0.5f, 0.5f}, {-140, -190}, {150, 150}, ink, UiIcon::Home);
     ButtonField* restart1 = Button("Restart", pause, {0.5f, 0.5f}, {140, -190}, {150, 150}, accent, UiIcon::Restart);
     menu->pauseMenu = pause->gameObject();
@@ -364,13 +378,11 @@ void BuildRunPanels(Menu* menu, GameObject* menuGo, engine::Transform* root) {
     menu->revives = {revive0, revive1};
     // The keys' defaults: Continue, the end screen's Restart, the revive panel's Revive; the
     // way back closes the pause panel (as Continue) or leaves the end screen for home.
-    KeyControl::Bind(menu->continueBF.Get(), KeyRole::Confirm);
+    KeyControl::Bind(continueButton, KeyRole::Confirm);
     KeyControl::Bind(restart0, KeyRole::Confirm);
     KeyControl::Bind(revive0, KeyRole::Confirm);
-    KeyControl::Bind(menu->continueBF.Get(), KeyRole::Back);
+    KeyControl::Bind(continueButton, KeyRole::Back);
     KeyControl::Bind(home0, KeyRole::Back);
-    KeyControl::Bind(menu->previousWorld.Get(), KeyRole::Left);
-    KeyControl::Bind(menu->nextWorld.Get(), KeyRole::Right);
     menuGo->AddComponent<KeyControl>();
     // Escape with no panel to close pauses a run (not the tutorial, which has no pause button), or
     // leaves the world screen for the songs.
@@ -411,9 +423,13 @@ void BuildTutorial(Menu* menu, engine::Transform* root) {
     Img(arrowRt, UiSprite::Of(UiIcon::ArrowRight), white);
     arrow->AddComponent<engine::Shadow>()->effectColor = glm::vec4(0, 0, 0, 0.25f);
     RectTransform* line = Rect("IntroLine", intro, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {0, 0});
-    line->gameObject()->AddComponent<IntroLineArrowHandler>()->arrowPref = arrow;
+    auto* arrows = line->gameObject()->AddComponent<IntroLineArrowHandler>();
+    arrows->arrowPref = arrow;
     intro->gameObject()->SetActive(false);
     auto* tutorial = GameObject::Create("Tutorial")->AddComponent<TutorialHandler>();
+    tutorial->arrows = arrows;
+    tutorial->music = FindInScene<AudioHandler>();
+    tutorial->pointer = FindInScene<TouchDetector>();
     menu->tutorial = tutorial;
     tutorial->intro = intro->gameObject();
     tutorial->SetEnabled(false);
@@ -464,8 +480,13 @@ Menu* ScreensScene::BuildObjects() {
     // The menus reach the run screens through this menu.
     if (MusicSelection* songs = MenusScene::askingMenus.songs.Get()) songs->screens = menu;
     if (BallsMenu* balls = MenusScene::askingMenus.balls.Get()) balls->screens = menu;
-    menuGo->AddComponent<Screenshooter>();
-    WireAder();
+    menu->pictures = menuGo->AddComponent<Screenshooter>();
+    menu->ads = WireAder();
+    // The parts the game scene built before the screens.
+    menu->music = FindInScene<AudioHandler>();
+    menu->ball = FindInScene<Player>();
+    menu->steering = FindInScene<TouchControl>();
+    menu->winPop = FindInScene<WinningTwo>();
     BuildWorldPictures(menu);
     GameObject* canvasGo = GameObject::CreateWith<RectTransform>("ScreensCanvas");
     canvasGo->AddComponent<engine::Canvas>()->sortingOrder = 10;

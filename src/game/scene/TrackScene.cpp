@@ -85,6 +85,7 @@ engine::GameObject* TrackScene::Build(Mess& mess) {
     // Published as the scene is built: the manager's start-up order reaches it before its
     // own start runs.
     PathFollow::instance = follower->AddComponent<PathFollow>();
+    mess.pathFollow = PathFollow::instance;
 
     ObjectCounts::Add("pillars", [] {
         return ObjectCounts::CountInScene([](const engine::GameObject& o) { return o.name == pillarName; });

@@ -41,12 +41,13 @@ void WorldScene::Build(Mess& mess) {
     // its map generator on the same object.
     engine::GameObject* manager = mess.gameObject();
     manager->AddComponent<MapGenerator>();
-    manager->AddComponent<EndlessTerrain>();
+    mess.terrain = manager->AddComponent<EndlessTerrain>();
 
     auto* vegetation = engine::GameObject::Create("VegetationHandler")->AddComponent<VegetationHandler>();
     // Published as the scene is built: the manager's start-up order reaches it before its
     // own start runs.
     VegetationHandler::instance = vegetation;
+    mess.vegetation = vegetation;
 
     mess.maps = Worlds();
 

@@ -10,12 +10,13 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
+#include "game/core/RunPart.h"
 
 namespace game {
 
 class BezierPath;
 
-class PathCreator : public engine::ComponentT<PathCreator> {
+class PathCreator : public engine::ComponentT<PathCreator>, public PathMaker {
     BEATROLL_COMPONENT(PathCreator)
 
     // Fewest segments a road may have: the follower looks one segment past the entered one.
@@ -43,11 +44,11 @@ class PathCreator : public engine::ComponentT<PathCreator> {
     void Update() override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
-    void CreatePath();
+    void StartMe() override;
+    void CreatePath() override;
     void AddSegments(int count);
     void DeleteSegments(int count);
-    void Clear();
+    void Clear() override;
     glm::vec3 RandomPos(bool withOffset = true, bool withPillar = true);
     glm::vec3 ranFlatPos();
     glm::vec3 pillaredPos(glm::vec3 normal, glm::vec3 point, bool withPillar);

@@ -13,6 +13,7 @@
 #include "game/audio/SongTimingFollower.h"
 #include "game/track/SegmentType.h"
 #include "game/track/TrackLinks.h"
+#include "game/core/RunPart.h"
 
 namespace engine {
 class RigidBody;
@@ -23,7 +24,7 @@ namespace game {
 class PathCreator;
 class RoadCreator;
 
-class PathFollow : public engine::ComponentT<PathFollow>, public SongTimingFollower {
+class PathFollow : public engine::ComponentT<PathFollow>, public SongTimingFollower, public RunPart {
     BEATROLL_COMPONENT(PathFollow)
     using SegmentType = game::SegmentType;
 
@@ -69,11 +70,12 @@ class PathFollow : public engine::ComponentT<PathFollow>, public SongTimingFollo
     void FixedUpdate() override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
+    bool Published() const override { return instance == this; }
+    void StartMe() override;
     void CalculateSpeed();
     void FollowSongTiming(int, int) override { CalculateSpeed(); }
     void Adapt();
-    void Clear();
+    void Clear() override;
     void SlowDown();
     void Revive();
     void RevivalCompleted();

@@ -14,6 +14,7 @@
 #include "engine/core/Routine.h"
 #include "game/track/SegmentType.h"
 #include "game/track/TrackLinks.h"
+#include "game/core/RunPart.h"
 
 namespace engine {
 class Mesh;
@@ -25,7 +26,7 @@ namespace game {
 
 class BezierPath;
 
-class RoadCreator : public engine::ComponentT<RoadCreator> {
+class RoadCreator : public engine::ComponentT<RoadCreator>, public RoadMaker {
     BEATROLL_COMPONENT(RoadCreator)
 
     // Six parallel lists: one segment under construction, or the whole road.
@@ -85,7 +86,7 @@ class RoadCreator : public engine::ComponentT<RoadCreator> {
     void OnCollisionEnter(const engine::Collision& collision) override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
+    void StartMe() override;
     // Takes the reference piece from a mesh (its bounding box gives the piece's size).
     void SetReference(const engine::Mesh& reference);
     void SetPath();
@@ -97,7 +98,7 @@ class RoadCreator : public engine::ComponentT<RoadCreator> {
     // Same piece appended to `into` (no temporary lists).
     void AppendPiece(newMeshThings& into, float startValue, int trisAddition) const;
     void ApplyMesh();
-    void Clear();
+    void Clear() override;
 
     // The mesh shown last by ApplyMesh (null before).
     std::shared_ptr<engine::Mesh> ShownMesh() const;

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/PointerEvents.h"
+#include "game/core/ScreenWidgets.h"
 
 namespace game {
 
@@ -16,7 +17,8 @@ class ButtonField : public engine::ComponentT<ButtonField>,
                     public engine::IPointerDownHandler,
                     public engine::IPointerUpHandler,
                     public engine::IPointerEnterHandler,
-                    public engine::IPointerExitHandler {
+                    public engine::IPointerExitHandler,
+                    public ScreenButton {
     BEATROLL_COMPONENT(ButtonField)
     static constexpr float pressStep = 10.0f;     // press takes 0.1 s
     static constexpr float releaseStep = -5.0f;   // release takes 0.2 s
@@ -45,7 +47,9 @@ class ButtonField : public engine::ComponentT<ButtonField>,
     static inline engine::Handle<engine::GameObject> modal;
 
     // Binds the button: a click runs task(index).
-    void StartMe(std::function<void(int)> task, int index);
+    void StartMe(std::function<void(int)> task, int index) override;
+    bool CanClick() const override { return canClick; }
+    void SetCanClick(bool on) override { canClick = on; }
 
     // A click from the keyboard or a gamepad: the same sound and action as a tap, with a
     // short press of the button's scale; nothing while it cannot be clicked.

@@ -2,10 +2,11 @@
 // A second burst during one restarts the timer and the particles.
 #pragma once
 #include "engine/core/Component.h"
+#include "game/core/WinEffects.h"
 
 namespace game {
 
-class Fireworks : public engine::ComponentT<Fireworks> {
+class Fireworks : public engine::ComponentT<Fireworks>, public WinFireworks {
     BEATROLL_COMPONENT(Fireworks)
     static inline Fireworks* instance = nullptr;
     static constexpr float duration = 3.0f;
@@ -17,7 +18,8 @@ class Fireworks : public engine::ComponentT<Fireworks> {
     void Update() override;
     void Reflect(engine::Reflector& r) override;
 
-    void DoMyThing();
+    bool Published() const override { return instance == this; }
+    void DoMyThing() override;
 };
 
 }  // namespace game

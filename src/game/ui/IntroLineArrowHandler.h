@@ -7,10 +7,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
+#include "game/core/IntroArrows.h"
 
 namespace game {
 
-class IntroLineArrowHandler : public engine::ComponentT<IntroLineArrowHandler> {
+class IntroLineArrowHandler : public engine::ComponentT<IntroLineArrowHandler>, public IntroArrows {
     BEATROLL_COMPONENT(IntroLineArrowHandler)
     static inline IntroLineArrowHandler* instance = nullptr;
 
@@ -35,6 +36,8 @@ class IntroLineArrowHandler : public engine::ComponentT<IntroLineArrowHandler> {
     void Reflect(engine::Reflector& r) override;
 
     void CreateArrows();
+    bool Published() const override { return instance == this; }
+    void SetFadeMultiplier(float multiplier) override { fadeMultiplier = multiplier; }
 
 private:
     void Step();

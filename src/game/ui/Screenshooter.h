@@ -9,6 +9,7 @@
 #include "engine/core/Handle.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
+#include "game/core/ScreenPictures.h"
 
 namespace engine {
 class Texture;  // (its header clashes with the UI image's name, so UI code sees it opaque)
@@ -16,7 +17,7 @@ class Texture;  // (its header clashes with the UI image's name, so UI code sees
 
 namespace game {
 
-class Screenshooter : public engine::ComponentT<Screenshooter> {
+class Screenshooter : public engine::ComponentT<Screenshooter>, public ScreenPictures {
     BEATROLL_COMPONENT(Screenshooter)
     using Receiver = std::function<void(std::shared_ptr<engine::Texture>)>;
     static inline Screenshooter* instance = nullptr;
@@ -26,8 +27,7 @@ class Screenshooter : public engine::ComponentT<Screenshooter> {
     bool doRequest = false;
     std::vector<Receiver> callback;
     engine::Handle<engine::Camera> cam;
-    // The frame that must not deliver (the world picture's request frame); -1 none.
-    static inline int screenshottingFrame = -1;
+    // screenshottingFrame (the interface's): the frame that must not deliver (the world picture's request frame); -1 none.
     int shots = 0;  // captures delivered (state dumps)
 
     int ExecutionOrder() const override { return -70; }  // ready before the first still picture is asked for
@@ -37,7 +37,8 @@ class Screenshooter : public engine::ComponentT<Screenshooter> {
     void OnPostRender() override;
     void Reflect(engine::Reflector& r) override;
 
-    void RequestScreenshot(Receiver receiver, bool addCallback = true);
+    bool Published() const override { return instance == this; }
+    void RequestScreenshot(Receiver receiver, bool addCallback = true) override;
     void ScreenshotTaken(std::shared_ptr<engine::Texture> texture);
     // The renderer id a raw image shows the picture by (0 for none).
     static uint32_t TextureId(const std::shared_ptr<engine::Texture>& texture);

@@ -8,10 +8,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "game/core/ScreenWidgets.h"
 
 namespace game {
 
-class SequenceAnimator : public engine::ComponentT<SequenceAnimator> {
+class SequenceAnimator : public engine::ComponentT<SequenceAnimator>, public BlinkingText {
     BEATROLL_COMPONENT(SequenceAnimator)
     static constexpr float showMultiplier = 0.0015f;
     static constexpr float vanishMultiplier = 0.0005f;
@@ -24,8 +25,9 @@ class SequenceAnimator : public engine::ComponentT<SequenceAnimator> {
     void Start() override;
     void Reflect(engine::Reflector& r) override;
 
-    void ShowText();
-    void VanishText();
+    void ShowText() override;
+    void VanishText() override;
+    bool On() const override { return on; }
     void SetTrigger(int i, const std::string& trigger);
     engine::Routine DoAnimation(std::string trigger, bool wait = false);
     // Items on screen: active and not scaled away.

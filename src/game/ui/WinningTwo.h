@@ -8,10 +8,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Text.h"
+#include "game/core/WinEffects.h"
 
 namespace game {
 
-class WinningTwo : public engine::ComponentT<WinningTwo> {
+class WinningTwo : public engine::ComponentT<WinningTwo>, public WinPop {
     BEATROLL_COMPONENT(WinningTwo)
     static inline WinningTwo* instance = nullptr;
 
@@ -31,13 +32,18 @@ class WinningTwo : public engine::ComponentT<WinningTwo> {
 
     // Names the animation events for the animators (once per program).
     static void RegisterEvents();
-    void Pop();
+    bool Published() const override { return instance == this; }
+    void Pop() override;
     void Sound();
     void Charge();
     void Disable();
     // Leaving the win early (home, restart): the pop goes without bringing in the winning
     // panel, and a reward not yet paid is paid now.
-    void Cut();
+    void Cut() override;
+    void JoinScreens(std::function<void()> winningIn, std::function<void(bool)> cameraUI) override {
+        doWinningIn = std::move(winningIn);
+        setCameraUI = std::move(cameraUI);
+    }
 
 private:
     bool charged = false;

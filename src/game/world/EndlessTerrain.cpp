@@ -16,6 +16,7 @@
 #include "game/core/Mess.h"
 #include "game/world/MapGenerator.h"
 #include "game/world/VegetationHandler.h"
+#include "game/world/Data.h"
 
 namespace game {
 
@@ -73,6 +74,18 @@ int EndlessTerrain::StartRayCount() const {
 
 // ---------------------------------------------------------------------------------------
 // Set-up and reset
+
+void EndlessTerrain::TakeWorld(const Data& w) {
+    MapGenerator* map = mapGenerator ? mapGenerator : gameObject()->GetComponent<MapGenerator>();
+    if (!map) return;
+    map->noiseData = w.noiseData;
+    map->terrainData = w.terrainData;
+    map->textureData = w.textureData;
+    VegetationHandler::vegetationData = w.vegetationData;
+    VegetationHandler::minHeight = w.terrainData.minHeight();
+    VegetationHandler::maxHeight = w.terrainData.maxHeight();
+    map->Initialize();
+}
 
 void EndlessTerrain::StartMe() {
     instance = this;
@@ -161,7 +174,7 @@ void EndlessTerrain::CreateInBackground(TerrainChunk& chunk) {
         VegetationHandler* handler = VegetationHandler::instance;
         p.sampling = std::make_shared<VegetationHandler::SamplingRequest>(
             handler->PrepareSampling(mapGenerator->terrainData.uniformScale, chunk.size, chunk.position));
-        sample = [handler, request = p.sampling] { handler->Sample(*request); };
+        sample = handler->SampleJob(p.sampling);
     }
     p.terrain = mapGenerator->BuildInBackground(chunk.position, std::move(sample));
     pending.push_back(std::move(p));

@@ -16,6 +16,7 @@
 #include "game/world/ChunkKey.h"
 #include "game/world/MapGenerator.h"
 #include "game/world/VegetationHandler.h"
+#include "game/core/RunPart.h"
 
 namespace engine {
 class Material;
@@ -28,7 +29,7 @@ class Reflector;
 namespace game {
 
 
-class EndlessTerrain : public engine::ComponentT<EndlessTerrain> {
+class EndlessTerrain : public engine::ComponentT<EndlessTerrain>, public RunTerrain {
     BEATROLL_COMPONENT(EndlessTerrain)
 
     // One square chunk: its object with renderer, filter and collider, filled by the chain
@@ -108,13 +109,16 @@ class EndlessTerrain : public engine::ComponentT<EndlessTerrain> {
     void Update() override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
+    bool Published() const override { return instance == this; }
+    void StartMe() override;
+    // Hands the world's records to the map generator and the vegetation, then initialises the generator.
+    void TakeWorld(const Data& world) override;
     // Loads the current world's view and fog parameters; `fullFoV` of the current world.
-    void InitializeTerrain();
+    void InitializeTerrain() override;
     void InitializeTerrain(bool fullFoV);
-    void StartGenerating();
+    void StartGenerating() override;
     void UpdateChunks(int rays = 2, bool immediately = false);
-    void Clear();
+    void Clear() override;
     void CheckForChunk(glm::vec2 key);
     void DestroyChunk(glm::vec2 chunkKey);
 

@@ -31,13 +31,13 @@ void VegetationHandler::OnDestroy() {
 void VegetationHandler::StartMe() {
     JoinWorkers();
     {
-        std::lock_guard<std::mutex> lock(pointsLock);
-        allGeneratedPoints.clear();
-        pendingTokens.clear();
+        std::lock_guard<std::mutex> lock(shared->pointsLock);
+        shared->allGeneratedPoints.clear();
+        shared->pendingTokens.clear();
     }
     sampling.clear();
-    std::lock_guard<std::mutex> lock(queueLock);
-    vegetationThreadInfoQueue.clear();
+    std::lock_guard<std::mutex> lock(shared->queueLock);
+    shared->vegetationThreadInfoQueue.clear();
 }
 
 void VegetationHandler::Clear() {
@@ -67,26 +67,26 @@ void VegetationHandler::ReapFinishedWorkers() {
 }
 
 void VegetationHandler::RemoveGeneratedPoints(ChunkKey key) {
-    std::lock_guard<std::mutex> lock(pointsLock);
-    allGeneratedPoints.erase(key);
-    pendingTokens.erase(key);
+    std::lock_guard<std::mutex> lock(shared->pointsLock);
+    shared->allGeneratedPoints.erase(key);
+    shared->pendingTokens.erase(key);
     sampling.erase(key);
 }
 
 bool VegetationHandler::HasGeneratedPoints(ChunkKey key) const {
-    std::lock_guard<std::mutex> lock(pointsLock);
-    return allGeneratedPoints.count(key) != 0;
+    std::lock_guard<std::mutex> lock(shared->pointsLock);
+    return shared->allGeneratedPoints.count(key) != 0;
 }
 
 VegetationHandler::PointsPtr VegetationHandler::GeneratedPointsOf(ChunkKey key) const {
-    std::lock_guard<std::mutex> lock(pointsLock);
-    auto it = allGeneratedPoints.find(key);
-    return it == allGeneratedPoints.end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> lock(shared->pointsLock);
+    auto it = shared->allGeneratedPoints.find(key);
+    return it == shared->allGeneratedPoints.end() ? nullptr : it->second;
 }
 
 size_t VegetationHandler::GeneratedChunkCount() const {
-    std::lock_guard<std::mutex> lock(pointsLock);
-    return allGeneratedPoints.size();
+    std::lock_guard<std::mutex> lock(shared->pointsLock);
+    return shared->allGeneratedPoints.size();
 }
 
 void VegetationHandler::RequestVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback) {
@@ -96,17 +96,21 @@ void VegetationHandler::RequestVegetation(float scale, glm::vec2 size, glm::vec2
                        static_cast<int>(std::nearbyint(centre.y / size.y))};
     uint64_t token = nextToken++;
     {
-        std::lock_guard<std::mutex> lock(pointsLock);
-        pendingTokens[key] = token;
+        std::lock_guard<std::mutex> lock(shared->pointsLock);
+        shared->pendingTokens[key] = token;
     }
     if (!useThreading) {
-        PlaceVegetation(scale, size, centre, std::move(callback), radius, seed, token, false);
+        PlaceVegetation(scale, size, centre, std::move(callback), radius, seed, token);
         return;
     }
     ReapFinishedWorkers();
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread t([this, scale, size, centre, cb = std::move(callback), radius, seed, token, done]() mutable {
-        PlaceVegetation(scale, size, centre, std::move(cb), radius, seed, token, true);
+    std::thread t([s = shared, scale, size, centre, key, cb = std::move(callback), radius, seed, token, done]() mutable {
+        if (PointsPtr generated = SampleChunk(*s, scale, size, centre, radius, seed, token)) {
+            std::lock_guard<std::mutex> lock(s->queueLock);
+            s->vegetationThreadInfoQueue.push_back(
+                VegetationThreadInfo{generated->points, std::move(cb), key, std::move(generated)});
+        }
         done->store(true);
     });
     workers.push_back(Worker{std::move(t), std::move(done)});
@@ -122,8 +126,8 @@ VegetationHandler::SamplingRequest VegetationHandler::PrepareSampling(float scal
     r.token = nextToken++;
     r.result = std::make_shared<std::promise<PointsPtr>>();
     r.points = r.result->get_future().share();
-    std::lock_guard<std::mutex> lock(pointsLock);
-    pendingTokens[r.key] = r.token;
+    std::lock_guard<std::mutex> lock(shared->pointsLock);
+    shared->pendingTokens[r.key] = r.token;
     for (int nx = r.key.x - 1; nx <= r.key.x + 1; ++nx)
         for (int ny = r.key.y - 1; ny <= r.key.y + 1; ++ny) {
             const ChunkKey n{nx, ny};
@@ -131,7 +135,7 @@ VegetationHandler::SamplingRequest VegetationHandler::PrepareSampling(float scal
             // A neighbour on a worker is taken from its result; the others are done already.
             if (auto it = sampling.find(n); it != sampling.end()) {
                 r.neighbors.emplace_back(n - r.key, it->second.points);
-            } else if (auto done = allGeneratedPoints.find(n); done != allGeneratedPoints.end()) {
+            } else if (auto done = shared->allGeneratedPoints.find(n); done != shared->allGeneratedPoints.end()) {
                 std::promise<PointsPtr> ready;
                 ready.set_value(done->second);
                 r.neighbors.emplace_back(n - r.key, ready.get_future().share());
@@ -141,19 +145,25 @@ VegetationHandler::SamplingRequest VegetationHandler::PrepareSampling(float scal
     return r;
 }
 
-void VegetationHandler::Sample(const SamplingRequest& r) {
+void VegetationHandler::Sample(const SamplingRequest& r) { Sample(*shared, r); }
+
+std::function<void()> VegetationHandler::SampleJob(std::shared_ptr<const SamplingRequest> request) const {
+    return [s = shared, request = std::move(request)] { Sample(*s, *request); };
+}
+
+void VegetationHandler::Sample(Shared& s, const SamplingRequest& r) {
     PoissonDiscSampling::NeighborGrids neighborGrids;
     for (const auto& [direction, points] : r.neighbors)
         if (PointsPtr p = points.get()) neighborGrids[direction] = std::move(p);
     auto generated = std::make_shared<const PoissonDiscSampling::GeneratedPoints>(PoissonDiscSampling::GeneratePoints(
         neighborGrids, r.radius, r.regionSize, r.centre, r.seed, kSamplesBeforeRejection));
     {
-        std::lock_guard<std::mutex> lock(pointsLock);
-        auto pending = pendingTokens.find(r.key);
+        std::lock_guard<std::mutex> lock(s.pointsLock);
+        auto pending = s.pendingTokens.find(r.key);
         // The chunk went (or the run was reset) while it was sampled: nothing is stored.
-        if (pending != pendingTokens.end() && pending->second == r.token) {
-            pendingTokens.erase(pending);
-            allGeneratedPoints[r.key] = generated;
+        if (pending != s.pendingTokens.end() && pending->second == r.token) {
+            s.pendingTokens.erase(pending);
+            s.allGeneratedPoints[r.key] = generated;
         }
     }
     // Later neighbours asked while this chunk was live: they see its samples whatever happened since.
@@ -168,45 +178,42 @@ void VegetationHandler::DeliverSampled(const SamplingRequest& r, Callback callba
     StartRoutine(AdaptToMesh(generated->points, std::move(callback), kBackgroundPlantsPerFrame));
 }
 
-void VegetationHandler::PlaceVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback,
-                                        float radius, uint64_t seed, uint64_t token, bool threaded) {
+VegetationHandler::PointsPtr VegetationHandler::SampleChunk(Shared& s, float scale, glm::vec2 size, glm::vec2 centre,
+                                                            float radius, uint64_t seed, uint64_t token) {
     const ChunkKey key{static_cast<int>(std::nearbyint(centre.x / size.x)),
                        static_cast<int>(std::nearbyint(centre.y / size.y))};
     PoissonDiscSampling::NeighborGrids neighborGrids;
     {
-        std::lock_guard<std::mutex> lock(pointsLock);
+        std::lock_guard<std::mutex> lock(s.pointsLock);
         for (int nx = key.x - 1; nx <= key.x + 1; ++nx)
             for (int ny = key.y - 1; ny <= key.y + 1; ++ny) {
-                auto it = allGeneratedPoints.find(ChunkKey{nx, ny});
-                if (it != allGeneratedPoints.end()) neighborGrids[ChunkKey{nx, ny} - key] = it->second;
+                auto it = s.allGeneratedPoints.find(ChunkKey{nx, ny});
+                if (it != s.allGeneratedPoints.end()) neighborGrids[ChunkKey{nx, ny} - key] = it->second;
             }
     }
-    auto generated = std::make_shared<PoissonDiscSampling::GeneratedPoints>(PoissonDiscSampling::GeneratePoints(
+    PointsPtr generated = std::make_shared<PoissonDiscSampling::GeneratedPoints>(PoissonDiscSampling::GeneratePoints(
         neighborGrids, radius, size * scale, centre * scale, seed, kSamplesBeforeRejection));
-    std::vector<glm::vec3> points = generated->points;
-    {
-        std::lock_guard<std::mutex> lock(pointsLock);
-        auto pending = pendingTokens.find(key);
-        // The chunk went (or the run was reset) while this request was sampled: drop it.
-        if (pending == pendingTokens.end() || pending->second != token) return;
-        pendingTokens.erase(pending);
-        allGeneratedPoints[key] = generated;
-    }
-    if (threaded) {
-        std::lock_guard<std::mutex> lock(queueLock);
-        vegetationThreadInfoQueue.push_back(
-            VegetationThreadInfo{std::move(points), std::move(callback), key, std::move(generated)});
-        return;
-    }
-    StartRoutine(AdaptToMesh(std::move(points), std::move(callback)));
+    std::lock_guard<std::mutex> lock(s.pointsLock);
+    auto pending = s.pendingTokens.find(key);
+    // The chunk went (or the run was reset) while this request was sampled: drop it.
+    if (pending == s.pendingTokens.end() || pending->second != token) return nullptr;
+    s.pendingTokens.erase(pending);
+    s.allGeneratedPoints[key] = generated;
+    return generated;
+}
+
+void VegetationHandler::PlaceVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback,
+                                        float radius, uint64_t seed, uint64_t token) {
+    if (PointsPtr generated = SampleChunk(*shared, scale, size, centre, radius, seed, token))
+        StartRoutine(AdaptToMesh(generated->points, std::move(callback)));
 }
 
 void VegetationHandler::Update() {
     {
-        std::lock_guard<std::mutex> lock(queueLock);
-        while (!vegetationThreadInfoQueue.empty()) {
-            delivering.push_back(std::move(vegetationThreadInfoQueue.front()));
-            vegetationThreadInfoQueue.pop_front();
+        std::lock_guard<std::mutex> lock(shared->queueLock);
+        while (!shared->vegetationThreadInfoQueue.empty()) {
+            delivering.push_back(std::move(shared->vegetationThreadInfoQueue.front()));
+            shared->vegetationThreadInfoQueue.pop_front();
         }
     }
     for (VegetationThreadInfo& info : delivering) {

@@ -17,10 +17,11 @@
 #include "game/world/PoissonDiscSampling.h"
 #include "game/world/Vegetation.h"
 #include "game/world/VegetationData.h"
+#include "game/core/RunPart.h"
 
 namespace game {
 
-class VegetationHandler : public engine::ComponentT<VegetationHandler> {
+class VegetationHandler : public engine::ComponentT<VegetationHandler>, public RunPart {
     BEATROLL_COMPONENT(VegetationHandler)
     using Callback = std::function<void(engine::GameObject*)>;
     using PointsPtr = std::shared_ptr<const PoissonDiscSampling::GeneratedPoints>;
@@ -79,14 +80,17 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
     void OnDestroy() override;
     void Reflect(engine::Reflector& r) override;
 
-    void StartMe();
-    void Clear();
+    bool Published() const override { return instance == this; }
+    void StartMe() override;
+    void Clear() override;
     void RequestVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback);
     // The background form of RequestVegetation: Prepare on the main thread, Sample on a worker
     // (stores the samples as the chunk's unless it went meanwhile), Deliver on the main thread
     // once the chunk has its collider (waits for the sampling; starts the placement).
     SamplingRequest PrepareSampling(float scale, glm::vec2 size, glm::vec2 centre);
     void Sample(const SamplingRequest& request);
+    // Sample as a job for a worker: it holds the state it writes and its request, not this handler.
+    std::function<void()> SampleJob(std::shared_ptr<const SamplingRequest> request) const;
     void DeliverSampled(const SamplingRequest& request, Callback callback);
     // The chunk manager forgets a destroyed chunk's samples.
     void RemoveGeneratedPoints(ChunkKey key);
@@ -105,27 +109,36 @@ class VegetationHandler : public engine::ComponentT<VegetationHandler> {
                                                     bool& noRule);
 
 private:
-    // The sampling; on a worker thread with useThreading. radius, seed and token are taken on
+    // What the workers share with the handler. Each worker holds it, so a worker never reads
+    // a handler that is gone (the handler joins them all the same).
+    struct Shared {
+        // Samples of every live chunk; every access under pointsLock (workers add to it).
+        std::map<ChunkKey, PointsPtr> allGeneratedPoints;
+        // Requests in flight per key: a late worker result for a key that was removed or cleared is dropped.
+        std::map<ChunkKey, uint64_t> pendingTokens;
+        mutable std::mutex pointsLock;
+        std::deque<VegetationThreadInfo> vegetationThreadInfoQueue;  // under queueLock
+        std::mutex queueLock;
+    };
+    // The sampling of one chunk, stored as its samples unless the request was dropped meanwhile
+    // (then null). On a worker thread with useThreading; radius, seed and token are taken on
     // the main thread so that the worker reads no state the main thread writes.
+    static PointsPtr SampleChunk(Shared& s, float scale, glm::vec2 size, glm::vec2 centre, float radius,
+                                 uint64_t seed, uint64_t token);
+    static void Sample(Shared& s, const SamplingRequest& request);
     void PlaceVegetation(float scale, glm::vec2 size, glm::vec2 centre, Callback callback, float radius,
-                         uint64_t seed, uint64_t token, bool threaded);
+                         uint64_t seed, uint64_t token);
     engine::Routine AdaptToMesh(std::vector<glm::vec3> points, Callback callback, int plantsPerFrame = kPlantsPerFrame);
     void PlaceObject(const engine::GameObject* obj, glm::vec3 pos, engine::Transform* parent);
     void ReapFinishedWorkers();
 
-    // Samples of every live chunk; every access under pointsLock (workers add to it).
-    std::map<ChunkKey, PointsPtr> allGeneratedPoints;
-    // Requests in flight per key: a late worker result for a key that was removed or cleared is dropped.
-    std::map<ChunkKey, uint64_t> pendingTokens;
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     // Samplings on workers by key (main thread only): the neighbours a later request waits for.
     struct Sampling {
         uint64_t token = 0;
         std::shared_future<PointsPtr> points;
     };
     std::map<ChunkKey, Sampling> sampling;
-    mutable std::mutex pointsLock;
-    std::deque<VegetationThreadInfo> vegetationThreadInfoQueue;  // under queueLock
-    std::mutex queueLock;
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
