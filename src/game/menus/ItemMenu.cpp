@@ -6,6 +6,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/ui/Text.h"
 #include "game/core/Mess.h"
+#include "game/core/MusicShop.h"
 #include "game/menus/YouSure.h"
 #include "game/core/Services.h"
 
@@ -99,7 +100,9 @@ void ItemMenu::ApplyPurchase() {
 void ItemMenu::Save() {
     auto& store = Services::Store();
     store.SetInt(objectType, currItem);
-    for (const Item& item : allItems) store.SetInt(objectType + std::to_string(item.saveID), item.bought ? 1 : 0);
+    for (const Item& item : allItems)
+        if (item.saveID != MusicShop::pendingSaveID)  // a song still being prepared has no key yet
+            store.SetInt(objectType + std::to_string(item.saveID), item.bought ? 1 : 0);
 }
 
 void ItemMenu::Reflect(engine::Reflector& r) {

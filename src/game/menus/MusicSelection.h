@@ -5,6 +5,7 @@
 // Sections of MusicSelection.cpp: start-up and catalogue · index maps · selection and
 // purchase · tab strip and holders · screen-size layout · every frame · in and out.
 #pragma once
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -142,6 +143,13 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
     void ResetTopCover();
     void Clear();
 
+    // A song prepared in the background joins as it is made (its entry shows its name and
+    // tempo), or goes when it cannot be used (its entries go, the ones under them move up; a
+    // current song that goes gives its place to the first song).
+    void JoinSong(int s, const Song& song);
+    void DropSong(int s);
+    bool Dropped(int s) const { return dropped.count(s) > 0; }
+
     void OnScreenResized();
     void ResetPosition();
     void SetHolders(bool active, bool all = false);
@@ -163,7 +171,10 @@ private:
     // While the screen fades out it takes no presses, so a tap reaches the world screen
     // under it; In gives the presses back.
     void SetPressable(bool on);
+    // The current song again, after it changed under the song list (not while it plays).
+    void ApplyCurrentQuietly();
     std::vector<engine::Handle<engine::Graphic>> unpressed;
+    std::set<int> dropped;
 };
 
 }  // namespace game
