@@ -47,7 +47,8 @@ void SongPreparation::Take(size_t k) {
     if (l.import) {
         Song song;
         const bool ok = soundtrack->TakeImport(l.job, song);
-        SongReadiness::Set(l.song, ok, 0.0f, !ok);
+        if (ok) SongReadiness::Set(l.song, true, 1.0f);
+        else SongReadiness::Drop(l.song);
         if (applyImport) applyImport(l, ok ? &song : nullptr);
     } else {
         std::shared_ptr<engine::AudioClip> clip = soundtrack->JobClip(l.job);
