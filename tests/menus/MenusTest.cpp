@@ -180,6 +180,29 @@ TEST_F(MenusTest, ImportJoiningOrGoingKeepsEveryOtherSongsPlaceAndProgress) {
     EXPECT_EQ(Store().GetInt("music5000", -1), 1);
 }
 
+// The current song is kept by its save id beside its index: a list that changed between launches
+// (a file of the player's gone from ahead of it) starts on the same song; without the id, or with
+// one no song has, the stored index holds.
+TEST_F(MenusTest, CurrentSongFollowsItsSaveIDWhenTheListMoves) {
+    struct Case {
+        int storedIndex;
+        int storedID;  // -1: none stored
+        int current;
+    };
+    for (const Case& c : {Case{1, 104, 4}, Case{5, 103, 3}, Case{2, -1, 2}, Case{3, 999, 3}}) {
+        SCOPED_TRACE(c.storedID);
+        TearDown();
+        SetUp();
+        Store().SetInt("music", c.storedIndex);
+        if (c.storedID >= 0) Store().SetInt(game::MusicSelection::currentIDKey, c.storedID);
+        StartMenus(sixSongs);
+        EXPECT_EQ(MS().currItem, c.current);
+        M().Save();
+        EXPECT_EQ(Store().GetInt(game::MusicSelection::currentIDKey, -1), 100 + c.current);
+        EXPECT_EQ(Store().GetInt("music", -1), c.current);
+    }
+}
+
 // The options panel says where the player's music is read from.
 TEST_F(MenusTest, OptionsShowTheMusicFolder) {
     game::MenusScene::musicFolder = "/somewhere/beatroll/music";

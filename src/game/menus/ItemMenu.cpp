@@ -26,7 +26,7 @@ void ItemMenu::Start() {
     firstTime = true;
     CreateItems();
     for (Item& item : allItems) item.StartMe(objectType);
-    currItem = Services::Store().GetInt(objectType, 0);
+    currItem = StoredItem(Services::Store().GetInt(objectType, 0));
     if (!ValidItem(currItem)) {
         // A stored selection outside the shop (its item list changed): the first item.
         if (!allItems.empty()) engine::Log::Info("{} {} is not an item (there are {}); using 0", objectType, currItem, allItems.size());

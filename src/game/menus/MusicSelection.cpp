@@ -11,6 +11,7 @@
 #include "game/audio/AudioHandler.h"
 #include "game/core/Mess.h"
 #include "game/core/NoticeBoard.h"
+#include "game/core/Services.h"
 #include "game/core/SongReadiness.h"
 #include "game/gameplay/PlacingHandler.h"
 #include "game/ui/RotatingCover.h"
@@ -74,6 +75,21 @@ void MusicSelection::CreateItems() {
     // The player's own files are theirs already.
     for (size_t i = 0; i < allItems.size(); ++i)
         if (allSongs[i].own) allItems[i].cost = 0;
+}
+
+void MusicSelection::Save() {
+    ItemMenu::Save();
+    if (ValidItem(currItem) && Saves(currItem)) Services::Store().SetInt(currentIDKey, ItemSaveID(currItem));
+}
+
+int MusicSelection::StoredItem(int stored) const {
+    auto& store = Services::Store();
+    if (!store.HasKey(currentIDKey)) return stored;
+    const int id = store.GetInt(currentIDKey, 0);
+    if (ValidItem(stored) && allItems[static_cast<size_t>(stored)].saveID == id) return stored;
+    for (size_t i = 0; i < allItems.size(); ++i)
+        if (allItems[i].saveID == id && id != pendingSaveID) return static_cast<int>(i);
+    return stored;  // not listed (yet): the index as stored
 }
 
 void MusicSelection::StartMe() {

@@ -121,6 +121,11 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop {
 
     void StartMe();
     void CreateItems() override;
+    // Beside the index, the current song's save id: songs joining or leaving the list ahead of it
+    // between launches (the player's files) do not change which song is current.
+    static constexpr const char* currentIDKey = "musicCurrentID";
+    void Save() override;
+    int StoredItem(int stored) const override;
     void DecideOnCost(int itemIndex, int costIndex) override;
     void SelectItem(int index) override;
     void ApplyItem() override;
