@@ -76,11 +76,7 @@ void TakeMade(const Soundtrack::Result::Later& made, std::shared_ptr<engine::Aud
     AudioHandler* audio = AudioHandler::instance;
     if (made.song < 0) {
         Effects()[made.effect] = clip;
-        if (!audio) return;
-        const std::map<std::string, std::shared_ptr<engine::AudioClip>*> slots{
-            {"click", &audio->clickSound}, {"coin", &audio->coinSound}, {"gem", &audio->gemSound},
-            {"die", &audio->dieSound}, {"firework", &audio->fireworkSound}, {"treasure", &audio->treasureSound}};
-        if (auto it = slots.find(made.effect); it != slots.end()) *it->second = clip;
+        if (audio) audio->UseEffect(made.effect, clip);
         return;
     }
     const size_t i = static_cast<size_t>(made.song);
