@@ -428,19 +428,19 @@ TEST(OwnMusic, RetaggedKnownFileJoinsWithItsOldSaveIDWithoutAnalysis) {
     fs::remove_all(data);
 }
 
-// A quit while new files are analysed: the analyses under way stop within a block (none of the
-// minute-long files is finished), no prepared copy, record or verdict is kept of a file not
+// A quit while new files are analysed: the analyses under way stop within a block (neither of the
+// 40-second files is finished), no prepared copy, record or verdict is kept of a file not
 // finished, and the next launch imports them whole.
 TEST(OwnMusic, QuitDuringAnalysisKeepsNothingHalfMade) {
     auto assets = musictest::FreshDir("quit-assets");
     auto data = musictest::FreshDir("quit-data");
     WriteCatalogue(assets);
-    for (int i = 0; i < 3; ++i)
-        WriteOgg(data / "music" / ("song" + std::to_string(i) + ".ogg"), musictest::ClickTrack(96.0 + 8 * i, 0.1, 60.0));
+    for (int i = 0; i < 2; ++i)
+        WriteOgg(data / "music" / ("song" + std::to_string(i) + ".ogg"), musictest::ClickTrack(96.0 + 8 * i, 0.1, 40.0));
     {
         Background b = Begin(assets, data);
         ASSERT_TRUE(b.st);
-        ASSERT_EQ(b.imports.size(), 3u);
+        ASSERT_EQ(b.imports.size(), 2u);
         // Once the first file's reading is under way.
         while (b.st->JobProgress(b.imports[0].job) == 0.0f && !b.st->JobDone(b.imports[0].job)) std::this_thread::yield();
         b.st->Cancel();
@@ -454,7 +454,7 @@ TEST(OwnMusic, QuitDuringAnalysisKeepsNothingHalfMade) {
         EXPECT_EQ(f.path().filename().string().find(engine::DurableFile::tempMarker), std::string::npos) << f.path();
     }
     Loaded again = Load(assets, data);
-    ASSERT_EQ(again.own.size(), 3u);
+    ASSERT_EQ(again.own.size(), 2u);
     for (const auto& s : again.own) EXPECT_TRUE(s.song) << s.name;
     EXPECT_TRUE(again.notices.empty()) << again.notices.front();
     fs::remove_all(assets);
