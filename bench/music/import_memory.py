@@ -3,11 +3,12 @@
 
 Makes FILES drum loops of MINUTES each (each at its own tempo, so none is a copy of another) in the
 music folder of a fresh data folder, then runs a script that quits at its first frame
-(`frames 1`, `quit`; frame 0 is the first interactive one) under /usr/bin/time -v: the loader
-prepares every import before that frame. Prints one JSON line per
-binary: peak resident memory (MB) and wall seconds.
+(`frames 1`, `quit`; frame 0 is the first interactive one) under /usr/bin/time -v. Imports the
+cache lacks are analysed in the background after that frame: with --ready the script waits until
+every song is ready (`until SongPreparation.allReady == true`) before it quits, so the peak covers
+every analysis. Prints one JSON line per binary: peak resident memory (MB) and wall seconds.
 
-    bench/music/import_memory.py build/beatroll [PEER_BINARY] [--files 4] [--minutes 20]
+    bench/music/import_memory.py build/beatroll [PEER_BINARY] [--files 4] [--minutes 20] [--ready]
 """
 import argparse
 import array
@@ -62,13 +63,13 @@ def make_files(folder, files, minutes):
         os.utime(os.path.join(folder, f"long{n}.wav"), (old, old))
 
 
-def run(binary, music):
+def run(binary, music, ready):
     data = tempfile.mkdtemp(prefix="beatroll-import-memory-")
     try:
         os.symlink(music, os.path.join(data, "music"))
         script = os.path.join(data, "quit.script")
         with open(script, "w") as f:
-            f.write("frames 1\nquit\n")
+            f.write("frames 1\n" + ("until SongPreparation.allReady == true timeout 7200\n" if ready else "") + "quit\n")
         p = subprocess.run(["/usr/bin/time", "-v", binary, "--headless", "--data-dir", data, "--script", script],
                            capture_output=True, text=True)
         imported = os.path.join(data, "cache", "music", "imports")
@@ -88,14 +89,15 @@ def main():
     ap.add_argument("binaries", nargs="+")
     ap.add_argument("--files", type=int, default=4)
     ap.add_argument("--minutes", type=float, default=20.0)
+    ap.add_argument("--ready", action="store_true", help="quit once every song is ready, not at the first frame")
     args = ap.parse_args()
     root = tempfile.mkdtemp(prefix="beatroll-import-music-")
     try:
         music = os.path.join(root, "music")
         make_files(music, args.files, args.minutes)
         for b in args.binaries:
-            r = run(os.path.abspath(b), music)
-            r.update(files=args.files, minutes=args.minutes)
+            r = run(os.path.abspath(b), music, args.ready)
+            r.update(files=args.files, minutes=args.minutes, ready=args.ready)
             print(json.dumps(r), flush=True)
     finally:
         shutil.rmtree(root, ignore_errors=True)

@@ -5,9 +5,12 @@
 #include <random>
 
 #include "core/GameFixture.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "game/audio/AudioHandler.h"
 #include "game/menus/AudioCalibration.h"
 #include "game/menus/OptionsMenu.h"
 
@@ -232,4 +235,29 @@ TEST_F(Calibration, PanelCanAlwaysBeClosedAndItsButtonsSitCentred) {
         EXPECT_FALSE(Cal().gameObject()->activeSelf()) << c.phase << ": closed";
         EXPECT_FALSE(Store().HasKey("audioOffsetMs")) << c.phase << ": closing keeps nothing";
     }
+}
+
+// Effects rendered after the game started replace the synthesised stand-ins in their players:
+// the game's effect sources, and the calibration's metronome, even one already ticking (it
+// takes the new click between two clicks).
+TEST_F(Calibration, RenderedClickReplacesTheStandInWhileTheMetronomeRuns) {
+    StartMenus();
+    Cal().Open();
+    while (Cal().scheduledBeats < 2) Frames(1);
+    auto metronome = [] { return Cal().gameObject()->GetComponent<engine::AudioSource>()->clip(); };
+    ASSERT_TRUE(metronome());
+    auto rendered = engine::AudioClip::FromSamples("fx-click", 1000, 1, std::vector<float>(50, 0.5f));
+    auto coin = engine::AudioClip::FromSamples("fx-coin", 1000, 1, std::vector<float>(50, 0.25f));
+    A().UseEffect("click", rendered);
+    A().UseEffect("coin", coin);
+    EXPECT_EQ(A().clickSource->clip(), rendered);
+    EXPECT_EQ(A().coinSource->clip(), coin);
+    EXPECT_EQ(A().coinSound, coin);
+    EXPECT_NE(metronome(), rendered) << "not while a click waits to be played";
+    const int beats = Cal().scheduledBeats;
+    while (Cal().scheduledBeats == beats) Frames(1);
+    EXPECT_EQ(metronome(), rendered);
+    Cal().Close();
+    Cal().Open();
+    EXPECT_EQ(metronome(), rendered);
 }

@@ -27,7 +27,9 @@
 #include "game/menus/OptionsMenu.h"
 #include "game/menus/SongCover.h"
 #include "game/menus/YouSure.h"
+#include "game/core/MusicShop.h"
 #include "game/core/RunScreens.h"
+#include "game/core/SongReadiness.h"
 #include "game/scene/MenusScene.h"
 #include "game/scene/ScreensScene.h"
 
@@ -111,6 +113,100 @@ TEST_F(MenusTest, OwnMusicIsFreeOnAPageOfItsOwn) {
     MS().currItem = 5;
     EXPECT_EQ(MS().OtherIndex(), 6 + 2 + 2 + 1);
     EXPECT_EQ(MS().songFields[11]->nameText->text, "song5");
+}
+
+// Imports still being prepared hold their places: nothing of theirs is read or saved under their
+// stand-in save id; one that joins shows its song and reads its own progress; one that goes takes
+// its entries away (those under them move up) and leaves every other song's index and progress.
+TEST_F(MenusTest, ImportJoiningOrGoingKeepsEveryOtherSongsPlaceAndProgress) {
+    std::vector<game::Song> songs;
+    const std::vector<PossibleTypes> cats{PossibleTypes::Pop, PossibleTypes::EDM, PossibleTypes::Pop,
+                                          PossibleTypes::Yours, PossibleTypes::Yours, PossibleTypes::Yours};
+    for (size_t i = 0; i < cats.size(); ++i) {
+        songs.push_back(gametest::TestSong("song" + std::to_string(i), 120, 60.0f, 100 + static_cast<int>(i)));
+        songs.back().category = cats[i];
+        if (i < 3) continue;
+        songs.back().own = true;
+        songs.back().song = nullptr;
+        songs.back().saveID = game::MusicShop::pendingSaveID;
+    }
+    const int n = static_cast<int>(songs.size());
+    Store().SetInt("highscore" + std::to_string(101 - n), 42);
+    Store().SetInt("highscore" + std::to_string(5000 - n), 77);
+    Store().SetInt("songEnded" + std::to_string(5000 - n), 1);
+    Store().SetInt("music", 5);
+    game::GameScene::SetSongs(songs);
+    game::GameScene::BuildObjects();
+    for (int s = 3; s < n; ++s) game::SongReadiness::Set(s, false, 0.0f);
+    Frames(2);
+    auto noStandInKey = [&] {
+        const nlohmann::json all = Store().Snapshot();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            EXPECT_EQ(it.key().find(std::to_string(game::MusicShop::pendingSaveID)), std::string::npos) << it.key();
+    };
+    EXPECT_EQ(MS().currItem, 5);
+    EXPECT_EQ(M().highscores.Value(4), 0);
+    EXPECT_FALSE(M().SongEnded(4));
+    M().Save();
+    noStandInKey();
+
+    game::Song mine = gametest::TestSong("Mine", 128, 60.0f, 5000);
+    mine.category = PossibleTypes::Yours;
+    mine.own = true;
+    game::SongReadiness::Set(4, true, 1.0f);
+    MS().JoinSong(4, mine);
+    EXPECT_EQ(MS().ItemSaveID(4), 5000);
+    EXPECT_EQ(M().highscores.Value(4), 77);
+    EXPECT_TRUE(M().SongEnded(4));
+    EXPECT_EQ(M().highscores.Value(1), 42);
+    EXPECT_EQ(MS().songFields[4]->nameText->text, "Mine");
+    EXPECT_TRUE(MS().songFields[4]->tick->gameObject()->activeSelf());
+
+    // Page 0 holds all six songs (fields 0 … 5), the Yours page (fields 9, 10, 11) the imports.
+    const float spacing = MS().entrySpacing;
+    const float before4 = MS().songFields[4]->transform()->localPosition().y;
+    const float before10 = MS().songFields[10]->transform()->localPosition().y;
+    game::SongReadiness::Drop(3);
+    MS().DropSong(3);
+    EXPECT_FALSE(MS().songFields[3]->gameObject()->activeSelf());
+    EXPECT_FALSE(MS().songFields[9]->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(MS().songFields[4]->transform()->localPosition().y, before4 + spacing);
+    EXPECT_FLOAT_EQ(MS().songFields[10]->transform()->localPosition().y, before10 + spacing);
+    EXPECT_EQ(MS().numberOfSongsInCat, (std::vector<int>{5, 2, 1, 2}));
+    EXPECT_EQ(MS().currItem, 5);
+    // The current song goes: the first song takes its place.
+    game::SongReadiness::Drop(5);
+    MS().DropSong(5);
+    EXPECT_EQ(MS().currItem, 0);
+    EXPECT_TRUE(game::SongReadiness::AllReady());
+    M().Save();
+    noStandInKey();
+    EXPECT_EQ(Store().GetInt("highscore" + std::to_string(5000 - n), -1), 77);
+    EXPECT_EQ(Store().GetInt("highscore" + std::to_string(101 - n), -1), 42);
+    EXPECT_EQ(Store().GetInt("music5000", -1), 1);
+}
+
+// The current song is kept by its save id beside its index: a list that changed between launches
+// (a file of the player's gone from ahead of it) starts on the same song; without the id, or with
+// one no song has, the stored index holds.
+TEST_F(MenusTest, CurrentSongFollowsItsSaveIDWhenTheListMoves) {
+    struct Case {
+        int storedIndex;
+        int storedID;  // -1: none stored
+        int current;
+    };
+    for (const Case& c : {Case{1, 104, 4}, Case{5, 103, 3}, Case{2, -1, 2}, Case{3, 999, 3}}) {
+        SCOPED_TRACE(c.storedID);
+        TearDown();
+        SetUp();
+        Store().SetInt("music", c.storedIndex);
+        if (c.storedID >= 0) Store().SetInt(game::MusicSelection::currentIDKey, c.storedID);
+        StartMenus(sixSongs);
+        EXPECT_EQ(MS().currItem, c.current);
+        M().Save();
+        EXPECT_EQ(Store().GetInt(game::MusicSelection::currentIDKey, -1), 100 + c.current);
+        EXPECT_EQ(Store().GetInt("music", -1), c.current);
+    }
 }
 
 // The options panel says where the player's music is read from.

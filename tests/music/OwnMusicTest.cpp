@@ -8,10 +8,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioFile.h"
 #include "engine/audio/Mastering.h"
+#include "engine/core/CachedFile.h"
+#include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "game/audio/MusicImport.h"
 #include "game/audio/Soundtrack.h"
@@ -265,5 +271,192 @@ TEST(OwnMusic, IndexKeepsFailuresAndRefusesPathsOutOfTheFolder) {
         EXPECT_TRUE(game::MusicImport::ReadIndex(cache).files.empty());
         EXPECT_EQ(engine::Log::EndCapture().size(), 1u);
     }
+    fs::remove_all(data);
+}
+
+namespace {
+
+// A launch that takes the song list first and then each import analysed behind it, in turn.
+struct Background {
+    std::unique_ptr<game::Soundtrack> st;
+    game::Soundtrack::Result list;
+    std::vector<game::Soundtrack::Result::Later> imports;  // the entries analysed after the list
+    std::deque<std::string> noticesAtList;                  // posted by the time the list was taken
+};
+
+Background Begin(const fs::path& assets, const fs::path& data) {
+    Background b;
+    std::string error;
+    game::NoticeBoard::Reset();
+    b.st = game::Soundtrack::Begin(assets.string(), data.string(), error, 2);
+    EXPECT_TRUE(b.st) << error;
+    if (!b.st) return b;
+    b.list = b.st->List();
+    b.noticesAtList = game::NoticeBoard::Posted();
+    for (const auto& l : b.list.later)
+        if (l.import) b.imports.push_back(l);
+    return b;
+}
+
+// Takes the import of `l` once its work is done: its song, or nullopt when its entry goes.
+std::optional<game::Song> Take(Background& b, const game::Soundtrack::Result::Later& l) {
+    b.st->WaitJob(l.job);
+    game::Song s;
+    if (!b.st->TakeImport(l.job, s)) return std::nullopt;
+    return s;
+}
+
+}  // namespace
+
+// New files do not hold the song list back: each has its place from the start, named from its
+// tags, unplayable and with no save id; once analysed it joins with its music and save id, a
+// second copy of the same audio goes, and a file that cannot be used goes and is named once.
+// What was learnt is kept: the next launch lists them all at once, as the same songs.
+TEST(OwnMusic, NewFilesJoinTheListInTheBackgroundOrGo) {
+    auto assets = musictest::FreshDir("late-assets");
+    auto data = musictest::FreshDir("late-data");
+    WriteCatalogue(assets);
+    const fs::path music = data / "music";
+    WriteOgg(music / "c known.ogg", musictest::ClickTrack(128.0, 0.1, 32.0));
+    ASSERT_EQ(Load(assets, data).own.size(), 1u);
+
+    WriteOgg(music / "a new.ogg", musictest::ClickTrack(100.0, 0.2, 32.0));
+    Tag(music / "a new.ogg", "Fresh", "Someone");
+    fs::create_directories(music / "b");
+    fs::copy_file(music / "a new.ogg", music / "b" / "copy.ogg");
+    musictest::Settle(music / "b" / "copy.ogg");
+    WriteOgg(music / "d short.ogg", musictest::ClickTrack(120.0, 0.0, 5.0));
+
+    Background b = Begin(assets, data);
+    ASSERT_TRUE(b.st);
+    // One built-in song, then the imports in path order: a, b/copy, c (from the cache), d.
+    ASSERT_EQ(b.list.songs.size(), 5u);
+    const std::vector<std::string> names = {"Fresh - Someone", "Fresh - Someone", "c known", "d short"};
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(b.list.songs[i + 1].name, names[i]) << i;
+    const game::Song& known = b.list.songs[3];
+    EXPECT_TRUE(known.song);
+    EXPECT_GE(known.saveID, game::MusicImport::firstSaveID);
+    ASSERT_EQ(b.imports.size(), 3u);
+    const std::vector<int> places = {1, 2, 4};
+    for (size_t k = 0; k < places.size(); ++k) {
+        const game::Song& waiting = b.list.songs[static_cast<size_t>(places[k])];
+        EXPECT_EQ(b.imports[k].song, places[k]);
+        EXPECT_FALSE(waiting.song) << k;
+        EXPECT_EQ(waiting.saveID, game::MusicImport::pendingSaveID) << k;
+        EXPECT_EQ(waiting.category, game::PossibleTypes::Yours) << k;
+    }
+    EXPECT_TRUE(b.noticesAtList.empty()) << b.noticesAtList.front();
+
+    std::optional<game::Song> fresh = Take(b, b.imports[0]);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->name, "Fresh - Someone");
+    EXPECT_TRUE(fresh->song);
+    EXPECT_EQ(fresh->bpm, 100);
+    EXPECT_GE(fresh->saveID, game::MusicImport::firstSaveID);
+    EXPECT_NE(fresh->saveID, known.saveID);
+    EXPECT_FALSE(Take(b, b.imports[1])) << "a copy of the same audio";
+    EXPECT_FALSE(Take(b, b.imports[2])) << "too short";
+    const std::deque<std::string> posted = game::NoticeBoard::Posted();
+    EXPECT_EQ(std::vector<std::string>(posted.begin(), posted.end()),
+              std::vector<std::string>{"\"d short.ogg\" cannot be played: too short"});
+    b.st.reset();
+
+    Background next = Begin(assets, data);
+    ASSERT_TRUE(next.st);
+    EXPECT_TRUE(next.imports.empty());
+    ASSERT_EQ(next.list.songs.size(), 3u);
+    EXPECT_EQ(next.list.songs[1].name, "Fresh - Someone");
+    EXPECT_EQ(next.list.songs[1].saveID, fresh->saveID);
+    EXPECT_EQ(next.list.songs[2].saveID, known.saveID);
+    EXPECT_TRUE(next.noticesAtList.empty()) << next.noticesAtList.front();
+    fs::remove_all(assets);
+    fs::remove_all(data);
+}
+
+// Two copies of new audio at a first launch: the copy listed first is the song (under its own
+// name), whichever of the two the workers claimed first, and the other entry goes.
+TEST(OwnMusic, CopiesFoundInTheBackgroundAreOneSongInTheFirstPlace) {
+    auto assets = musictest::FreshDir("late-twins-assets");
+    auto data = musictest::FreshDir("late-twins-data");
+    WriteCatalogue(assets);
+    const fs::path music = data / "music";
+    WriteOgg(music / "one.ogg", musictest::ClickTrack(110.0, 0.3, 32.0));
+    for (const char* copy : {"three.ogg", "two.ogg"}) {
+        fs::copy_file(music / "one.ogg", music / copy);
+        musictest::Settle(music / copy);
+    }
+    Background b = Begin(assets, data);
+    ASSERT_TRUE(b.st);
+    ASSERT_EQ(b.imports.size(), 3u);
+    // Taken in list order, as the game takes them.
+    std::optional<game::Song> first = Take(b, b.imports[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, "one");
+    EXPECT_FALSE(Take(b, b.imports[1]));
+    EXPECT_FALSE(Take(b, b.imports[2]));
+    fs::remove_all(assets);
+    fs::remove_all(data);
+}
+
+// A known file re-tagged: its audio is identified again and its analysis taken from the cache
+// (the prepared copy is not made again), under its new name and with its old save id.
+TEST(OwnMusic, RetaggedKnownFileJoinsWithItsOldSaveIDWithoutAnalysis) {
+    auto assets = musictest::FreshDir("retag-assets");
+    auto data = musictest::FreshDir("retag-data");
+    WriteCatalogue(assets);
+    const fs::path song = data / "music" / "song.ogg";
+    WriteOgg(song, musictest::ClickTrack(100.0, 0.2, 32.0));
+    Loaded first = Load(assets, data);
+    ASSERT_EQ(first.own.size(), 1u);
+    const fs::path imports = game::MusicImport::ImportsDir(game::Soundtrack::CacheDir(data.string()));
+    std::map<fs::path, fs::file_time_type> made;
+    for (const auto& f : fs::directory_iterator(imports)) made[f.path()] = fs::last_write_time(f.path());
+
+    Tag(song, "Renamed", "");
+    Background b = Begin(assets, data);
+    ASSERT_TRUE(b.st);
+    ASSERT_EQ(b.imports.size(), 1u);
+    std::optional<game::Song> s = Take(b, b.imports[0]);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, "Renamed");
+    EXPECT_EQ(s->saveID, first.own[0].saveID);
+    for (const auto& [path, time] : made)
+        if (path.filename() != game::MusicImport::indexFile) {
+            EXPECT_EQ(fs::last_write_time(path), time) << path;
+        }
+    fs::remove_all(assets);
+    fs::remove_all(data);
+}
+
+// A quit while new files are analysed: the analyses under way stop within a block (neither of the
+// 40-second files is finished), no prepared copy, record or verdict is kept of a file not
+// finished, and the next launch imports them whole.
+TEST(OwnMusic, QuitDuringAnalysisKeepsNothingHalfMade) {
+    auto assets = musictest::FreshDir("quit-assets");
+    auto data = musictest::FreshDir("quit-data");
+    WriteCatalogue(assets);
+    for (int i = 0; i < 2; ++i)
+        WriteOgg(data / "music" / ("song" + std::to_string(i) + ".ogg"), musictest::ClickTrack(96.0 + 8 * i, 0.1, 40.0));
+    {
+        Background b = Begin(assets, data);
+        ASSERT_TRUE(b.st);
+        ASSERT_EQ(b.imports.size(), 2u);
+        // Once the first file's reading is under way.
+        while (b.st->JobProgress(b.imports[0].job) == 0.0f && !b.st->JobDone(b.imports[0].job)) std::this_thread::yield();
+        b.st->Cancel();
+    }
+    const fs::path cache = game::Soundtrack::CacheDir(data.string());
+    const auto index = game::MusicImport::ReadIndex(cache);
+    for (const auto& [name, file] : index.files) EXPECT_TRUE(file.failure.empty()) << name << ": " << file.failure;
+    std::error_code none;
+    for (const auto& f : fs::directory_iterator(game::MusicImport::ImportsDir(cache), none)) {
+        EXPECT_NE(f.path().extension(), ".ogg") << f.path();
+        EXPECT_EQ(f.path().filename().string().find(engine::DurableFile::tempMarker), std::string::npos) << f.path();
+    }
+    Loaded again = Load(assets, data);
+    ASSERT_EQ(again.own.size(), 2u);
+    for (const auto& s : again.own) EXPECT_TRUE(s.song) << s.name;
+    EXPECT_TRUE(again.notices.empty()) << again.notices.front();
+    fs::remove_all(assets);
     fs::remove_all(data);
 }

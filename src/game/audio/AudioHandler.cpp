@@ -298,6 +298,23 @@ void AudioHandler::CreateSources() {
     treasureSource = make(treasureSound);
 }
 
+void AudioHandler::UseEffect(const std::string& name, std::shared_ptr<engine::AudioClip> clip) {
+    if (!clip) return;
+    struct Slot {
+        const char* name;
+        std::shared_ptr<engine::AudioClip>* sound;
+        engine::Handle<engine::AudioSource>* source;
+    };
+    const Slot slots[] = {{"click", &clickSound, &clickSource},       {"coin", &coinSound, &coinSource},
+                          {"gem", &gemSound, &gemSource},             {"die", &dieSound, &dieSource},
+                          {"firework", &fireworkSound, &fireworkSource}, {"treasure", &treasureSound, &treasureSource}};
+    for (const Slot& slot : slots) {
+        if (name != slot.name) continue;
+        *slot.sound = clip;
+        if (engine::AudioSource* s = slot.source->Get()) s->SetClip(clip);
+    }
+}
+
 void AudioHandler::SetSoundVolumes(float volume) {
     if (!clickSource) CreateSources();
     for (auto* h : {&dieSource, &gemSource, &coinSource, &clickSource})

@@ -128,6 +128,9 @@ class AudioHandler : public engine::ComponentT<AudioHandler>, public MusicPitch,
     void OnBeatChanged(int bpm) { beat = static_cast<float>(bpm) / 60.0f; }
 
     void CreateSources();
+    // An effect made after the sources were: "click", "coin", "gem", "die", "firework" or
+    // "treasure" plays `clip` from now on (its player too, not only the field).
+    void UseEffect(const std::string& name, std::shared_ptr<engine::AudioClip> clip);
     void SetSoundVolumes(float volume);
     void PlayClick() override { PlayEffect(clickSource); }
     void PlayCoin() { PlayEffect(coinSource); }

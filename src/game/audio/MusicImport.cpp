@@ -164,11 +164,77 @@ engine::Loudness EncodedLoudness(const std::string& bytes) {
     return meter.Result();
 }
 
+// A stream that ends at once when `stop` is set, so a long analysis stops within a block.
+// It also tells how far the work is: from `from` toward 1 as `expected` frames are read.
+class StoppableStream : public engine::SampleStream {
+public:
+    StoppableStream(engine::SampleStream& in, const std::atomic<bool>* stop) : in(in), stop(stop) {}
+    int frequency() const override { return in.frequency(); }
+    int channels() const override { return in.channels(); }
+    int64_t Read(float* out, int64_t frames) override {
+        if (Stopped()) return 0;
+        const int64_t got = in.Read(out, frames);
+        read += got;
+        if (progress && expected > 0) {
+            const float p = from + (1.0f - from) * static_cast<float>(static_cast<double>(read) / static_cast<double>(expected));
+            if (p > progress->load()) progress->store(std::min(0.99f, p));
+        }
+        return got;
+    }
+    bool Rewind() override { return !Stopped() && in.Rewind(); }
+    bool Stopped() const { return stop && stop->load(); }
+    void Tell(std::atomic<float>* to, float start, int64_t frames) {
+        progress = to;
+        from = start;
+        expected = frames;
+    }
+
+private:
+    engine::SampleStream& in;
+    const std::atomic<bool>* stop;
+    std::atomic<float>* progress = nullptr;
+    float from = 0.0f;
+    int64_t expected = 0;
+    int64_t read = 0;
+};
+
+// The share of an import's preparation that finding its identity takes (one of about four reads).
+constexpr float kIdentityShare = 0.25f;
+// Reads of the file an analysis takes: the tracker's pass and the pass that makes the copy.
+constexpr int64_t kAnalysisReads = 2;
+
 }  // namespace
+
+std::string MusicImport::KeyOf(uint64_t identity, const std::string& sidecar) {
+    ContentHash key;
+    key.value = identity;
+    key.Add(sidecar).Add(fmt::format("v{}", version));
+    return fmt::format("{}-{}", key.Hex(), version);
+}
+
+bool MusicImport::Cached(const Entry& e, const std::string& cacheDir) {
+    if (!e.identity || !e.failure.empty()) return false;
+    const fs::path dir = ImportsDir(cacheDir);
+    const std::string key = KeyOf(*e.identity, e.sidecar);
+    auto text = ReadAll(dir / (key + ".json"));
+    if (!text) return false;
+    Analysis a;
+    std::optional<uint64_t> saveHash;
+    std::string warning;
+    return ReadRecord(*text, key + ".json", a, saveHash, warning) &&
+           engine::CachedFile::Quick(dir / (key + ".ogg")) == engine::CachedFile::State::Good;
+}
+
+std::string MusicImport::FailureNotice(const Entry& e) {
+    const std::string name = e.name.empty() ? fs::path(e.source).filename().string() : e.name;
+    return fmt::format("\"{}\" cannot be played: {}", fs::path(name).filename().string(), e.failure);
+}
 
 std::string MusicImport::ImportsDir(const std::string& cacheDir) { return (fs::path(cacheDir) / "imports").string(); }
 
-std::optional<uint64_t> MusicImport::AudioIdentity(const std::string& path, std::string& error) {
+std::optional<uint64_t> MusicImport::AudioIdentity(const std::string& path, std::string& error,
+                                                   const std::atomic<bool>* stop, std::atomic<float>* progress,
+                                                   float share) {
     auto decoder = engine::AudioDecoder::Open(path, error);
     if (!decoder) return std::nullopt;
     // The frames as decoded: a damaged file's header may promise any length.
@@ -180,6 +246,10 @@ std::optional<uint64_t> MusicImport::AudioIdentity(const std::string& path, std:
     std::vector<short> block(static_cast<size_t>(blockFrames) * static_cast<size_t>(decoder->channels()));
     int64_t total = 0;
     for (;;) {
+        if (stop && stop->load()) {
+            error = "stopped";
+            return std::nullopt;
+        }
         const int64_t got = decoder->Read(block.data(), blockFrames);
         if (got <= 0) break;
         total += got;
@@ -187,6 +257,8 @@ std::optional<uint64_t> MusicImport::AudioIdentity(const std::string& path, std:
             error = fmt::format("too long (more than {:.0f} minutes)", maxSeconds / 60.0);
             return std::nullopt;
         }
+        if (progress && decoder->frames() > 0)
+            progress->store(share * std::min(1.0f, static_cast<float>(total) / static_cast<float>(decoder->frames())));
         h = engine::CachedFile::Checksum(
             std::string_view(reinterpret_cast<const char*>(block.data()),
                              static_cast<size_t>(got) * static_cast<size_t>(decoder->channels()) * sizeof(short)),
@@ -518,7 +590,8 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(engine::SampleStream& 
     return a;
 }
 
-bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& index, Claims* claims) {
+bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& index, Claims* claims,
+                          const std::atomic<bool>* stop) {
     const std::string name = e.name.empty() ? fs::path(e.source).filename().string() : e.name;
     if (!e.failure.empty()) {
         engine::Log::Info("music import: {}: {} (unchanged since); skipped", name, e.failure);
@@ -527,13 +600,19 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
     std::string error;
     // Said on screen once: the index remembers the failure for the unchanged file.
     auto fail = [&](const std::string& why) {
+        // Stopped (the game quits): no verdict on the file, which is tried again next launch.
+        if (stop && stop->load()) {
+            e.stopped = true;
+            engine::Log::Info("music import: {}: stopped before it was prepared", name);
+            return false;
+        }
         e.failure = ReasonOf(why);
         engine::Log::Warning("music import: {}: {}; skipped", name, why);
-        NoticeBoard::Post(fmt::format("\"{}\" cannot be played: {}", fs::path(name).filename().string(), e.failure));
+        if (e.postFailure) NoticeBoard::Post(FailureNotice(e));
         return false;
     };
     if (!e.identity) {
-        auto id = AudioIdentity(e.source, error);
+        auto id = AudioIdentity(e.source, error, stop, e.progress.get(), kIdentityShare);
         if (!id) return fail(error);
         // Changed while it was read: its identity is not the finished file's.
         auto facts = FactsOf(e.source);
@@ -543,16 +622,13 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
         }
         e.identity = id;
     }
-    if (claims && !claims->Claim(*e.identity)) {
+    if (claims && !claims->Claim(*e.identity, e.order)) {
         e.duplicate = true;
         engine::Log::Info("music import: {}: the same music as another file; one song", name);
         return false;
     }
     if (auto sh = index.saveHashes.find(*e.identity); sh != index.saveHashes.end()) e.saveHash = sh->second;
-    ContentHash key;
-    key.value = *e.identity;
-    key.Add(e.sidecar).Add("v" + std::to_string(version));
-    e.key = key.Hex() + "-" + std::to_string(version);
+    e.key = KeyOf(*e.identity, e.sidecar);
 
     fs::path dir = ImportsDir(cacheDir);
     fs::path record = dir / (e.key + ".json");
@@ -587,8 +663,16 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
     }
     if (!e.saveHash) e.saveHash = e.identity;
     if (!cached) {
-        auto stream = engine::FileSampleStream::Open(e.source, error);
-        if (!stream) return fail(error);
+        auto file = engine::FileSampleStream::Open(e.source, error);
+        if (!file) return fail(error);
+        StoppableStream stoppable(*file, stop);
+        engine::SampleStream* stream = &stoppable;
+        if (e.progress) {
+            std::string ignored;
+            auto decoder = engine::AudioDecoder::Open(e.source, ignored);
+            const int64_t frames = decoder ? decoder->frames() : 0;
+            stoppable.Tell(e.progress.get(), e.progress->load(), frames * kAnalysisReads);
+        }
         Fixed fixed{e.bpm, e.beatOffset};
         std::optional<Analysis> a;
         std::optional<std::string> bytes;
@@ -602,7 +686,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
                 return false;
             }
             a = Analyze(*stream, error, [&](const float* d, int64_t n) { encoder->Write(d, n); }, true, fixed, room);
-            if (!a) return fail(error);
+            if (!a || stoppable.Stopped()) return fail(a ? std::string("stopped") : error);
             bytes = encoder->Finish(error);
             if (!bytes) {
                 engine::Log::Warning("music import: {}: {}; skipped", name, error);
@@ -615,6 +699,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
             if (heard.truePeakDbtp <= -1.0 || a->gainDb == 0.0) break;
             room += heard.truePeakDbtp + 1.0 + 0.1;
         }
+        if (stoppable.Stopped()) return fail("stopped");
         e.analysis = *a;
         e.audio = preparedFile.string();
         engine::DurableFile::Failure failure;

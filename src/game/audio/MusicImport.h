@@ -4,6 +4,7 @@
 // copy: at a whole-number tempo and mastered to the loudness of the built-in songs. Every step
 // reads the file in blocks, so an hour of music never has to fit in memory.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "engine/audio/AudioFile.h"
 #include "engine/audio/SampleStream.h"
 #include "game/audio/Song.h"
+#include "game/core/MusicShop.h"
 
 namespace game {
 
@@ -27,6 +29,8 @@ public:
     static constexpr int edmFromBpm = 120;         // this tempo and faster counts as EDM
     static constexpr int firstSaveID = 1000;       // imports' save ids lie above the built-in ones
     static constexpr int saveIDRange = 900000;
+    // The save id of an entry still being prepared: outside every real one, and never saved.
+    static constexpr int pendingSaveID = MusicShop::pendingSaveID;
     static constexpr double wholeTolerance = 0.015;  // bpm: the fit's own precision; closer is whole
     // Analysis records: a new version analyses every import again (3: the tracked beat grid;
     // 4: the level a third off the tracker's, off-beat bass, beats that move in the song, and
@@ -70,14 +74,21 @@ public:
     // audio becomes no second song. Shared by the preparation workers.
     class Claims {
     public:
-        bool Claim(uint64_t identity) {
+        // True for the first claim of `identity`; `owner` names the claimant (its Entry.order).
+        bool Claim(uint64_t identity, int owner = -1) {
             std::lock_guard<std::mutex> lock(mutex);
-            return taken.insert(identity).second;
+            return taken.emplace(identity, owner).second;
+        }
+        // The claimant of `identity` (-1 when unclaimed or unnamed).
+        int Owner(uint64_t identity) {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto it = taken.find(identity);
+            return it == taken.end() ? -1 : it->second;
         }
 
     private:
         std::mutex mutex;
-        std::set<uint64_t> taken;
+        std::map<uint64_t, int> taken;
     };
 
     // What the cache remembers of each file of the music folder: the identity found for a file
@@ -122,6 +133,13 @@ public:
         // set by Prepare, or by Scan when the index knows the unchanged file failed before.
         std::string failure;
         bool duplicate = false;  // the same audio as a file prepared before it this launch
+        int order = -1;          // the caller's number for it (names the claimant of an identity)
+        // Whether Prepare posts a failure on the notice board itself (false: the caller does,
+        // when the song list learns of it).
+        bool postFailure = true;
+        bool stopped = false;    // Prepare was stopped before it finished; nothing was kept
+        // How far Prepare is, 0 … 1, read by the game while it runs (null: not told).
+        std::shared_ptr<std::atomic<float>> progress;
     };
 
     // The settled audio files of <dataDir>/music and its sub-folders in path order, with their sidecars, and their
@@ -132,7 +150,16 @@ public:
     // cannot be decoded, is too short or too long, or changed while it was read; the first time
     // a file cannot be used its name and reason are posted on the notice board. With `claims`,
     // a file whose audio another file already claimed is marked a duplicate and left.
-    static bool Prepare(Entry& entry, const std::string& cacheDir, const Index& index, Claims* claims = nullptr);
+    // A set `stop` ends the work within a block: false, `stopped` set, no file written.
+    static bool Prepare(Entry& entry, const std::string& cacheDir, const Index& index, Claims* claims = nullptr,
+                        const std::atomic<bool>* stop = nullptr);
+    // Whether Prepare would take the entry from the cache at once: its identity known, and a
+    // readable record and sealed copy of its analysis there.
+    static bool Cached(const Entry& entry, const std::string& cacheDir);
+    // The notice that names a file that cannot be used, and why.
+    static std::string FailureNotice(const Entry& entry);
+    // The cache's name for an identity's analysis with this sidecar.
+    static std::string KeyOf(uint64_t identity, const std::string& sidecar);
     // Save ids of prepared entries: unique, none in `takenIDs`, the same for the same audio
     // under any name or tags.
     static void AssignSaveIDs(std::vector<Entry*>& entries, const std::set<int>& takenIDs);
@@ -155,7 +182,10 @@ public:
     static bool IsAudioFile(const std::string& path);
 
     // The hash of a file's decoded audio: its rate, channels and 16-bit samples, read in blocks.
-    static std::optional<uint64_t> AudioIdentity(const std::string& path, std::string& error);
+    // With `progress`, its share `share` of 0 … 1 fills as the file is read.
+    static std::optional<uint64_t> AudioIdentity(const std::string& path, std::string& error,
+                                                 const std::atomic<bool>* stop = nullptr,
+                                                 std::atomic<float>* progress = nullptr, float share = 0.0f);
     // The cache's index of identities; an unreadable or damaged one reads as empty.
     static Index ReadIndex(const std::string& cacheDir);
     static bool WriteIndex(const std::string& cacheDir, const Index& index);

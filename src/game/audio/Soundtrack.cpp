@@ -45,6 +45,9 @@ constexpr int kMaxWorkers = 2;
 // Loading the sound font counts as rendering this much audio in the loader's progress.
 constexpr long long kFontWeight = 20ll * engine::MusicRenderer::frequency;
 
+// The tempo an import not analysed yet is shown at (its cover spins by it).
+constexpr int pendingBpm = 120;
+
 bool SafeStem(const std::string& s) {
     if (s.empty() || s.size() > 64) return false;
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
@@ -157,11 +160,27 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
     // The player's music.
     st->builtInIDs = ids;
     st->importIndex = MusicImport::ReadIndex(cache);
+    // Files the cache knows are taken from it before the song list is made; the rest are analysed
+    // after, in the background, each holding its place in the list meanwhile. A second file of
+    // audio already known is no song (and holds no place).
+    std::set<uint64_t> knownIdentities;
+    int firstImport = -1;  // the job of song `firstSong` when it is an import
+    int place = static_cast<int>(st->songPatterns.size());
     for (MusicImport::Entry& e : MusicImport::Scan(dataDir, cache, st->importIndex)) {
         Job job;
         job.id = e.name;
-        job.import = std::move(e);
         job.work = Work::Render;
+        e.order = static_cast<int>(st->jobs.size());
+        if (e.identity && e.failure.empty() && !knownIdentities.insert(*e.identity).second) {
+            e.duplicate = true;
+            job.work = Work::None;
+        } else if (e.failure.empty() && !MusicImport::Cached(e, cache)) {
+            job.late = true;
+            e.postFailure = false;
+            e.progress = std::make_shared<std::atomic<float>>(0.0f);
+        }
+        if (job.work != Work::None && e.failure.empty() && place++ == firstSong) firstImport = e.order;
+        job.import = std::move(e);
         st->jobs.push_back(std::move(job));
     }
 
@@ -180,20 +199,26 @@ std::unique_ptr<Soundtrack> Soundtrack::Begin(const std::string& assetsDir, cons
     }
     if (renders) st->workTotal += kFontWeight;
     // The effects first (short, and every run uses them), then the song asked for first and the
-    // imports (the song list waits for them), then the rest longest first, so the last worker
-    // is not left with a long song.
+    // cached imports (the song list waits for them), then the rest longest first, so the last
+    // worker is not left with a long song.
     auto rank = [&](size_t i) {
         const Job& j = st->jobs[i];
         if (j.isEffect) return 0;
-        if (firstSong >= 0 && i == static_cast<size_t>(firstSong)) return 1;
-        return j.import ? 2 : 3;
+        if (i < st->songPatterns.size() && firstSong >= 0 && i == static_cast<size_t>(firstSong)) return 1;
+        if (j.import && !j.late) return 2;
+        // A late import waits for those before it starts, so none is ranked before them. The
+        // rest go after the built-in songs: one long file would hold a worker a long time.
+        // So does a file the index knows under its path (re-tagged, most likely): once its audio
+        // is identified it is taken from the cache, with no analysis.
+        if (static_cast<int>(i) == firstImport || (j.late && st->importIndex.files.count(j.import->name))) return 3;
+        return j.late ? 5 : 4;
     };
     std::stable_sort(st->pending.begin(), st->pending.end(), [&](size_t a, size_t b) {
         if (rank(a) != rank(b)) return rank(a) < rank(b);
         return st->jobs[a].weight > st->jobs[b].weight;
     });
     for (size_t i : st->pending)
-        if (st->jobs[i].import) st->importJobs.push_back(i);
+        if (st->jobs[i].import && !st->jobs[i].late) st->importJobs.push_back(i);
     if (!st->pending.empty()) {
         int n = threads > 0 ? threads : std::clamp(engine::Processors::Usable(), 1, kMaxWorkers);
         n = std::min<int>(n, static_cast<int>(st->pending.size()));
@@ -218,6 +243,9 @@ void Soundtrack::Work() {
         size_t i = nextPending.fetch_add(1);
         if (i >= pending.size()) return;
         Job& job = jobs[pending[i]];
+        // The song list's imports first: a file analysed later could otherwise claim their audio.
+        if (job.late)
+            for (size_t q : importJobs) WaitJob(q);
         RunJob(job);
         if (!job.isEffect) doneSongs.fetch_add(1);
         {
@@ -232,7 +260,7 @@ void Soundtrack::Work() {
 
 void Soundtrack::RunJob(Job& job) {
     if (job.import) {
-        job.ok = MusicImport::Prepare(*job.import, CacheDir(dataDir), importIndex, &importClaims);
+        job.ok = MusicImport::Prepare(*job.import, CacheDir(dataDir), importIndex, &importClaims, &cancelled);
         return;
     }
     if (job.work == Work::Verify && VerifyCached(job)) {
@@ -358,7 +386,10 @@ float Soundtrack::Progress() const {
     long long sum = fontDone.load() ? kFontWeight : 0;
     for (size_t i : pending) {
         const Job& j = jobs[i];
-        sum += j.done->load() ? j.weight : std::min(j.framesDone->load(), j.weight);
+        const long long made = j.import && j.import->progress
+                                   ? static_cast<long long>(static_cast<double>(j.weight) * j.import->progress->load())
+                                   : j.framesDone->load();
+        sum += j.done->load() ? j.weight : std::min(made, j.weight);
     }
     return std::min(0.99f, static_cast<float>(static_cast<double>(sum) / static_cast<double>(workTotal)));
 }
@@ -373,12 +404,25 @@ bool Soundtrack::ImportsDone() const {
     return std::all_of(importJobs.begin(), importJobs.end(), [this](size_t i) { return jobs[i].done->load(); });
 }
 
-bool Soundtrack::JobDone(size_t job) const { return job < jobs.size() && (jobs[job].work == Work::None || jobs[job].done->load()); }
+bool Soundtrack::JobDone(size_t job) const {
+    if (job >= jobs.size()) return false;
+    const Job& j = jobs[job];
+    if (j.work == Work::None) return true;
+    if (!j.done->load()) return false;
+    // A late copy of another file's audio is done once that file is.
+    if (j.late && j.import->duplicate && j.import->identity) {
+        const int owner = importClaims.Owner(*j.import->identity);
+        if (owner >= 0 && static_cast<size_t>(owner) != job && static_cast<size_t>(owner) < jobs.size())
+            return jobs[static_cast<size_t>(owner)].work == Work::None || jobs[static_cast<size_t>(owner)].done->load();
+    }
+    return true;
+}
 
 float Soundtrack::JobProgress(size_t job) const {
     if (JobDone(job)) return 1.0f;
     if (job >= jobs.size()) return 0.0f;
     const Job& j = jobs[job];
+    if (j.import && j.import->progress) return std::min(0.99f, j.import->progress->load());
     return std::min(0.99f, static_cast<float>(static_cast<double>(j.framesDone->load()) / static_cast<double>(std::max(1ll, j.weight))));
 }
 
@@ -417,6 +461,7 @@ Soundtrack::Result Soundtrack::Finish() {
     for (std::thread& t : workers)
         if (t.joinable()) t.join();
     workers.clear();
+    joined = true;
     font.reset();  // the songs are made; the font's samples are of no more use
     return Collect(true);
 }
@@ -426,36 +471,103 @@ Soundtrack::Result Soundtrack::List() {
     return Collect(false);
 }
 
+bool Soundtrack::TakeImport(size_t job, Song& song) {
+    if (job >= jobs.size() || !jobs[job].late || jobs[job].taken || !JobDone(job)) return false;
+    Job& j = jobs[job];
+    j.taken = true;
+    const MusicImport::Entry& e = *j.import;
+    // Of files of the same audio the one listed first is the song, whichever claimed it first.
+    const Job* made = &j;
+    if (e.duplicate && e.identity) {
+        const int owner = importClaims.Owner(*e.identity);
+        made = owner >= 0 && static_cast<size_t>(owner) < jobs.size() ? &jobs[static_cast<size_t>(owner)] : nullptr;
+    }
+    if (!e.duplicate && !e.failure.empty()) NoticeBoard::Post(MusicImport::FailureNotice(e));
+    bool ok = made && made->ok && made->import->identity && !listedIdentities.count(*made->import->identity);
+    if (ok) {
+        const MusicImport::Entry& m = *made->import;
+        song = MusicImport::ToSong(m);
+        song.name = e.title;
+        song.song = m.audioBytes ? engine::AudioClip::FromEncoded(fs::path(m.audio).stem().string(), m.audioBytes)
+                                 : engine::AudioClip::Load(m.audio);
+        ok = song.song != nullptr;  // AudioClip logged why
+    }
+    if (ok) {
+        const MusicImport::Entry& m = *made->import;
+        // As AssignSaveIDs would give it, moved past the ids already listed this launch.
+        const uint64_t hash = m.saveHash.value_or(*m.identity);
+        int id = MusicImport::firstSaveID + static_cast<int>(hash % MusicImport::saveIDRange);
+        while (usedIDs.count(id)) id = MusicImport::firstSaveID + (id - MusicImport::firstSaveID + 1) % MusicImport::saveIDRange;
+        usedIDs.insert(id);
+        listedIdentities.insert(*m.identity);
+        song.saveID = id;
+    }
+    if (cacheUsable) {
+        const MusicImport::Index index = IndexNow();
+        if (!index.files.empty()) MusicImport::WriteIndex(CacheDir(dataDir), index);
+    }
+    return ok;
+}
+
+MusicImport::Index Soundtrack::IndexNow() const {
+    MusicImport::Index index;
+    index.saveHashes = importIndex.saveHashes;
+    // A copy of a file that cannot be used is not tried again either.
+    std::map<uint64_t, std::string> failureOf;
+    for (const Job& job : jobs)
+        if (job.import && Settled(job) && job.import->identity && !job.import->failure.empty())
+            failureOf[*job.import->identity] = job.import->failure;
+    for (const Job& job : jobs) {
+        if (!job.import) continue;
+        const MusicImport::Entry& e = *job.import;
+        if (!Settled(job)) {
+            // Still being analysed: what the old index knew of the unchanged file stays.
+            auto it = importIndex.files.find(e.name);
+            if (it != importIndex.files.end() && it->second.size == e.size && it->second.mtimeNs == e.mtimeNs)
+                index.files[e.name] = it->second;
+            continue;
+        }
+        if (!e.identity && e.failure.empty()) continue;
+        std::string failure = e.failure;
+        if (e.duplicate && failure.empty() && failureOf.count(*e.identity)) failure = failureOf[*e.identity];
+        index.files[e.name] = {e.size, e.mtimeNs, e.identity.value_or(0), failure};
+        if (job.ok && e.saveHash) index.saveHashes[*e.identity] = *e.saveHash;
+    }
+    return index;
+}
+
 Soundtrack::Result Soundtrack::Collect(bool all) {
     Result r;
     r.rendered = static_cast<int>(pending.size());
     r.reused = static_cast<int>(jobs.size() - pending.size());
     // Save ids of the imports, and what the cache remembers of them for the next launch.
     std::vector<MusicImport::Entry*> imports;
-    MusicImport::Index index;
-    index.saveHashes = importIndex.saveHashes;
     // Files of the same audio make one song, named after the first of them in path order.
-    std::map<uint64_t, std::string> firstTitle, failureOf;
+    std::map<uint64_t, std::string> firstTitle;
     for (Job& job : jobs) {
-        if (!job.import || !job.import->identity) continue;
+        if (!job.import || !Settled(job) || !job.import->identity) continue;
         const uint64_t id = *job.import->identity;
-        if (!job.import->failure.empty()) failureOf[id] = job.import->failure;
         if ((job.ok || job.import->duplicate) && !firstTitle.count(id)) firstTitle[id] = job.import->title;
     }
     for (Job& job : jobs) {
-        if (!job.import || (!job.import->identity && job.import->failure.empty())) continue;
-        MusicImport::Entry& e = *job.import;
-        // A copy of a file that cannot be used is not tried again either.
-        if (e.duplicate && e.failure.empty() && failureOf.count(*e.identity)) e.failure = failureOf[*e.identity];
-        index.files[e.name] = {e.size, e.mtimeNs, e.identity.value_or(0), e.failure};
-        if (job.ok && e.saveHash) index.saveHashes[*e.identity] = *e.saveHash;
-        if (job.ok) {
-            e.title = firstTitle[*e.identity];
-            imports.push_back(&e);
-        }
+        if (!job.import || !Settled(job) || !job.ok) continue;
+        job.import->title = firstTitle[*job.import->identity];
+        imports.push_back(&*job.import);
     }
+    // Everything at once: the files analysed late are named here, as the song list would.
+    for (Job& job : jobs)
+        if (all && job.late && !job.taken && !job.import->duplicate && !job.import->failure.empty())
+            NoticeBoard::Post(MusicImport::FailureNotice(*job.import));
     MusicImport::AssignSaveIDs(imports, builtInIDs);
-    if (cacheUsable && !index.files.empty()) MusicImport::WriteIndex(CacheDir(dataDir), index);
+    usedIDs = builtInIDs;
+    for (const MusicImport::Entry* e : imports) {
+        usedIDs.insert(e->saveID);
+        listedIdentities.insert(*e->identity);
+    }
+    if (cacheUsable) {
+        const MusicImport::Index index = IndexNow();
+        if (!index.files.empty()) MusicImport::WriteIndex(CacheDir(dataDir), index);
+    }
     auto clipOf = [&](const std::string& file, const std::shared_ptr<const std::string>& memory) {
         if (!memory) return engine::AudioClip::Load(file);
         ++r.inMemory;
@@ -469,6 +581,23 @@ Soundtrack::Result Soundtrack::Collect(bool all) {
     for (size_t i = 0; i < jobs.size(); ++i) {
         Job& job = jobs[i];
         if (job.import) {
+            if (job.late && !all) {
+                // Holds its place until analysed: named from its tags, not playable, saved nowhere.
+                const MusicImport::Entry& e = *job.import;
+                Song s;
+                s.name = e.title;
+                s.bpm = e.bpm.value_or(pendingBpm);
+                s.category = e.category.value_or(PossibleTypes::Yours);
+                s.saveID = MusicImport::pendingSaveID;
+                s.own = true;
+                Result::Later l;
+                l.job = i;
+                l.song = static_cast<int>(r.songs.size());
+                l.import = true;
+                later.emplace_back(order[i], std::move(l));
+                r.songs.push_back(std::move(s));
+                continue;
+            }
             if (!job.ok) continue;
             Song s = MusicImport::ToSong(*job.import);
             s.song = clipOf(s.audio, job.import->audioBytes);

@@ -46,6 +46,7 @@ public:
             int song = -1;
             std::string effect;
             size_t job = 0;
+            bool import = false;  // one of the player's files, analysed after the list was taken
         };
         std::vector<Later> later;
     };
@@ -75,9 +76,15 @@ public:
 
     // The imports are analysed (the song list can be made).
     bool ImportsDone() const;
-    // Waits for the imports, then lists every song: built-in ones still rendering come with their
-    // length and no clip, and are named in `later` with the effects still rendering.
+    // Waits for the imports the cache holds, then lists every song: built-in ones still rendering
+    // come with their length and no clip, imports still to be analysed with their name from the
+    // tags and no clip nor save id (pendingSaveID); both are named in `later` with the effects.
     Result List();
+    // An import of `later` once its job is done: its song (with its clip and save id) or false
+    // when it cannot be used or is the same music as a song already listed (its entry goes); a
+    // failure is posted on the notice board here, once. The cache's index learns of it. Called
+    // on the game's thread, in the order of `later` for a run that must repeat.
+    bool TakeImport(size_t job, Song& song);
     // One job of `later`: done, its progress 0 … 1, a wait for it, and its clip once done (null
     // when its music could not be made).
     bool JobDone(size_t job) const;
@@ -111,12 +118,18 @@ private:
         std::shared_ptr<const std::string> memory;  // the rendering, when it could not be cached
         bool isEffect = false;
         bool ok = false;
+        bool late = false;   // an import analysed after the song list is taken
+        bool taken = false;  // a late import handed to the song list
         long long weight = 0;    // its share of the launch's work, in frames of audio
         // Frames rendered so far and whether it is done, read by the game while it runs.
         std::shared_ptr<std::atomic<long long>> framesDone = std::make_shared<std::atomic<long long>>(0);
         std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
     };
     Result Collect(bool all);
+    // What the cache's index should hold now: what the files done tell, the old index's word for
+    // the rest.
+    MusicImport::Index IndexNow() const;
+    bool Settled(const Job& job) const { return !job.late || job.taken || joined; }
     std::shared_ptr<engine::AudioClip> ClipOf(const Job& job, Result* r);
     Soundtrack() = default;
     void Work();
@@ -137,7 +150,9 @@ private:
     std::atomic<bool> fontDone{false};
     std::atomic<bool> fontLoading{false};
     std::atomic<bool> cancelled{false};
-    std::vector<size_t> importJobs;
+    std::vector<size_t> importJobs;  // imports the song list waits for (the cache has them)
+    std::set<int> usedIDs;            // save ids of the listed songs
+    std::set<uint64_t> listedIdentities;
     std::vector<std::thread> workers;
     // One loaded sound font for all the workers' renderings, loaded by the first that needs it.
     std::once_flag fontOnce;
@@ -145,9 +160,10 @@ private:
     std::string dataDir;
     std::set<int> builtInIDs;
     MusicImport::Index importIndex;
-    MusicImport::Claims importClaims;  // one song for files of the same audio
+    mutable MusicImport::Claims importClaims;  // one song for files of the same audio
     bool cacheUsable = true;  // the cache folder exists or could be made
     bool finished = false;
+    bool joined = false;  // the workers are done and joined
 };
 
 }  // namespace game

@@ -17,7 +17,7 @@ float SongReadiness::Progress(int song) {
 }
 
 bool SongReadiness::AllReady() {
-    return std::all_of(songs.begin(), songs.end(), [](const State& s) { return s.ready; });
+    return std::all_of(songs.begin(), songs.end(), [](const State& s) { return s.ready || s.gone; });
 }
 
 void SongReadiness::Reset() { songs.clear(); }
@@ -25,7 +25,12 @@ void SongReadiness::Reset() { songs.clear(); }
 void SongReadiness::Set(int song, bool ready, float progress, bool failed) {
     if (song < 0) return;
     if (song >= static_cast<int>(songs.size())) songs.resize(static_cast<size_t>(song) + 1);
-    songs[static_cast<size_t>(song)] = {ready, failed, ready ? 1.0f : std::clamp(progress, 0.0f, 1.0f)};
+    songs[static_cast<size_t>(song)] = {ready, failed, false, ready ? 1.0f : std::clamp(progress, 0.0f, 1.0f)};
+}
+
+void SongReadiness::Drop(int song) {
+    Set(song, false, 0.0f, true);
+    if (song >= 0) songs[static_cast<size_t>(song)].gone = true;
 }
 
 }  // namespace game

@@ -19,11 +19,14 @@ public:
     // Every song ready (a new song list, or none being prepared).
     static void Reset();
     static void Set(int song, bool ready, float progress, bool failed = false);
+    // The song's entry went (an import that cannot be used): never ready, and no longer waited for.
+    static void Drop(int song);
 
 private:
     struct State {
         bool ready = true;
         bool failed = false;
+        bool gone = false;
         float progress = 1.0f;
     };
     static inline std::vector<State> songs;

@@ -20,6 +20,7 @@ int inte::Value(int i) {
     if (v == -1) {
         const game::MusicShop* shop = game::MusicShop::Current();
         if (!shop) return 0;  // no shop yet: nothing to load from, and nothing is kept
+        if (!shop->Saves(i)) return 0;  // still being prepared: its key is not known yet
         v = game::Services::Store().GetInt(key + std::to_string(shop->SaveNumber(i)), 0);
     }
     return v;
@@ -33,7 +34,7 @@ void inte::Save() const {
     }
     auto& store = game::Services::Store();
     for (size_t i = 0; i < values.size(); ++i) {
-        if (values[i] == -1) continue;
+        if (values[i] == -1 || !shop->Saves(static_cast<int>(i))) continue;
         store.SetInt(key + std::to_string(shop->SaveNumber(static_cast<int>(i))), values[i]);
     }
 }

@@ -126,14 +126,21 @@ void AudioCalibration::Open() {
     Begin();
 }
 
+void AudioCalibration::PickUpClick() {
+    const AudioHandler* audio = AudioHandler::instance;
+    if (!audio || !audio->clickSound || audio->clickSound == clickSound) return;
+    clickSound = audio->clickSound;
+    if (auto* s = clickSource.Get()) s->SetClip(clickSound);
+}
+
 void AudioCalibration::Begin() {
-    if (!clickSound && AudioHandler::instance) clickSound = AudioHandler::instance->clickSound;
     if (!clickSource) {
         auto* s = gameObject()->AddComponent<engine::AudioSource>();
         s->playOnAwake = false;
         s->SetClip(clickSound);
         clickSource = s;
     }
+    PickUpClick();
     if (auto* s = clickSource.Get()) s->Stop();
     tapping = true;
     elapsed = 0.0;
@@ -161,6 +168,8 @@ void AudioCalibration::Update() {
     while (scheduledBeats < maxBeats) {
         const double due = leadInSeconds + scheduledBeats * static_cast<double>(beatSeconds);
         if (due > elapsed + scheduleAhead) break;
+        // Between clicks (the last one has started): the rendered click takes over once made.
+        PickUpClick();
         if (auto* s = clickSource.Get()) s->PlayDelayed(static_cast<float>(std::max(0.0, due - elapsed)));
         ++scheduledBeats;
     }

@@ -80,6 +80,8 @@ class AudioCalibration : public engine::ComponentT<AudioCalibration> {
 private:
     bool TappedThisFrame() const;
     void ShowProgress();
+    // The game's click, once it is rendered (the synthesised one stands in until then).
+    void PickUpClick();
     void LayOut();
     engine::Handle<engine::AudioSource> clickSource;
 };

@@ -6,6 +6,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/ui/Text.h"
 #include "game/core/Mess.h"
+#include "game/core/MusicShop.h"
 #include "game/menus/YouSure.h"
 #include "game/core/Services.h"
 
@@ -25,7 +26,7 @@ void ItemMenu::Start() {
     firstTime = true;
     CreateItems();
     for (Item& item : allItems) item.StartMe(objectType);
-    currItem = Services::Store().GetInt(objectType, 0);
+    currItem = StoredItem(Services::Store().GetInt(objectType, 0));
     if (!ValidItem(currItem)) {
         // A stored selection outside the shop (its item list changed): the first item.
         if (!allItems.empty()) engine::Log::Info("{} {} is not an item (there are {}); using 0", objectType, currItem, allItems.size());
@@ -99,7 +100,9 @@ void ItemMenu::ApplyPurchase() {
 void ItemMenu::Save() {
     auto& store = Services::Store();
     store.SetInt(objectType, currItem);
-    for (const Item& item : allItems) store.SetInt(objectType + std::to_string(item.saveID), item.bought ? 1 : 0);
+    for (const Item& item : allItems)
+        if (item.saveID != MusicShop::pendingSaveID)  // a song still being prepared has no key yet
+            store.SetInt(objectType + std::to_string(item.saveID), item.bought ? 1 : 0);
 }
 
 void ItemMenu::Reflect(engine::Reflector& r) {

@@ -49,7 +49,9 @@ public:
 
     void DoCosts();
     void DoBFs();
-    void Save();
+    virtual void Save();
+    // The item to start on, from the stored selection `stored` (a shop may keep more than the index).
+    virtual int StoredItem(int stored) const { return stored; }
     // The question the dialog asks for this shop's purchases.
     std::string Question() const;
     void Reflect(engine::Reflector& r) override;

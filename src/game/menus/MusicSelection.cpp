@@ -11,6 +11,7 @@
 #include "game/audio/AudioHandler.h"
 #include "game/core/Mess.h"
 #include "game/core/NoticeBoard.h"
+#include "game/core/Services.h"
 #include "game/core/SongReadiness.h"
 #include "game/gameplay/PlacingHandler.h"
 #include "game/ui/RotatingCover.h"
@@ -74,6 +75,21 @@ void MusicSelection::CreateItems() {
     // The player's own files are theirs already.
     for (size_t i = 0; i < allItems.size(); ++i)
         if (allSongs[i].own) allItems[i].cost = 0;
+}
+
+void MusicSelection::Save() {
+    ItemMenu::Save();
+    if (ValidItem(currItem) && Saves(currItem)) Services::Store().SetInt(currentIDKey, ItemSaveID(currItem));
+}
+
+int MusicSelection::StoredItem(int stored) const {
+    auto& store = Services::Store();
+    if (!store.HasKey(currentIDKey)) return stored;
+    const int id = store.GetInt(currentIDKey, 0);
+    if (ValidItem(stored) && allItems[static_cast<size_t>(stored)].saveID == id) return stored;
+    for (size_t i = 0; i < allItems.size(); ++i)
+        if (allItems[i].saveID == id && id != pendingSaveID) return static_cast<int>(i);
+    return stored;  // not listed (yet): the index as stored
 }
 
 void MusicSelection::StartMe() {
@@ -223,7 +239,7 @@ int MusicSelection::CategoryEntryIndex(int s) const {
         if (types[static_cast<size_t>(p - catsBeforeSongTypes)] != cat) continue;
         int before = 0;
         for (int j = 0; j < s; ++j)
-            if (allSongs[static_cast<size_t>(j)].category == cat) ++before;
+            if (allSongs[static_cast<size_t>(j)].category == cat && !Dropped(j)) ++before;
         return sum + before;
     }
     return -1;
@@ -245,6 +261,61 @@ void MusicSelection::DecideOnCost(int itemIndex, int costIndex) {
     if (!f || !f->tick) return;
     f->tick->gameObject()->SetActive(true);
     if (Mess::instance && Mess::instance->SongEnded(itemIndex)) f->SetWonTick();
+}
+
+void MusicSelection::JoinSong(int s, const Song& song) {
+    if (s < 0 || s >= static_cast<int>(allSongs.size()) || Dropped(s)) return;
+    allSongs[static_cast<size_t>(s)] = song;
+    if (ValidItem(s)) allItems[static_cast<size_t>(s)].saveID = song.saveID;
+    for (size_t c = 0; c < songFields.size(); ++c) {
+        SongField* field = songFields[c].Get();
+        if (!field || field->song != s) continue;
+        if (SongCover* cover = field->coverImage.Get()) {
+            cover->SetSong(song.name, song.category);
+            Spin(cover->gameObject(), song.bpm);
+        }
+        if (engine::Text* t = field->nameText.Get()) t->text = song.name;
+        DecideOnCost(s, static_cast<int>(c));  // its tick, now that its progress can be read
+    }
+    if (s == currItem) ApplyCurrentQuietly();
+}
+
+void MusicSelection::DropSong(int s) {
+    if (s < 0 || s >= static_cast<int>(allSongs.size()) || Dropped(s)) return;
+    dropped.insert(s);
+    for (size_t p = 0; p < songFieldHolders.size(); ++p) {
+        engine::Transform* holder = songFieldHolders[p].Get();
+        bool below = false;
+        for (auto& f : songFields) {
+            SongField* field = f.Get();
+            if (!field || field->transform()->parent() != holder) continue;
+            if (field->song == s) {
+                field->gameObject()->SetActive(false);
+                below = true;
+                if (p < numberOfSongsInCat.size()) --numberOfSongsInCat[p];
+                if (p < lowestPosition.size()) lowestPosition[p].y += entrySpacing;
+            } else if (below) {
+                MoveY(field->transform(), entrySpacing);
+            }
+        }
+    }
+    OnScreenResized();
+    if (s != currItem) return;
+    for (int i = 0; i < static_cast<int>(allSongs.size()); ++i)
+        if (!Dropped(i)) {
+            currItem = i;
+            break;
+        }
+    ApplyCurrentQuietly();
+}
+
+void MusicSelection::ApplyCurrentQuietly() {
+    if (!ValidItem(currItem) || currItem >= static_cast<int>(allSongs.size())) return;
+    if (Mess::instance && Mess::instance->isPlaying) return;
+    const Song& song = allSongs[static_cast<size_t>(currItem)];
+    if (AudioHandler::instance) AudioHandler::instance->OnSongChanged(song);
+    if (engine::Text* t = songName.Get()) t->text = song.name;
+    if (PlacingHandler::instance) PlacingHandler::instance->ReAdaptToBeat();
 }
 
 bool MusicSelection::RefuseUnready(int index) const {
@@ -322,22 +393,25 @@ void MusicSelection::SetTicks() {
 
 // ---- Tab strip and holders --------------------------------------------------------------
 
-// The fields of page p follow those of the pages before it in songFields.
+// The entries shown on the page, in order (an entry whose song went is left out).
 void MusicSelection::StepKeyFocus(int dir) {
-    if (currPage < 0 || currPage >= static_cast<int>(numberOfSongsInCat.size())) return;
-    int first = 0;
-    for (int p = 0; p < currPage; ++p) first += numberOfSongsInCat[static_cast<size_t>(p)];
-    const int n = numberOfSongsInCat[static_cast<size_t>(currPage)];
+    if (currPage < 0 || currPage >= static_cast<int>(songFieldHolders.size())) return;
+    const engine::Transform* holder = songFieldHolders[static_cast<size_t>(currPage)].Get();
+    std::vector<SongField*> shown;
+    for (auto& h : songFields)
+        if (SongField* f = h.Get(); f && holder && f->transform()->parent() == holder && f->gameObject()->activeSelf())
+            shown.push_back(f);
+    const int n = static_cast<int>(shown.size());
     if (n <= 0) return;
     if (keyFocus < 0) {
         keyFocus = 0;
         for (int k = 0; k < n; ++k)
-            if (SongField* f = songFields[static_cast<size_t>(first + k)].Get())
-                if (auto* bf = f->gameObject()->GetComponent<ButtonField>(); bf && bf->index == currItem) keyFocus = k;
+            if (auto* bf = shown[static_cast<size_t>(k)]->gameObject()->GetComponent<ButtonField>(); bf && bf->index == currItem)
+                keyFocus = k;
     } else {
         keyFocus = std::clamp(keyFocus + dir, 0, n - 1);
     }
-    SongField* f = songFields[static_cast<size_t>(first + keyFocus)].Get();
+    SongField* f = shown[static_cast<size_t>(keyFocus)];
     if (engine::RectTransform* ring = focusRing.Get(); ring && f) {
         ring->SetParent(f->transform(), false);  // keeps its place at the entry's left edge
         ring->SetAsLastSibling();
@@ -701,6 +775,7 @@ void MusicSelection::Reflect(engine::Reflector& r) {
     std::vector<std::string> names;
     for (const Song& s : allSongs) names.push_back(s.name);
     r.Field("songs", names);
+    r.Field("dropped", std::vector<int>(dropped.begin(), dropped.end()));
 }
 
 }  // namespace game

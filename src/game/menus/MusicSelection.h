@@ -5,6 +5,7 @@
 // Sections of MusicSelection.cpp: start-up and catalogue · index maps · selection and
 // purchase · tab strip and holders · screen-size layout · every frame · in and out.
 #pragma once
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,6 +135,11 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop, publi
 
     void StartMe();
     void CreateItems() override;
+    // Beside the index, the current song's save id: songs joining or leaving the list ahead of it
+    // between launches (the player's files) do not change which song is current.
+    static constexpr const char* currentIDKey = "musicCurrentID";
+    void Save() override;
+    int StoredItem(int stored) const override;
     void DecideOnCost(int itemIndex, int costIndex) override;
     void SelectItem(int index) override;
     void ApplyItem() override;
@@ -156,6 +162,13 @@ class MusicSelection : public ItemMenuT<MusicSelection>, public MusicShop, publi
     void InThroughAnimation();
     void ResetTopCover();
     void Clear() override;
+
+    // A song prepared in the background joins as it is made (its entry shows its name and
+    // tempo), or goes when it cannot be used (its entries go, the ones under them move up; a
+    // current song that goes gives its place to the first song).
+    void JoinSong(int s, const Song& song);
+    void DropSong(int s);
+    bool Dropped(int s) const { return dropped.count(s) > 0; }
 
     void OnScreenResized();
     void ResetPosition();
@@ -180,7 +193,10 @@ private:
     // While the screen fades out it takes no presses, so a tap reaches the world screen
     // under it; In gives the presses back.
     void SetPressable(bool on);
+    // The current song again, after it changed under the song list (not while it plays).
+    void ApplyCurrentQuietly();
     std::vector<engine::Handle<engine::Graphic>> unpressed;
+    std::set<int> dropped;
 };
 
 }  // namespace game

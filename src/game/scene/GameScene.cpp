@@ -80,11 +80,7 @@ void TakeMade(const Soundtrack::Result::Later& made, std::shared_ptr<engine::Aud
     AudioHandler* audio = AudioHandler::instance;
     if (made.song < 0) {
         Effects()[made.effect] = clip;
-        if (!audio) return;
-        const std::map<std::string, std::shared_ptr<engine::AudioClip>*> slots{
-            {"click", &audio->clickSound}, {"coin", &audio->coinSound}, {"gem", &audio->gemSound},
-            {"die", &audio->dieSound}, {"firework", &audio->fireworkSound}, {"treasure", &audio->treasureSound}};
-        if (auto it = slots.find(made.effect); it != slots.end()) *it->second = clip;
+        if (audio) audio->UseEffect(made.effect, clip);
         return;
     }
     const size_t i = static_cast<size_t>(made.song);
@@ -94,6 +90,16 @@ void TakeMade(const Soundtrack::Result::Later& made, std::shared_ptr<engine::Aud
     const MusicShop* shop = MusicShop::Current();
     if (audio && shop && shop->CurrItem() == made.song)
         if (engine::AudioSource* music = audio->musicSource.Get()) music->SetClip(clip);
+}
+
+// An import analysed in the background takes its place in the song list, or its entry goes.
+void TakeImported(const Soundtrack::Result::Later& made, const Song* song) {
+    const size_t i = static_cast<size_t>(made.song);
+    if (song && i < Songs().size()) Songs()[i] = *song;
+    MusicSelection* ms = MusicSelection::instance;
+    if (!ms) return;
+    if (song) ms->JoinSong(made.song, *song);
+    else ms->DropSong(made.song);
 }
 
 // The notices' pill near the top of the screen, on a canvas over the menus and run screens
@@ -134,8 +140,9 @@ int GameScene::LoadAssets(const engine::AppOptions& options) {
     Songs() = std::move(listed);
     // A start in another scene (the UI gallery) needs no songs and renders nothing.
     if (!options.scene.empty() && options.scene != "game") return WorldScene::LoadAssets(options);
-    // The soundtrack renders on worker threads; the loader waits only for the imports, and the
-    // current song (the tutorial's on a first launch) renders first, right after the effects.
+    // The soundtrack renders on worker threads; the loader waits only for the imports the cache
+    // holds, and the current song (the tutorial's on a first launch) is made first, right after
+    // the effects. New or changed imports are analysed after, holding their place in the list.
     const int current = Services::Store().GetInt("music", 0) - static_cast<int>(Songs().size());
     MenusScene::musicFolder = (std::filesystem::path(options.dataDir) / "music").string();
     Listed() = false;
@@ -239,6 +246,7 @@ void GameScene::BuildObjects() {
     preparation->songCount = static_cast<int>(Songs().size());
     preparation->headless = engine::Application::Options().headless;
     preparation->apply = TakeMade;
+    preparation->applyImport = TakeImported;
     preparation->Prime();
 
     // The obstacles, coins and gems, the ball, the follow camera and the HUD (on the track).

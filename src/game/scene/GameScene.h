@@ -18,7 +18,7 @@ public:
     // The rendering's progress (0 … 1), and whether the song list is made, which happens here
     // once the imports are analysed.
     static float SongsProgress();
-    // What the song list waits for now ("Preparing your music" while imports are analysed).
+    // What the song list waits for now ("Preparing your music" while the cached imports are read).
     static std::string SongsStatus();
     static bool SongsReady();
     // Stops the background rendering (quitting): the workers end within a block.

@@ -44,13 +44,21 @@ void SongPreparation::Update() {
 
 void SongPreparation::Take(size_t k) {
     Soundtrack::Result::Later& l = later[k];
-    std::shared_ptr<engine::AudioClip> clip = soundtrack->JobClip(l.job);
-    l.job = SIZE_MAX;
-    if (l.song >= 0) {
-        if (!clip) engine::Log::Warning("song {}: its music could not be made; it cannot be played", l.song);
-        SongReadiness::Set(l.song, clip != nullptr, 0.0f, !clip);
+    if (l.import) {
+        Song song;
+        const bool ok = soundtrack->TakeImport(l.job, song);
+        if (ok) SongReadiness::Set(l.song, true, 1.0f);
+        else SongReadiness::Drop(l.song);
+        if (applyImport) applyImport(l, ok ? &song : nullptr);
+    } else {
+        std::shared_ptr<engine::AudioClip> clip = soundtrack->JobClip(l.job);
+        if (l.song >= 0) {
+            if (!clip) engine::Log::Warning("song {}: its music could not be made; it cannot be played", l.song);
+            SongReadiness::Set(l.song, clip != nullptr, 0.0f, !clip);
+        }
+        if (apply) apply(l, clip);
     }
-    if (apply) apply(l, clip);
+    l.job = SIZE_MAX;
     if (++handedOver == later.size())
         engine::Log::Info("soundtrack: everything made after {} frames, {} in memory", frame, soundtrack->InMemory());
 }

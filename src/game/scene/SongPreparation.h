@@ -27,6 +27,8 @@ class SongPreparation : public engine::ComponentT<SongPreparation> {
     // Takes a made song (its index in the list) or effect (song -1, its name); a null clip
     // when its music could not be made.
     std::function<void(const Soundtrack::Result::Later&, std::shared_ptr<engine::AudioClip>)> apply;
+    // Takes an import analysed in the background: its song, or null when its entry goes.
+    std::function<void(const Soundtrack::Result::Later&, const Song*)> applyImport;
 
     // Marks the songs still being made as not ready; called as the scene is built, so the
     // scene's first frame sees them so.
