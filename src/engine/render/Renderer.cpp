@@ -137,6 +137,43 @@ bool Visible(const std::array<glm::vec4, 6>& planes, const Bounds& b) {
     return true;
 }
 
+struct MeshUniforms {
+    GLint viewProj, view, color, flags, tex, texScale, toSun, sunColor, ambient, cameraPos, gloss, specular, fogColor,
+        fogRange, bandCount, bandColors, bandStarts, bandBlends, heightRange;
+};
+
+// The mesh program built for one material kind: its flags and band count fixed at compile time.
+struct MeshProgram {
+    int key = 0;  // flags | band count << 8; -1 for the general program that reads them as uniforms
+    GLuint program = 0;
+    MeshUniforms mu{};
+    uint64_t cameraSerial = 0;  // the camera whose uniforms it holds
+};
+
+MeshUniforms MeshUniformsOf(GLuint p) {
+    MeshUniforms mu{};
+    mu.viewProj = glGetUniformLocation(p, "uViewProj");
+    mu.view = glGetUniformLocation(p, "uView");
+    mu.color = glGetUniformLocation(p, "uColor");
+    mu.flags = glGetUniformLocation(p, "uFlags");
+    mu.tex = glGetUniformLocation(p, "uTex");
+    mu.texScale = glGetUniformLocation(p, "uTexScale");
+    mu.toSun = glGetUniformLocation(p, "uToSun");
+    mu.sunColor = glGetUniformLocation(p, "uSunColor");
+    mu.ambient = glGetUniformLocation(p, "uAmbient");
+    mu.cameraPos = glGetUniformLocation(p, "uCameraPos");
+    mu.gloss = glGetUniformLocation(p, "uGloss");
+    mu.specular = glGetUniformLocation(p, "uSpecular");
+    mu.fogColor = glGetUniformLocation(p, "uFogColor");
+    mu.fogRange = glGetUniformLocation(p, "uFogRange");
+    mu.bandCount = glGetUniformLocation(p, "uBandCount");
+    mu.bandColors = glGetUniformLocation(p, "uBandColors");
+    mu.bandStarts = glGetUniformLocation(p, "uBandStarts");
+    mu.bandBlends = glGetUniformLocation(p, "uBandBlends");
+    mu.heightRange = glGetUniformLocation(p, "uHeightRange");
+    return mu;
+}
+
 }  // namespace
 
 struct Renderer::State {
@@ -151,7 +188,14 @@ struct Renderer::State {
     std::vector<double> renderMs;  // the automatic choice's measured frames since its last step
     std::string glRenderer;
 
-    GLuint meshProgram = 0, blurProgram = 0, copyProgram = 0;
+    GLuint blurProgram = 0, copyProgram = 0;
+    std::vector<MeshProgram> meshPrograms;  // [0] the general one, then one per material kind met
+    size_t meshProgram = 0;                 // the one in use while a camera draws
+    uint64_t cameraSerial = 0;              // counts camera passes
+    struct {
+        glm::mat4 view{1.0f}, viewProj{1.0f};
+        glm::vec3 cameraPos{0.0f}, toSun{0.0f, 1.0f, 0.0f};
+    } pass;  // the drawing camera's uniforms, given to each program as it comes into use
     static constexpr size_t kUiShapes = static_cast<size_t>(UiShape::Icon) + 1;
     std::array<GLuint, kUiShapes> uiPrograms{};  // one per shape
     std::array<GLint, kUiShapes> uiScreen{}, uiTex{}, uiAtlas{};
@@ -173,11 +217,6 @@ struct Renderer::State {
     Target blur[2];        // half-size ping-pong for the effect
     bool screenDrawn = false;
 
-    // Mesh program uniforms.
-    struct {
-        GLint viewProj, view, color, flags, tex, texScale, toSun, sunColor, ambient, cameraPos, gloss,
-            specular, fogColor, fogRange, bandCount, bandColors, bandStarts, bandBlends, heightRange;
-    } mu{};
     GLint blurSource = -1, blurStep = -1, copySource = -1, copyDim = -1;
 
     UiDrawList uiList;
@@ -207,6 +246,8 @@ struct Renderer::State {
     void DrawBatch(const std::vector<DrawItem>& items, size_t begin, size_t end, size_t instanceBase,
                    const glm::mat4& view, const glm::mat4& viewProj, glm::vec3 cameraPos);
     void SetMaterial(const Material& m);
+    size_t MeshProgramFor(int key);
+    void UseMeshProgram(size_t index);
 };
 
 Renderer& Renderer::Get() {
@@ -233,7 +274,9 @@ bool Renderer::Init(const RendererOptions& options) {
     ++gl::contextGeneration;
     gl::contextLive = true;
 
-    s.meshProgram = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+    const GLuint general = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+    s.meshPrograms.clear();
+    if (general) s.meshPrograms.push_back({-1, general, MeshUniformsOf(general), 0});
     s.blurProgram = Link(shaders::kFullscreenVertex, shaders::kBlurFragment, "blur");
     s.copyProgram = Link(shaders::kFullscreenVertex, shaders::kCopyFragment, "copy");
     bool uiOk = true;
@@ -245,31 +288,10 @@ bool Renderer::Init(const RendererOptions& options) {
         s.uiTex[k] = glGetUniformLocation(s.uiPrograms[k], "uTex");
         s.uiAtlas[k] = glGetUniformLocation(s.uiPrograms[k], "uAtlas");
     }
-    if (!s.meshProgram || !s.blurProgram || !s.copyProgram || !uiOk) {
+    if (!general || !s.blurProgram || !s.copyProgram || !uiOk) {
         gl::contextLive = false;
         return false;
     }
-    auto& mu = s.mu;
-    GLuint p = s.meshProgram;
-    mu.viewProj = glGetUniformLocation(p, "uViewProj");
-    mu.view = glGetUniformLocation(p, "uView");
-    mu.color = glGetUniformLocation(p, "uColor");
-    mu.flags = glGetUniformLocation(p, "uFlags");
-    mu.tex = glGetUniformLocation(p, "uTex");
-    mu.texScale = glGetUniformLocation(p, "uTexScale");
-    mu.toSun = glGetUniformLocation(p, "uToSun");
-    mu.sunColor = glGetUniformLocation(p, "uSunColor");
-    mu.ambient = glGetUniformLocation(p, "uAmbient");
-    mu.cameraPos = glGetUniformLocation(p, "uCameraPos");
-    mu.gloss = glGetUniformLocation(p, "uGloss");
-    mu.specular = glGetUniformLocation(p, "uSpecular");
-    mu.fogColor = glGetUniformLocation(p, "uFogColor");
-    mu.fogRange = glGetUniformLocation(p, "uFogRange");
-    mu.bandCount = glGetUniformLocation(p, "uBandCount");
-    mu.bandColors = glGetUniformLocation(p, "uBandColors");
-    mu.bandStarts = glGetUniformLocation(p, "uBandStarts");
-    mu.bandBlends = glGetUniformLocation(p, "uBandBlends");
-    mu.heightRange = glGetUniformLocation(p, "uHeightRange");
     s.blurSource = glGetUniformLocation(s.blurProgram, "uSource");
     s.blurStep = glGetUniformLocation(s.blurProgram, "uStep");
     s.copySource = glGetUniformLocation(s.copyProgram, "uSource");
@@ -343,7 +365,11 @@ void Renderer::Shutdown() {
     s.offscreenMsaa.Release();
     s.blur[0].Release();
     s.blur[1].Release();
-    for (GLuint* p : {&s.meshProgram, &s.blurProgram, &s.copyProgram}) {
+    for (size_t i = 0; i < s.meshPrograms.size(); ++i)
+        if (i == 0 || s.meshPrograms[i].program != s.meshPrograms[0].program) glDeleteProgram(s.meshPrograms[i].program);
+    s.meshPrograms.clear();
+    s.meshProgram = 0;
+    for (GLuint* p : {&s.blurProgram, &s.copyProgram}) {
         if (*p) glDeleteProgram(*p);
         *p = 0;
     }
@@ -544,6 +570,38 @@ GLuint Renderer::State::TextureName(Texture* t) {
     return t->glName;
 }
 
+// The program for a material kind, built the first time the kind is drawn; the general one
+// where it does not build.
+size_t Renderer::State::MeshProgramFor(int key) {
+    for (size_t i = 0; i < meshPrograms.size(); ++i)
+        if (meshPrograms[i].key == key) return i;
+    const std::string defines =
+        "#define MESH_FLAGS " + std::to_string(key & 0xff) + "\n#define MESH_BANDS " + std::to_string(key >> 8) + "\n";
+    const GLuint p = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh", defines.c_str());
+    // A kind whose program does not build keeps the general one, so it is not tried each frame.
+    meshPrograms.push_back({key, p ? p : meshPrograms[0].program, p ? MeshUniformsOf(p) : meshPrograms[0].mu, 0});
+    return meshPrograms.size() - 1;
+}
+
+// Puts a program in use with this camera pass's uniforms.
+void Renderer::State::UseMeshProgram(size_t index) {
+    MeshProgram& m = meshPrograms[index];
+    if (index != meshProgram || m.cameraSerial != cameraSerial) glUseProgram(m.program);
+    meshProgram = index;
+    if (m.cameraSerial == cameraSerial) return;
+    m.cameraSerial = cameraSerial;
+    const MeshUniforms& mu = m.mu;
+    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+    glUniformMatrix4fv(mu.view, 1, GL_FALSE, glm::value_ptr(pass.view));
+    glUniform1i(mu.tex, 0);
+    glUniform3fv(mu.toSun, 1, glm::value_ptr(pass.toSun));
+    glUniform3fv(mu.sunColor, 1, glm::value_ptr(RenderSettings::sunColor));
+    glUniform3fv(mu.ambient, 1, glm::value_ptr(RenderSettings::ambientLight));
+    glUniform3fv(mu.cameraPos, 1, glm::value_ptr(pass.cameraPos));
+    glUniform4fv(mu.fogColor, 1, glm::value_ptr(RenderSettings::fogColor));
+    glUniform2f(mu.fogRange, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+}
+
 void Renderer::State::SetMaterial(const Material& m) {
     int flags = 0;
     if (m.lit) flags |= shaders::kLit;
@@ -553,6 +611,9 @@ void Renderer::State::SetMaterial(const Material& m) {
     if (m.doubleSided) flags |= shaders::kDoubleSided;
     const int bandCount = m.heightBanded ? std::min<int>(static_cast<int>(m.bands.colors.size()), HeightBands::kMaxBands) : 0;
     if (bandCount > 0) flags |= shaders::kBanded;
+    if (m.lit && m.specular > 0.0f) flags |= shaders::kSpecular;
+    UseMeshProgram(MeshProgramFor(flags | bandCount << 8));
+    const MeshUniforms& mu = meshPrograms[meshProgram].mu;
     glUniform1i(mu.flags, flags);
     glUniform4fv(mu.color, 1, glm::value_ptr(m.color));
     glUniform1f(mu.gloss, m.glossiness);
@@ -684,18 +745,12 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceMatrices.data());
 
-    glUseProgram(meshProgram);
-    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(mu.view, 1, GL_FALSE, glm::value_ptr(view));
-    glUniform1i(mu.tex, 0);
     const glm::vec3 sun = RenderSettings::sunDirection;
-    const glm::vec3 toSun = glm::length(sun) > 1e-6f ? -glm::normalize(sun) : glm::vec3(0, 1, 0);
-    glUniform3fv(mu.toSun, 1, glm::value_ptr(toSun));
-    glUniform3fv(mu.sunColor, 1, glm::value_ptr(RenderSettings::sunColor));
-    glUniform3fv(mu.ambient, 1, glm::value_ptr(RenderSettings::ambientLight));
-    glUniform3fv(mu.cameraPos, 1, glm::value_ptr(cameraPos));
-    glUniform4fv(mu.fogColor, 1, glm::value_ptr(RenderSettings::fogColor));
-    glUniform2f(mu.fogRange, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+    pass.view = view;
+    pass.viewProj = viewProj;
+    pass.cameraPos = cameraPos;
+    pass.toSun = glm::length(sun) > 1e-6f ? -glm::normalize(sun) : glm::vec3(0, 1, 0);
+    ++cameraSerial;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
