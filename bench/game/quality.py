@@ -114,8 +114,10 @@ def main():
     work = harness.Work(keep=False)
     result = {"runs": {}, "idle": {}}
     try:
-        # The soundtrack renders once, in a cold headless launch; every later folder copies it.
-        _, code, _ = harness.play(binary, work, "cold", "frames 1\nquit\n", work.data("cold", with_cache=False),
+        # The soundtrack renders once, in a cold headless launch that waits for every song (they
+        # render in the background); every later folder copies it.
+        _, code, _ = harness.play(binary, work, "cold", "until SongPreparation.allReady == true timeout 400\nquit\n",
+                                  work.data("cold", with_cache=False),
                                   test_songs=False)
         work.cache = os.path.join(work.root, "data-cold", "cache", "music")
         configs = [(f"this --quality {lv}", binary, ["--quality", lv]) for lv in args.levels.split(",") if lv]
