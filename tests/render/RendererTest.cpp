@@ -384,6 +384,64 @@ TEST_F(RendererGl, MultisamplingOffLeavesHardEdges) {
     }
 }
 
+// One material over two meshes, one with normals and one without (shaded flat from its
+// slope), in both drawing orders: each draw takes the program made for its own mesh.
+TEST_F(RendererGl, MeshesWithAndWithoutNormalsShareAMaterial) {
+    RenderSettings::sunDirection = {0, 0, 1};  // light travels away from the camera: faces towards it are lit
+    RenderSettings::sunColor = glm::vec3(0.6f);
+    RenderSettings::ambientLight = glm::vec3(0.3f);
+    auto lit = Material::Create("lit");
+    lit->color = glm::vec4(1.0f);
+    auto flat = rendertest::Cube();
+    flat->SetNormals({});
+    auto turned = rendertest::Cube();  // every normal away from the camera
+    turned->SetNormals(std::vector<glm::vec3>(static_cast<size_t>(turned->vertexCount()), glm::vec3(0, 0, 1)));
+    for (bool flatFirst : {true, false}) {
+        FrameLoop::Reset();
+        rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+        // Near to far is the drawing order: the flat cube at z 3 or 4, the other at 4 or 3.
+        GameObject* a = rendertest::Place(flat, lit, {-0.8f, 0, flatFirst ? 3.0f : 4.0f});
+        GameObject* b = rendertest::Place(turned, lit, {0.8f, 0, flatFirst ? 4.0f : 3.0f});
+        Bitmap image = Draw(flatFirst ? "normals_flat_first" : "normals_flat_last");
+        const Camera* cam = Camera::main();
+        const auto px = [&](GameObject* go) {
+            const glm::vec3 p = cam->WorldToScreenPoint(go->transform()->position() - glm::vec3(0, 0, 0.5f));
+            return image.GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        };
+        // The flat front face's slope faces the camera and the sun: ambient and full sun.
+        EXPECT_TRUE(Near(px(a), glm::vec3(0.9f), 0.04f)) << (flatFirst ? "flat first" : "flat last");
+        // The given normals face away from the sun: ambient only.
+        EXPECT_TRUE(Near(px(b), glm::vec3(0.3f), 0.04f)) << (flatFirst ? "flat first" : "flat last");
+    }
+}
+
+// A mesh with a distant look draws it past a fraction of the fog's end, the full mesh nearer.
+TEST_F(RendererGl, DistantLookDrawsFarAway) {
+    rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+    RenderSettings::fog = true;
+    RenderSettings::fogColor = {0, 0, 0, 1};
+    RenderSettings::fogStartDistance = 400.0f;
+    RenderSettings::fogEndDistance = 500.0f;
+    auto tree = rendertest::Sphere(1.0f);
+    tree->distant = rendertest::Cube(1.0f);
+    const int full = static_cast<int>(tree->triangles().size() / 3), coarse = 12;
+    GameObject* go = rendertest::Place(tree, Unlit({0, 1, 0}), {0, 0, 20});
+    struct Case {
+        float z;
+        int triangles;
+    };
+    for (const Case c : {Case{20.0f, full}, Case{150.0f, full}, Case{200.0f, coarse}, Case{450.0f, coarse}}) {
+        go->transform()->SetPosition({0, 0, c.z});
+        Draw();
+        EXPECT_EQ(Renderer::Get().stats().triangles, c.triangles) << "at " << c.z;
+    }
+    // Without fog the far plane sets the reach.
+    RenderSettings::fog = false;
+    go->transform()->SetPosition({0, 0, 200});
+    Draw();
+    EXPECT_EQ(Renderer::Get().stats().triangles, full);
+}
+
 TEST_F(RendererGl, DetailMeshesEndAtTheQualitysReach) {
     rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
     RenderSettings::fog = true;

@@ -174,6 +174,10 @@ MeshUniforms MeshUniformsOf(GLuint p) {
     return mu;
 }
 
+// Meshes with a distant look draw it past this fraction of the fog's end (the far plane
+// without fog): there a plant is a few pixels tall and fading into the fog.
+constexpr float kDistantReach = 0.35f;
+
 }  // namespace
 
 struct Renderer::State {
@@ -237,6 +241,7 @@ struct Renderer::State {
     void ApplyQuality(const RenderQuality& q);
     void MeasureForAuto(double ms);
     float detailDistance = 0.0f;  // this camera's reach for detail materials; 0 draws all
+    float distantDistance = 0.0f;  // past it meshes with a distant look draw that
     void UploadMesh(Mesh& m);
     GLuint TextureName(Texture* t);
     void DrawCamera(Camera& camera, Target& into);
@@ -245,7 +250,7 @@ struct Renderer::State {
     void DrawUi();
     void DrawBatch(const std::vector<DrawItem>& items, size_t begin, size_t end, size_t instanceBase,
                    const glm::mat4& view, const glm::mat4& viewProj, glm::vec3 cameraPos);
-    void SetMaterial(const Material& m);
+    void SetMaterial(const Material& m, bool meshNormals);
     size_t MeshProgramFor(int key);
     void UseMeshProgram(size_t index);
 };
@@ -602,8 +607,9 @@ void Renderer::State::UseMeshProgram(size_t index) {
     glUniform2f(mu.fogRange, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
 }
 
-void Renderer::State::SetMaterial(const Material& m) {
+void Renderer::State::SetMaterial(const Material& m, bool meshNormals) {
     int flags = 0;
+    if (meshNormals) flags |= shaders::kNormals;
     if (m.lit) flags |= shaders::kLit;
     if (m.useVertexColor) flags |= shaders::kVertexColor;
     if (m.texture) flags |= shaders::kTextured;
@@ -678,6 +684,7 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
     detailDistance = quality.detailReach >= 1.0f
                          ? 0.0f
                          : quality.detailReach * (RenderSettings::fog ? RenderSettings::fogEndDistance : camera.farClipPlane);
+    distantDistance = kDistantReach * (RenderSettings::fog ? RenderSettings::fogEndDistance : camera.farClipPlane);
 
     opaque.clear();
     transparent.clear();
@@ -700,6 +707,10 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
             ++frameStats.culled;
             continue;
         }
+        // Far away a mesh's coarser look covers the same pixels with fewer triangles.
+        if (mesh->distant && !mesh->distant->triangles().empty() &&
+            glm::length(world.center - cameraPos) - glm::length(world.extents) > distantDistance)
+            mesh = mesh->distant.get();
         const float depth = glm::dot(world.center - cameraPos, forward);
         (material->transparent ? transparent : opaque).push_back({mesh, material, model, depth, depth - glm::length(world.extents)});
     }
@@ -760,14 +771,17 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
     glDisable(GL_BLEND);
 
     const Material* current = nullptr;
+    bool currentNormals = false;
     size_t i = 0;
     while (i < opaque.size()) {
         size_t j = i + 1;
         if (opaque[i].material->enableInstancing)
             while (j < opaque.size() && opaque[j].mesh == opaque[i].mesh && opaque[j].material == opaque[i].material) ++j;
-        if (opaque[i].material != current) {
+        const bool normals = opaque[i].mesh->HasNormals();
+        if (opaque[i].material != current || normals != currentNormals) {
             current = opaque[i].material;
-            SetMaterial(*current);
+            currentNormals = normals;
+            SetMaterial(*current, normals);
         }
         DrawBatch(opaque, i, j, i, view, viewProj, cameraPos);
         i = j;
@@ -777,9 +791,11 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         for (size_t k = 0; k < transparent.size(); ++k) {
-            if (transparent[k].material != current) {
+            const bool normals = transparent[k].mesh->HasNormals();
+            if (transparent[k].material != current || normals != currentNormals) {
                 current = transparent[k].material;
-                SetMaterial(*current);
+                currentNormals = normals;
+                SetMaterial(*current, normals);
             }
             DrawBatch(transparent, k, k + 1, opaque.size() + k, view, viewProj, cameraPos);
         }

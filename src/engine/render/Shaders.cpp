@@ -88,7 +88,7 @@ void main() {
     if (FLAG(1)) {
         vec3 n = vNormal;
         // Meshes without normals are shaded flat from the face's slope.
-        if (dot(n, n) < 1e-8) n = cross(dFdy(vWorld), dFdx(vWorld));
+        if (!FLAG(128) && dot(n, n) < 1e-8) n = cross(dFdy(vWorld), dFdx(vWorld));
         n = normalize(n);
         if (FLAG(32) && !gl_FrontFacing) n = -n;
         float diffuse = max(dot(n, uToSun), 0.0);
