@@ -2,6 +2,7 @@
 """Windowed drawing cost side by side: this build at its quality levels against another build.
 
   quality.py BEATROLL OTHER OUT.json [--rounds N] [--idle-seconds S] [--skip-runs] [--skip-idle]
+             [--levels auto,high] [--also NAME=BINARY ...]
 
 Under xvfb (llvmpipe), 540 x 1170, every launch in a fresh data folder with the soundtrack
 already rendered:
@@ -109,6 +110,8 @@ def main():
     ap.add_argument("--skip-runs", action="store_true")
     ap.add_argument("--skip-idle", action="store_true")
     ap.add_argument("--levels", default="auto,high")
+    ap.add_argument("--also", action="append", default=[], metavar="NAME=BINARY",
+                    help="a further build run with its own defaults in every round (e.g. today's main)")
     args = ap.parse_args()
     binary, other = os.path.abspath(args.binary), os.path.abspath(args.other)
     work = harness.Work(keep=False)
@@ -122,6 +125,9 @@ def main():
         work.cache = os.path.join(work.root, "data-cold", "cache", "music")
         configs = [(f"this --quality {lv}", binary, ["--quality", lv]) for lv in args.levels.split(",") if lv]
         configs.append(("other", other, []))
+        for entry in args.also:
+            name, _, path = entry.partition("=")
+            configs.append((name, os.path.abspath(path), []))
         win = harness.FIRST_RUN + "until screen != running timeout 400\nexpect screen == won\nquit\n"
         if not args.skip_runs:
             for r in range(args.rounds):
