@@ -97,7 +97,10 @@ def run_figures(report, usage):
     render = report["run"]["render"]
     return {"renderMedianMs": round(render["median"], 3), "renderP99Ms": round(render["p99"], 3),
             "frames": report["frames"], "peakRssMb": round(report["memory"]["peakKb"] / 1024.0, 1),
-            "launchPeakRssMb": usage.get("peakRssMb")}
+            "launchPeakRssMb": usage.get("peakRssMb"),
+            # CPU of every thread per frame (llvmpipe's included): the work, less moved by a busy
+            # machine than the render phase's wall time
+            "cpuMsPerFrame": round(1000.0 * usage["cpuSeconds"] / report["frames"], 2) if usage.get("cpuSeconds") else None}
 
 
 def main():
@@ -160,20 +163,22 @@ def main():
     for name in set(result["runs"]) | set(result["idle"]):
         rows, idles = result["runs"].get(name, []), result["idle"].get(name, [])
         summary[name] = {"renderMedianMs": med(rows, "renderMedianMs"), "renderP99Ms": med(rows, "renderP99Ms"),
+                         "cpuMsPerFrame": med(rows, "cpuMsPerFrame"),
                          "peakRssMb": max((row["peakRssMb"] for row in rows), default=None),
                          "idleCores": med(idles, "openCores"), "minimisedCores": med(idles, "minimisedCores")}
     base = summary.get("other", {})
     for name, s in summary.items():
-        for key in ("renderMedianMs", "renderP99Ms"):
+        for key in ("renderMedianMs", "renderP99Ms", "cpuMsPerFrame"):
             if s.get(key) is not None and base.get(key):
                 s[key.replace("Ms", "Ratio")] = round(s[key] / base[key], 3)
     result["summary"] = summary
     with open(args.out, "w") as f:
         json.dump(result, f, indent=1)
-    print(f"{'build':28} {'render med':>10} {'p99':>8} {'ratio':>6} {'p99 r':>6} {'peak MB':>8} {'idle':>6} {'min.':>6}")
+    print(f"{'build':28} {'render med':>10} {'p99':>8} {'ratio':>6} {'p99 r':>6} {'cpu/fr':>7} {'cpu r':>6} {'peak MB':>8} {'idle':>6} {'min.':>6}")
     for name, s in sorted(summary.items()):
         print(f"{name:28} {s['renderMedianMs']!s:>10} {s['renderP99Ms']!s:>8} {s.get('renderMedianRatio', '-')!s:>6} "
-              f"{s.get('renderP99Ratio', '-')!s:>6} {s['peakRssMb']!s:>8} {s['idleCores']!s:>6} {s['minimisedCores']!s:>6}")
+              f"{s.get('renderP99Ratio', '-')!s:>6} {s['cpuMsPerFrame']!s:>7} {s.get('cpuRatioPerFrame', '-')!s:>6} "
+              f"{s['peakRssMb']!s:>8} {s['idleCores']!s:>6} {s['minimisedCores']!s:>6}")
 
 
 def play_with(exe, work, name, script, data, extra, usage):
