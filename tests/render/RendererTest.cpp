@@ -111,6 +111,29 @@ TEST_F(RendererGl, SunLightsTheFacingSideAndAmbientTheOther) {
     }
 }
 
+// A sloped face stretched along y: its normal turns with the inverse transpose (towards the
+// camera, away from the sun overhead), not with the stretch (towards the sun).
+TEST_F(RendererGl, NormalsFollowANonUniformScale) {
+    rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+    RenderSettings::sunDirection = {0, -1, 0};  // light from straight above
+    RenderSettings::sunColor = glm::vec3(0.6f);
+    RenderSettings::ambientLight = glm::vec3(0.3f);
+    auto slope = Mesh::Create("slope");
+    slope->SetVertices({{-1, -1, -1}, {1, -1, -1}, {1, 1, 1}, {-1, 1, 1}});
+    slope->SetTriangles({0, 2, 1, 0, 3, 2});
+    slope->SetNormals(std::vector<glm::vec3>(4, glm::normalize(glm::vec3(0, 1, -1))));
+    auto lit = Material::Create("lit");
+    GameObject* go = rendertest::Place(slope, lit, {0, 0, 5});
+    go->transform()->SetLocalScale({1, 4, 1});
+    for (float turn : {0.0f, 90.0f}) {  // copies turned about the camera's axis light alike
+        go->transform()->SetEulerAngles({0, 0, turn});
+        Bitmap image = Draw(turn == 0.0f ? "stretched_slope" : nullptr);
+        // The stretched face's normal is (0, 1, −4)/√17 before the turn: 0.2425 of it upwards.
+        const float up = turn == 0.0f ? 1.0f / std::sqrt(17.0f) : 0.0f;
+        EXPECT_TRUE(Near(image.GetPixel(kW / 2, kH / 2), glm::vec3(0.3f + 0.6f * up), 0.03f)) << "turned " << turn;
+    }
+}
+
 TEST_F(RendererGl, CopiesOfOneMeshShareOneInstancedDraw) {
     rendertest::MakeCamera({0, 20, -5}, glm::vec4(0.6f, 0.8f, 1.0f, 1.0f))->transform()->SetEulerAngles({60, 0, 0});
     auto plant = rendertest::Cube(0.15f);

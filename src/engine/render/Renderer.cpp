@@ -35,6 +35,13 @@ struct Vertex {
     glm::u8vec4 color;
 };
 
+// One copy's data in the instance buffer: its model matrix and the normals' matrix (the
+// inverse transpose of its upper 3 × 3), worked out once per copy instead of per vertex.
+struct Instance {
+    glm::mat4 model;
+    glm::vec3 normal0, normal1, normal2;
+};
+
 struct UiVertex {
     glm::vec2 position;
     glm::vec2 local;
@@ -232,7 +239,7 @@ struct Renderer::State {
     std::vector<DrawItem> transparent;
     std::vector<DrawItem> sortScratch;
     std::vector<DrawRun> runs;
-    std::vector<glm::mat4> instanceMatrices;
+    std::vector<Instance> instances;
     std::vector<Vertex> vertexScratch;
     std::vector<UiVertex> uiVertices;
     std::vector<glm::u8vec4> readScratch;
@@ -523,9 +530,9 @@ void Renderer::State::UploadMesh(Mesh& m) {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, uv)));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, color)));
-        // Model matrices come from the shared instance buffer, one per instance.
+        // Model and normal matrices come from the shared instance buffer, one per instance.
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        for (GLuint i = 0; i < 4; ++i) {
+        for (GLuint i = 0; i < 7; ++i) {
             glEnableVertexAttribArray(4 + i);
             glVertexAttribDivisor(4 + i, 1);
         }
@@ -652,10 +659,13 @@ void Renderer::State::DrawBatch(const std::vector<DrawItem>& items, size_t begin
     UploadMesh(mesh);
     glBindVertexArray(mesh.gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const size_t base = instanceBase * sizeof(glm::mat4);
+    const size_t base = instanceBase * sizeof(Instance);
     for (GLuint i = 0; i < 4; ++i)
-        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                              reinterpret_cast<const void*>(base + i * sizeof(glm::vec4)));
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + offsetof(Instance, model) + i * sizeof(glm::vec4)));
+    for (GLuint i = 0; i < 3; ++i)
+        glVertexAttribPointer(8 + i, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + offsetof(Instance, normal0) + i * sizeof(glm::vec3)));
     const GLsizei count = static_cast<GLsizei>(end - begin);
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.gpu.indexCount), GL_UNSIGNED_INT, nullptr, count);
     frameStats.drawCalls += 1;
@@ -745,16 +755,21 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
     });
     if (opaque.empty() && transparent.empty()) return;
 
-    instanceMatrices.clear();
-    for (const auto& d : opaque) instanceMatrices.push_back(d.model);
-    for (const auto& d : transparent) instanceMatrices.push_back(d.model);
-    const size_t bytes = instanceMatrices.size() * sizeof(glm::mat4);
+    instances.clear();
+    const auto add = [this](const glm::mat4& model) {
+        // Inverse transpose keeps normals upright under non-uniform scale.
+        const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(model)));
+        instances.push_back({model, n[0], n[1], n[2]});
+    };
+    for (const auto& d : opaque) add(d.model);
+    for (const auto& d : transparent) add(d.model);
+    const size_t bytes = instances.size() * sizeof(Instance);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     if (bytes > instanceBytes) {
         instanceBytes = std::max(bytes, instanceBytes * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBytes), nullptr, GL_STREAM_DRAW);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceMatrices.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
 
     const glm::vec3 sun = RenderSettings::sunDirection;
     pass.view = view;

@@ -11,6 +11,9 @@ layout(location = 4) in vec4 aModel0;
 layout(location = 5) in vec4 aModel1;
 layout(location = 6) in vec4 aModel2;
 layout(location = 7) in vec4 aModel3;
+layout(location = 8) in vec3 aNormalMatrix0;  // the model's inverse transpose, per instance
+layout(location = 9) in vec3 aNormalMatrix1;
+layout(location = 10) in vec3 aNormalMatrix2;
 uniform mat4 uViewProj;
 uniform mat4 uView;
 out vec3 vWorld;
@@ -22,8 +25,7 @@ void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    // Inverse transpose keeps normals upright under non-uniform scale.
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    vNormal = mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2) * aNormal;
     vUv = aUv;
     vColor = aColor;
     vDepth = -(uView * world).z;
