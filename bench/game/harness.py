@@ -82,7 +82,7 @@ class Work:
 
 def play(binary, work, name, script, data, test_songs=True, headless=True, env=None, timeout=900, usage=None):
     """One launch; returns (report or None, exit code, wall seconds). `usage`, a dict, gets the
-    launch's peak resident memory in MB."""
+    launch's peak resident memory in MB and its CPU seconds."""
     script_path = os.path.join(work.root, name + ".script")
     with open(script_path, "w") as f:
         f.write(script)
@@ -107,6 +107,7 @@ def play(binary, work, name, script, data, test_songs=True, headless=True, env=N
     proc = subprocess.CompletedProcess(cmd, os.waitstatus_to_exitcode(status), stdout)
     if usage is not None:
         usage["peakRssMb"] = round(rusage.ru_maxrss / 1024.0, 1)
+        usage["cpuSeconds"] = round(rusage.ru_utime + rusage.ru_stime, 3)  # every thread, the driver's too
     report = None
     if os.path.exists(perf):
         with open(perf) as f:

@@ -2,6 +2,7 @@
 """Windowed drawing cost side by side: this build at its quality levels against another build.
 
   quality.py BEATROLL OTHER OUT.json [--rounds N] [--idle-seconds S] [--skip-runs] [--skip-idle]
+             [--levels auto,high] [--also NAME=BINARY ...]
 
 Under xvfb (llvmpipe), 540 x 1170, every launch in a fresh data folder with the soundtrack
 already rendered:
@@ -96,7 +97,10 @@ def run_figures(report, usage):
     render = report["run"]["render"]
     return {"renderMedianMs": round(render["median"], 3), "renderP99Ms": round(render["p99"], 3),
             "frames": report["frames"], "peakRssMb": round(report["memory"]["peakKb"] / 1024.0, 1),
-            "launchPeakRssMb": usage.get("peakRssMb")}
+            "launchPeakRssMb": usage.get("peakRssMb"),
+            # CPU of every thread per frame (llvmpipe's included): the work, less moved by a busy
+            # machine than the render phase's wall time
+            "cpuMsPerFrame": round(1000.0 * usage["cpuSeconds"] / report["frames"], 2) if usage.get("cpuSeconds") else None}
 
 
 def main():
@@ -109,17 +113,24 @@ def main():
     ap.add_argument("--skip-runs", action="store_true")
     ap.add_argument("--skip-idle", action="store_true")
     ap.add_argument("--levels", default="auto,high")
+    ap.add_argument("--also", action="append", default=[], metavar="NAME=BINARY",
+                    help="a further build run with its own defaults in every round (e.g. today's main)")
     args = ap.parse_args()
     binary, other = os.path.abspath(args.binary), os.path.abspath(args.other)
     work = harness.Work(keep=False)
     result = {"runs": {}, "idle": {}}
     try:
-        # The soundtrack renders once, in a cold headless launch; every later folder copies it.
-        _, code, _ = harness.play(binary, work, "cold", "frames 1\nquit\n", work.data("cold", with_cache=False),
+        # The soundtrack renders once, in a cold headless launch that waits for every song (they
+        # render in the background); every later folder copies it.
+        _, code, _ = harness.play(binary, work, "cold", "until SongPreparation.allReady == true timeout 400\nquit\n",
+                                  work.data("cold", with_cache=False),
                                   test_songs=False)
         work.cache = os.path.join(work.root, "data-cold", "cache", "music")
         configs = [(f"this --quality {lv}", binary, ["--quality", lv]) for lv in args.levels.split(",") if lv]
         configs.append(("other", other, []))
+        for entry in args.also:
+            name, _, path = entry.partition("=")
+            configs.append((name, os.path.abspath(path), []))
         win = harness.FIRST_RUN + "until screen != running timeout 400\nexpect screen == won\nquit\n"
         if not args.skip_runs:
             for r in range(args.rounds):
@@ -152,20 +163,22 @@ def main():
     for name in set(result["runs"]) | set(result["idle"]):
         rows, idles = result["runs"].get(name, []), result["idle"].get(name, [])
         summary[name] = {"renderMedianMs": med(rows, "renderMedianMs"), "renderP99Ms": med(rows, "renderP99Ms"),
+                         "cpuMsPerFrame": med(rows, "cpuMsPerFrame"),
                          "peakRssMb": max((row["peakRssMb"] for row in rows), default=None),
                          "idleCores": med(idles, "openCores"), "minimisedCores": med(idles, "minimisedCores")}
     base = summary.get("other", {})
     for name, s in summary.items():
-        for key in ("renderMedianMs", "renderP99Ms"):
+        for key in ("renderMedianMs", "renderP99Ms", "cpuMsPerFrame"):
             if s.get(key) is not None and base.get(key):
                 s[key.replace("Ms", "Ratio")] = round(s[key] / base[key], 3)
     result["summary"] = summary
     with open(args.out, "w") as f:
         json.dump(result, f, indent=1)
-    print(f"{'build':28} {'render med':>10} {'p99':>8} {'ratio':>6} {'p99 r':>6} {'peak MB':>8} {'idle':>6} {'min.':>6}")
+    print(f"{'build':28} {'render med':>10} {'p99':>8} {'ratio':>6} {'p99 r':>6} {'cpu/fr':>7} {'cpu r':>6} {'peak MB':>8} {'idle':>6} {'min.':>6}")
     for name, s in sorted(summary.items()):
         print(f"{name:28} {s['renderMedianMs']!s:>10} {s['renderP99Ms']!s:>8} {s.get('renderMedianRatio', '-')!s:>6} "
-              f"{s.get('renderP99Ratio', '-')!s:>6} {s['peakRssMb']!s:>8} {s['idleCores']!s:>6} {s['minimisedCores']!s:>6}")
+              f"{s.get('renderP99Ratio', '-')!s:>6} {s['cpuMsPerFrame']!s:>7} {s.get('cpuRatioPerFrame', '-')!s:>6} "
+              f"{s['peakRssMb']!s:>8} {s['idleCores']!s:>6} {s['minimisedCores']!s:>6}")
 
 
 def play_with(exe, work, name, script, data, extra, usage):

@@ -111,6 +111,29 @@ TEST_F(RendererGl, SunLightsTheFacingSideAndAmbientTheOther) {
     }
 }
 
+// A sloped face stretched along y: its normal turns with the inverse transpose (towards the
+// camera, away from the sun overhead), not with the stretch (towards the sun).
+TEST_F(RendererGl, NormalsFollowANonUniformScale) {
+    rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+    RenderSettings::sunDirection = {0, -1, 0};  // light from straight above
+    RenderSettings::sunColor = glm::vec3(0.6f);
+    RenderSettings::ambientLight = glm::vec3(0.3f);
+    auto slope = Mesh::Create("slope");
+    slope->SetVertices({{-1, -1, -1}, {1, -1, -1}, {1, 1, 1}, {-1, 1, 1}});
+    slope->SetTriangles({0, 2, 1, 0, 3, 2});
+    slope->SetNormals(std::vector<glm::vec3>(4, glm::normalize(glm::vec3(0, 1, -1))));
+    auto lit = Material::Create("lit");
+    GameObject* go = rendertest::Place(slope, lit, {0, 0, 5});
+    go->transform()->SetLocalScale({1, 4, 1});
+    for (float turn : {0.0f, 90.0f}) {  // copies turned about the camera's axis light alike
+        go->transform()->SetEulerAngles({0, 0, turn});
+        Bitmap image = Draw(turn == 0.0f ? "stretched_slope" : nullptr);
+        // The stretched face's normal is (0, 1, −4)/√17 before the turn: 0.2425 of it upwards.
+        const float up = turn == 0.0f ? 1.0f / std::sqrt(17.0f) : 0.0f;
+        EXPECT_TRUE(Near(image.GetPixel(kW / 2, kH / 2), glm::vec3(0.3f + 0.6f * up), 0.03f)) << "turned " << turn;
+    }
+}
+
 TEST_F(RendererGl, CopiesOfOneMeshShareOneInstancedDraw) {
     rendertest::MakeCamera({0, 20, -5}, glm::vec4(0.6f, 0.8f, 1.0f, 1.0f))->transform()->SetEulerAngles({60, 0, 0});
     auto plant = rendertest::Cube(0.15f);
@@ -382,6 +405,64 @@ TEST_F(RendererGl, MultisamplingOffLeavesHardEdges) {
         if (c.smooth) EXPECT_GT(n, 20) << c.samples << " samples";
         else EXPECT_EQ(n, 0) << c.samples << " samples";
     }
+}
+
+// One material over two meshes, one with normals and one without (shaded flat from its
+// slope), in both drawing orders: each draw takes the program made for its own mesh.
+TEST_F(RendererGl, MeshesWithAndWithoutNormalsShareAMaterial) {
+    RenderSettings::sunDirection = {0, 0, 1};  // light travels away from the camera: faces towards it are lit
+    RenderSettings::sunColor = glm::vec3(0.6f);
+    RenderSettings::ambientLight = glm::vec3(0.3f);
+    auto lit = Material::Create("lit");
+    lit->color = glm::vec4(1.0f);
+    auto flat = rendertest::Cube();
+    flat->SetNormals({});
+    auto turned = rendertest::Cube();  // every normal away from the camera
+    turned->SetNormals(std::vector<glm::vec3>(static_cast<size_t>(turned->vertexCount()), glm::vec3(0, 0, 1)));
+    for (bool flatFirst : {true, false}) {
+        FrameLoop::Reset();
+        rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+        // Near to far is the drawing order: the flat cube at z 3 or 4, the other at 4 or 3.
+        GameObject* a = rendertest::Place(flat, lit, {-0.8f, 0, flatFirst ? 3.0f : 4.0f});
+        GameObject* b = rendertest::Place(turned, lit, {0.8f, 0, flatFirst ? 4.0f : 3.0f});
+        Bitmap image = Draw(flatFirst ? "normals_flat_first" : "normals_flat_last");
+        const Camera* cam = Camera::main();
+        const auto px = [&](GameObject* go) {
+            const glm::vec3 p = cam->WorldToScreenPoint(go->transform()->position() - glm::vec3(0, 0, 0.5f));
+            return image.GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        };
+        // The flat front face's slope faces the camera and the sun: ambient and full sun.
+        EXPECT_TRUE(Near(px(a), glm::vec3(0.9f), 0.04f)) << (flatFirst ? "flat first" : "flat last");
+        // The given normals face away from the sun: ambient only.
+        EXPECT_TRUE(Near(px(b), glm::vec3(0.3f), 0.04f)) << (flatFirst ? "flat first" : "flat last");
+    }
+}
+
+// A mesh with a distant look draws it past a fraction of the fog's end, the full mesh nearer.
+TEST_F(RendererGl, DistantLookDrawsFarAway) {
+    rendertest::MakeCamera({0, 0, 0}, glm::vec4(0, 0, 0, 1));
+    RenderSettings::fog = true;
+    RenderSettings::fogColor = {0, 0, 0, 1};
+    RenderSettings::fogStartDistance = 400.0f;
+    RenderSettings::fogEndDistance = 500.0f;
+    auto tree = rendertest::Sphere(1.0f);
+    tree->distant = rendertest::Cube(1.0f);
+    const int full = static_cast<int>(tree->triangles().size() / 3), coarse = 12;
+    GameObject* go = rendertest::Place(tree, Unlit({0, 1, 0}), {0, 0, 20});
+    struct Case {
+        float z;
+        int triangles;
+    };
+    for (const Case c : {Case{20.0f, full}, Case{150.0f, full}, Case{200.0f, coarse}, Case{450.0f, coarse}}) {
+        go->transform()->SetPosition({0, 0, c.z});
+        Draw();
+        EXPECT_EQ(Renderer::Get().stats().triangles, c.triangles) << "at " << c.z;
+    }
+    // Without fog the far plane sets the reach.
+    RenderSettings::fog = false;
+    go->transform()->SetPosition({0, 0, 200});
+    Draw();
+    EXPECT_EQ(Renderer::Get().stats().triangles, full);
 }
 
 TEST_F(RendererGl, DetailMeshesEndAtTheQualitysReach) {

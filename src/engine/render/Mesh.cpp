@@ -30,6 +30,7 @@ Mesh::Mesh(std::string meshName) : name(std::move(meshName)), shape(std::make_sh
 
 Mesh::Mesh(const Mesh& other)
     : name(other.name),
+      distant(other.distant),
       shape(std::make_shared<TriangleMesh>(*other.shape)),
       uvs(other.uvs),
       norms(other.norms),

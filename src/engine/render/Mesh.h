@@ -89,6 +89,10 @@ public:
     // Counts live meshes: lets tests see that nothing leaks.
     static int LiveCount();
 
+    // A coarser look of the same thing (fewer triangles) that the renderer draws instead far
+    // away, where the two cover the same few pixels; none draws this mesh at every distance.
+    std::shared_ptr<Mesh> distant;
+
     MeshGpu gpu;  // renderer internals
 
 private:

@@ -35,6 +35,13 @@ struct Vertex {
     glm::u8vec4 color;
 };
 
+// One copy's data in the instance buffer: its model matrix and the normals' matrix (the
+// inverse transpose of its upper 3 × 3), worked out once per copy instead of per vertex.
+struct Instance {
+    glm::mat4 model;
+    glm::vec3 normal0, normal1, normal2;
+};
+
 struct UiVertex {
     glm::vec2 position;
     glm::vec2 local;
@@ -137,6 +144,47 @@ bool Visible(const std::array<glm::vec4, 6>& planes, const Bounds& b) {
     return true;
 }
 
+struct MeshUniforms {
+    GLint viewProj, view, color, flags, tex, texScale, toSun, sunColor, ambient, cameraPos, gloss, specular, fogColor,
+        fogRange, bandCount, bandColors, bandStarts, bandBlends, heightRange;
+};
+
+// The mesh program built for one material kind: its flags and band count fixed at compile time.
+struct MeshProgram {
+    int key = 0;  // flags | band count << 8; -1 for the general program that reads them as uniforms
+    GLuint program = 0;
+    MeshUniforms mu{};
+    uint64_t cameraSerial = 0;  // the camera whose uniforms it holds
+};
+
+MeshUniforms MeshUniformsOf(GLuint p) {
+    MeshUniforms mu{};
+    mu.viewProj = glGetUniformLocation(p, "uViewProj");
+    mu.view = glGetUniformLocation(p, "uView");
+    mu.color = glGetUniformLocation(p, "uColor");
+    mu.flags = glGetUniformLocation(p, "uFlags");
+    mu.tex = glGetUniformLocation(p, "uTex");
+    mu.texScale = glGetUniformLocation(p, "uTexScale");
+    mu.toSun = glGetUniformLocation(p, "uToSun");
+    mu.sunColor = glGetUniformLocation(p, "uSunColor");
+    mu.ambient = glGetUniformLocation(p, "uAmbient");
+    mu.cameraPos = glGetUniformLocation(p, "uCameraPos");
+    mu.gloss = glGetUniformLocation(p, "uGloss");
+    mu.specular = glGetUniformLocation(p, "uSpecular");
+    mu.fogColor = glGetUniformLocation(p, "uFogColor");
+    mu.fogRange = glGetUniformLocation(p, "uFogRange");
+    mu.bandCount = glGetUniformLocation(p, "uBandCount");
+    mu.bandColors = glGetUniformLocation(p, "uBandColors");
+    mu.bandStarts = glGetUniformLocation(p, "uBandStarts");
+    mu.bandBlends = glGetUniformLocation(p, "uBandBlends");
+    mu.heightRange = glGetUniformLocation(p, "uHeightRange");
+    return mu;
+}
+
+// Meshes with a distant look draw it past this fraction of the fog's end (the far plane
+// without fog): there a plant is a few pixels tall and fading into the fog.
+constexpr float kDistantReach = 0.35f;
+
 }  // namespace
 
 struct Renderer::State {
@@ -151,7 +199,14 @@ struct Renderer::State {
     std::vector<double> renderMs;  // the automatic choice's measured frames since its last step
     std::string glRenderer;
 
-    GLuint meshProgram = 0, blurProgram = 0, copyProgram = 0;
+    GLuint blurProgram = 0, copyProgram = 0;
+    std::vector<MeshProgram> meshPrograms;  // [0] the general one, then one per material kind met
+    size_t meshProgram = 0;                 // the one in use while a camera draws
+    uint64_t cameraSerial = 0;              // counts camera passes
+    struct {
+        glm::mat4 view{1.0f}, viewProj{1.0f};
+        glm::vec3 cameraPos{0.0f}, toSun{0.0f, 1.0f, 0.0f};
+    } pass;  // the drawing camera's uniforms, given to each program as it comes into use
     static constexpr size_t kUiShapes = static_cast<size_t>(UiShape::Icon) + 1;
     std::array<GLuint, kUiShapes> uiPrograms{};  // one per shape
     std::array<GLint, kUiShapes> uiScreen{}, uiTex{}, uiAtlas{};
@@ -173,11 +228,6 @@ struct Renderer::State {
     Target blur[2];        // half-size ping-pong for the effect
     bool screenDrawn = false;
 
-    // Mesh program uniforms.
-    struct {
-        GLint viewProj, view, color, flags, tex, texScale, toSun, sunColor, ambient, cameraPos, gloss,
-            specular, fogColor, fogRange, bandCount, bandColors, bandStarts, bandBlends, heightRange;
-    } mu{};
     GLint blurSource = -1, blurStep = -1, copySource = -1, copyDim = -1;
 
     UiDrawList uiList;
@@ -189,7 +239,7 @@ struct Renderer::State {
     std::vector<DrawItem> transparent;
     std::vector<DrawItem> sortScratch;
     std::vector<DrawRun> runs;
-    std::vector<glm::mat4> instanceMatrices;
+    std::vector<Instance> instances;
     std::vector<Vertex> vertexScratch;
     std::vector<UiVertex> uiVertices;
     std::vector<glm::u8vec4> readScratch;
@@ -198,6 +248,7 @@ struct Renderer::State {
     void ApplyQuality(const RenderQuality& q);
     void MeasureForAuto(double ms);
     float detailDistance = 0.0f;  // this camera's reach for detail materials; 0 draws all
+    float distantDistance = 0.0f;  // past it meshes with a distant look draw that
     void UploadMesh(Mesh& m);
     GLuint TextureName(Texture* t);
     void DrawCamera(Camera& camera, Target& into);
@@ -206,7 +257,9 @@ struct Renderer::State {
     void DrawUi();
     void DrawBatch(const std::vector<DrawItem>& items, size_t begin, size_t end, size_t instanceBase,
                    const glm::mat4& view, const glm::mat4& viewProj, glm::vec3 cameraPos);
-    void SetMaterial(const Material& m);
+    void SetMaterial(const Material& m, bool meshNormals);
+    size_t MeshProgramFor(int key);
+    void UseMeshProgram(size_t index);
 };
 
 Renderer& Renderer::Get() {
@@ -233,7 +286,9 @@ bool Renderer::Init(const RendererOptions& options) {
     ++gl::contextGeneration;
     gl::contextLive = true;
 
-    s.meshProgram = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+    const GLuint general = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+    s.meshPrograms.clear();
+    if (general) s.meshPrograms.push_back({-1, general, MeshUniformsOf(general), 0});
     s.blurProgram = Link(shaders::kFullscreenVertex, shaders::kBlurFragment, "blur");
     s.copyProgram = Link(shaders::kFullscreenVertex, shaders::kCopyFragment, "copy");
     bool uiOk = true;
@@ -245,31 +300,10 @@ bool Renderer::Init(const RendererOptions& options) {
         s.uiTex[k] = glGetUniformLocation(s.uiPrograms[k], "uTex");
         s.uiAtlas[k] = glGetUniformLocation(s.uiPrograms[k], "uAtlas");
     }
-    if (!s.meshProgram || !s.blurProgram || !s.copyProgram || !uiOk) {
+    if (!general || !s.blurProgram || !s.copyProgram || !uiOk) {
         gl::contextLive = false;
         return false;
     }
-    auto& mu = s.mu;
-    GLuint p = s.meshProgram;
-    mu.viewProj = glGetUniformLocation(p, "uViewProj");
-    mu.view = glGetUniformLocation(p, "uView");
-    mu.color = glGetUniformLocation(p, "uColor");
-    mu.flags = glGetUniformLocation(p, "uFlags");
-    mu.tex = glGetUniformLocation(p, "uTex");
-    mu.texScale = glGetUniformLocation(p, "uTexScale");
-    mu.toSun = glGetUniformLocation(p, "uToSun");
-    mu.sunColor = glGetUniformLocation(p, "uSunColor");
-    mu.ambient = glGetUniformLocation(p, "uAmbient");
-    mu.cameraPos = glGetUniformLocation(p, "uCameraPos");
-    mu.gloss = glGetUniformLocation(p, "uGloss");
-    mu.specular = glGetUniformLocation(p, "uSpecular");
-    mu.fogColor = glGetUniformLocation(p, "uFogColor");
-    mu.fogRange = glGetUniformLocation(p, "uFogRange");
-    mu.bandCount = glGetUniformLocation(p, "uBandCount");
-    mu.bandColors = glGetUniformLocation(p, "uBandColors");
-    mu.bandStarts = glGetUniformLocation(p, "uBandStarts");
-    mu.bandBlends = glGetUniformLocation(p, "uBandBlends");
-    mu.heightRange = glGetUniformLocation(p, "uHeightRange");
     s.blurSource = glGetUniformLocation(s.blurProgram, "uSource");
     s.blurStep = glGetUniformLocation(s.blurProgram, "uStep");
     s.copySource = glGetUniformLocation(s.copyProgram, "uSource");
@@ -343,7 +377,11 @@ void Renderer::Shutdown() {
     s.offscreenMsaa.Release();
     s.blur[0].Release();
     s.blur[1].Release();
-    for (GLuint* p : {&s.meshProgram, &s.blurProgram, &s.copyProgram}) {
+    for (size_t i = 0; i < s.meshPrograms.size(); ++i)
+        if (i == 0 || s.meshPrograms[i].program != s.meshPrograms[0].program) glDeleteProgram(s.meshPrograms[i].program);
+    s.meshPrograms.clear();
+    s.meshProgram = 0;
+    for (GLuint* p : {&s.blurProgram, &s.copyProgram}) {
         if (*p) glDeleteProgram(*p);
         *p = 0;
     }
@@ -492,9 +530,9 @@ void Renderer::State::UploadMesh(Mesh& m) {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, uv)));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(Vertex, color)));
-        // Model matrices come from the shared instance buffer, one per instance.
+        // Model and normal matrices come from the shared instance buffer, one per instance.
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        for (GLuint i = 0; i < 4; ++i) {
+        for (GLuint i = 0; i < 7; ++i) {
             glEnableVertexAttribArray(4 + i);
             glVertexAttribDivisor(4 + i, 1);
         }
@@ -544,8 +582,41 @@ GLuint Renderer::State::TextureName(Texture* t) {
     return t->glName;
 }
 
-void Renderer::State::SetMaterial(const Material& m) {
+// The program for a material kind, built the first time the kind is drawn; the general one
+// where it does not build.
+size_t Renderer::State::MeshProgramFor(int key) {
+    for (size_t i = 0; i < meshPrograms.size(); ++i)
+        if (meshPrograms[i].key == key) return i;
+    const std::string defines =
+        "#define MESH_FLAGS " + std::to_string(key & 0xff) + "\n#define MESH_BANDS " + std::to_string(key >> 8) + "\n";
+    const GLuint p = Link(shaders::kMeshVertex, shaders::kMeshFragment, "mesh", defines.c_str());
+    // A kind whose program does not build keeps the general one, so it is not tried each frame.
+    meshPrograms.push_back({key, p ? p : meshPrograms[0].program, p ? MeshUniformsOf(p) : meshPrograms[0].mu, 0});
+    return meshPrograms.size() - 1;
+}
+
+// Puts a program in use with this camera pass's uniforms.
+void Renderer::State::UseMeshProgram(size_t index) {
+    MeshProgram& m = meshPrograms[index];
+    if (index != meshProgram || m.cameraSerial != cameraSerial) glUseProgram(m.program);
+    meshProgram = index;
+    if (m.cameraSerial == cameraSerial) return;
+    m.cameraSerial = cameraSerial;
+    const MeshUniforms& mu = m.mu;
+    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(pass.viewProj));
+    glUniformMatrix4fv(mu.view, 1, GL_FALSE, glm::value_ptr(pass.view));
+    glUniform1i(mu.tex, 0);
+    glUniform3fv(mu.toSun, 1, glm::value_ptr(pass.toSun));
+    glUniform3fv(mu.sunColor, 1, glm::value_ptr(RenderSettings::sunColor));
+    glUniform3fv(mu.ambient, 1, glm::value_ptr(RenderSettings::ambientLight));
+    glUniform3fv(mu.cameraPos, 1, glm::value_ptr(pass.cameraPos));
+    glUniform4fv(mu.fogColor, 1, glm::value_ptr(RenderSettings::fogColor));
+    glUniform2f(mu.fogRange, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+}
+
+void Renderer::State::SetMaterial(const Material& m, bool meshNormals) {
     int flags = 0;
+    if (meshNormals) flags |= shaders::kNormals;
     if (m.lit) flags |= shaders::kLit;
     if (m.useVertexColor) flags |= shaders::kVertexColor;
     if (m.texture) flags |= shaders::kTextured;
@@ -553,6 +624,9 @@ void Renderer::State::SetMaterial(const Material& m) {
     if (m.doubleSided) flags |= shaders::kDoubleSided;
     const int bandCount = m.heightBanded ? std::min<int>(static_cast<int>(m.bands.colors.size()), HeightBands::kMaxBands) : 0;
     if (bandCount > 0) flags |= shaders::kBanded;
+    if (m.lit && m.specular > 0.0f) flags |= shaders::kSpecular;
+    UseMeshProgram(MeshProgramFor(flags | bandCount << 8));
+    const MeshUniforms& mu = meshPrograms[meshProgram].mu;
     glUniform1i(mu.flags, flags);
     glUniform4fv(mu.color, 1, glm::value_ptr(m.color));
     glUniform1f(mu.gloss, m.glossiness);
@@ -585,10 +659,13 @@ void Renderer::State::DrawBatch(const std::vector<DrawItem>& items, size_t begin
     UploadMesh(mesh);
     glBindVertexArray(mesh.gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const size_t base = instanceBase * sizeof(glm::mat4);
+    const size_t base = instanceBase * sizeof(Instance);
     for (GLuint i = 0; i < 4; ++i)
-        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                              reinterpret_cast<const void*>(base + i * sizeof(glm::vec4)));
+        glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + offsetof(Instance, model) + i * sizeof(glm::vec4)));
+    for (GLuint i = 0; i < 3; ++i)
+        glVertexAttribPointer(8 + i, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + offsetof(Instance, normal0) + i * sizeof(glm::vec3)));
     const GLsizei count = static_cast<GLsizei>(end - begin);
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.gpu.indexCount), GL_UNSIGNED_INT, nullptr, count);
     frameStats.drawCalls += 1;
@@ -617,6 +694,7 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
     detailDistance = quality.detailReach >= 1.0f
                          ? 0.0f
                          : quality.detailReach * (RenderSettings::fog ? RenderSettings::fogEndDistance : camera.farClipPlane);
+    distantDistance = kDistantReach * (RenderSettings::fog ? RenderSettings::fogEndDistance : camera.farClipPlane);
 
     opaque.clear();
     transparent.clear();
@@ -639,6 +717,10 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
             ++frameStats.culled;
             continue;
         }
+        // Far away a mesh's coarser look covers the same pixels with fewer triangles.
+        if (mesh->distant && !mesh->distant->triangles().empty() &&
+            glm::length(world.center - cameraPos) - glm::length(world.extents) > distantDistance)
+            mesh = mesh->distant.get();
         const float depth = glm::dot(world.center - cameraPos, forward);
         (material->transparent ? transparent : opaque).push_back({mesh, material, model, depth, depth - glm::length(world.extents)});
     }
@@ -673,29 +755,28 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
     });
     if (opaque.empty() && transparent.empty()) return;
 
-    instanceMatrices.clear();
-    for (const auto& d : opaque) instanceMatrices.push_back(d.model);
-    for (const auto& d : transparent) instanceMatrices.push_back(d.model);
-    const size_t bytes = instanceMatrices.size() * sizeof(glm::mat4);
+    instances.clear();
+    const auto add = [this](const glm::mat4& model) {
+        // Inverse transpose keeps normals upright under non-uniform scale.
+        const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(model)));
+        instances.push_back({model, n[0], n[1], n[2]});
+    };
+    for (const auto& d : opaque) add(d.model);
+    for (const auto& d : transparent) add(d.model);
+    const size_t bytes = instances.size() * sizeof(Instance);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     if (bytes > instanceBytes) {
         instanceBytes = std::max(bytes, instanceBytes * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceBytes), nullptr, GL_STREAM_DRAW);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceMatrices.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
 
-    glUseProgram(meshProgram);
-    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniformMatrix4fv(mu.view, 1, GL_FALSE, glm::value_ptr(view));
-    glUniform1i(mu.tex, 0);
     const glm::vec3 sun = RenderSettings::sunDirection;
-    const glm::vec3 toSun = glm::length(sun) > 1e-6f ? -glm::normalize(sun) : glm::vec3(0, 1, 0);
-    glUniform3fv(mu.toSun, 1, glm::value_ptr(toSun));
-    glUniform3fv(mu.sunColor, 1, glm::value_ptr(RenderSettings::sunColor));
-    glUniform3fv(mu.ambient, 1, glm::value_ptr(RenderSettings::ambientLight));
-    glUniform3fv(mu.cameraPos, 1, glm::value_ptr(cameraPos));
-    glUniform4fv(mu.fogColor, 1, glm::value_ptr(RenderSettings::fogColor));
-    glUniform2f(mu.fogRange, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+    pass.view = view;
+    pass.viewProj = viewProj;
+    pass.cameraPos = cameraPos;
+    pass.toSun = glm::length(sun) > 1e-6f ? -glm::normalize(sun) : glm::vec3(0, 1, 0);
+    ++cameraSerial;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -705,14 +786,17 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
     glDisable(GL_BLEND);
 
     const Material* current = nullptr;
+    bool currentNormals = false;
     size_t i = 0;
     while (i < opaque.size()) {
         size_t j = i + 1;
         if (opaque[i].material->enableInstancing)
             while (j < opaque.size() && opaque[j].mesh == opaque[i].mesh && opaque[j].material == opaque[i].material) ++j;
-        if (opaque[i].material != current) {
+        const bool normals = opaque[i].mesh->HasNormals();
+        if (opaque[i].material != current || normals != currentNormals) {
             current = opaque[i].material;
-            SetMaterial(*current);
+            currentNormals = normals;
+            SetMaterial(*current, normals);
         }
         DrawBatch(opaque, i, j, i, view, viewProj, cameraPos);
         i = j;
@@ -722,9 +806,11 @@ void Renderer::State::DrawCamera(Camera& camera, Target& into) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         for (size_t k = 0; k < transparent.size(); ++k) {
-            if (transparent[k].material != current) {
+            const bool normals = transparent[k].mesh->HasNormals();
+            if (transparent[k].material != current || normals != currentNormals) {
                 current = transparent[k].material;
-                SetMaterial(*current);
+                currentNormals = normals;
+                SetMaterial(*current, normals);
             }
             DrawBatch(transparent, k, k + 1, opaque.size() + k, view, viewProj, cameraPos);
         }

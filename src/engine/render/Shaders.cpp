@@ -11,6 +11,9 @@ layout(location = 4) in vec4 aModel0;
 layout(location = 5) in vec4 aModel1;
 layout(location = 6) in vec4 aModel2;
 layout(location = 7) in vec4 aModel3;
+layout(location = 8) in vec3 aNormalMatrix0;  // the model's inverse transpose, per instance
+layout(location = 9) in vec3 aNormalMatrix1;
+layout(location = 10) in vec3 aNormalMatrix2;
 uniform mat4 uViewProj;
 uniform mat4 uView;
 out vec3 vWorld;
@@ -22,8 +25,7 @@ void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    // Inverse transpose keeps normals upright under non-uniform scale.
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    vNormal = mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2) * aNormal;
     vUv = aUv;
     vColor = aColor;
     vDepth = -(uView * world).z;
@@ -56,12 +58,23 @@ uniform float uBandStarts[8];
 uniform float uBandBlends[8];
 uniform vec2 uHeightRange;
 
+// A program per material kind (MESH_FLAGS and MESH_BANDS set) keeps only the code that kind
+// runs: a software renderer runs every branch of a choice for every pixel. Without them the
+// material's flags and band count come in as uniforms.
+#ifdef MESH_FLAGS
+#define FLAG(f) ((MESH_FLAGS & (f)) != 0)
+#define BAND_COUNT MESH_BANDS
+#else
+#define FLAG(f) ((uFlags & (f)) != 0)
+#define BAND_COUNT uBandCount
+#endif
+
 vec3 BandColor(float worldHeight) {
     float span = max(uHeightRange.y - uHeightRange.x, 1e-5);
     float h = clamp((worldHeight - uHeightRange.x) / span, 0.0, 1.0);
     vec3 c = uBandColors[0];
     for (int i = 1; i < 8; ++i) {
-        if (i >= uBandCount) break;
+        if (i >= BAND_COUNT) break;
         float halfBlend = uBandBlends[i] * 0.5;
         float s = clamp((h - uBandStarts[i] + halfBlend) / max(uBandBlends[i], 1e-4), 0.0, 1.0);
         c = mix(c, uBandColors[i], s);
@@ -71,19 +84,19 @@ vec3 BandColor(float worldHeight) {
 
 void main() {
     vec4 color = uColor;
-    if ((uFlags & 8) != 0) color.rgb *= BandColor(vWorld.y);
-    if ((uFlags & 2) != 0) color *= vColor;
-    if ((uFlags & 4) != 0) color *= texture(uTex, vUv * uTexScale);
-    if ((uFlags & 1) != 0) {
+    if (FLAG(8)) color.rgb *= BandColor(vWorld.y);
+    if (FLAG(2)) color *= vColor;
+    if (FLAG(4)) color *= texture(uTex, vUv * uTexScale);
+    if (FLAG(1)) {
         vec3 n = vNormal;
         // Meshes without normals are shaded flat from the face's slope.
-        if (dot(n, n) < 1e-8) n = cross(dFdy(vWorld), dFdx(vWorld));
+        if (!FLAG(128) && dot(n, n) < 1e-8) n = cross(dFdy(vWorld), dFdx(vWorld));
         n = normalize(n);
-        if ((uFlags & 32) != 0 && !gl_FrontFacing) n = -n;
+        if (FLAG(32) && !gl_FrontFacing) n = -n;
         float diffuse = max(dot(n, uToSun), 0.0);
         vec3 light = uAmbient + uSunColor * diffuse;
         vec3 lit = color.rgb * light;
-        if (uSpecular > 0.0) {
+        if (FLAG(64) && uSpecular > 0.0) {
             vec3 toEye = normalize(uCameraPos - vWorld);
             vec3 halfway = normalize(toEye + uToSun);
             float power = mix(8.0, 256.0, clamp(uGloss, 0.0, 1.0));
@@ -91,7 +104,7 @@ void main() {
         }
         color.rgb = lit;
     }
-    if ((uFlags & 16) != 0 && uFogRange.y > uFogRange.x) {
+    if (FLAG(16) && uFogRange.y > uFogRange.x) {
         float visible = clamp((uFogRange.y - vDepth) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
         color.rgb = mix(uFogColor.rgb, color.rgb, visible);
     }

@@ -22,5 +22,7 @@ inline constexpr int kTextured = 4;
 inline constexpr int kBanded = 8;
 inline constexpr int kFog = 16;
 inline constexpr int kDoubleSided = 32;
+inline constexpr int kSpecular = 64;  // lit with a highlight
+inline constexpr int kNormals = 128;  // the mesh has normals: no faces shaded flat from the slope
 
 }  // namespace engine::shaders

@@ -11,8 +11,11 @@ namespace {
 constexpr float kPi = 3.14159265f;
 
 // Collects unshared triangles (faceted, low-poly) with one colour per face, authored y-up.
+// A coarse builder makes the distant look: half the sides, blobs as octahedra, no caps on the
+// ground.
 class Builder {
 public:
+    explicit Builder(bool coarseLook = false) : coarse(coarseLook) {}
     void Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 color) {
         for (glm::vec3 p : {a, b, c}) {
             positions.push_back(p);
@@ -21,6 +24,8 @@ public:
     }
     // An n-sided frustum from radius r0 at y0 to r1 at y1 (r1 = 0: a cone), with caps.
     void Frustum(glm::vec3 base, int sides, float r0, float r1, float height, glm::vec3 color, float twist = 0.0f) {
+        if (coarse) sides = std::max(3, sides / 2);
+        const bool bottomCap = !(coarse && base.y <= 0.0f);  // a cap on the ground is never seen
         for (int i = 0; i < sides; ++i) {
             float a0 = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(sides) + twist;
             float a1 = 2.0f * kPi * static_cast<float>(i + 1) / static_cast<float>(sides) + twist;
@@ -31,12 +36,16 @@ public:
             // Outward faces: seen from outside, corners run b0, t0, b1 (normal = (t0−b0) × (b1−b0)).
             Triangle(b0, t0, b1, color);
             if (r1 > 0.0f) Triangle(b1, t0, t1, color);
-            Triangle(base, b0, b1, color * 0.8f);  // bottom cap
+            if (bottomCap) Triangle(base, b0, b1, color * 0.8f);
             if (r1 > 0.0f) Triangle(base + top, t1, t0, color);
         }
     }
     // A jittered icosahedron stretched by `radii`: crowns, bushes, rocks, caps.
     void Blob(glm::vec3 centre, glm::vec3 radii, glm::vec3 color, unsigned seed, float jitter) {
+        if (coarse) {
+            Octahedron(centre, radii, color, seed, jitter);
+            return;
+        }
         const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
         std::array<glm::vec3, 12> v = {glm::vec3(-1, t, 0), {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
                                        {0, -1, t},          {0, 1, t}, {0, -1, -t}, {0, 1, -t},
@@ -60,9 +69,28 @@ public:
             Triangle(a, b, c, color * shade);
         }
     }
+    // The coarse blob: six jittered corners on the axes.
+    void Octahedron(glm::vec3 centre, glm::vec3 radii, glm::vec3 color, unsigned seed, float jitter) {
+        std::array<glm::vec3, 6> v = {glm::vec3(1, 0, 0), {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        for (size_t i = 0; i < v.size(); ++i) {
+            unsigned h = (seed + static_cast<unsigned>(i) * 2654435761u) ^ 0x9e3779b9u;
+            h ^= h >> 15, h *= 2246822519u, h ^= h >> 13;
+            float k = 1.0f + jitter * (static_cast<float>(h & 1023u) / 1023.0f - 0.5f);
+            v[i] = centre + v[i] * radii * k;
+        }
+        static constexpr int faces[8][3] = {{2, 0, 4}, {2, 4, 1}, {2, 1, 5}, {2, 5, 0},
+                                            {3, 4, 0}, {3, 1, 4}, {3, 5, 1}, {3, 0, 5}};
+        for (const auto& f : faces) {
+            glm::vec3 a = v[size_t(f[0])], b = v[size_t(f[1])], c = v[size_t(f[2])];
+            glm::vec3 n = glm::cross(b - a, c - a);
+            if (glm::dot(n, (a + b + c) / 3.0f - centre) < 0.0f) std::swap(b, c);
+            float shade = 0.85f + 0.15f * glm::clamp(((a + b + c) / 3.0f - centre).y / radii.y + 0.5f, 0.0f, 1.0f);
+            Triangle(a, b, c, color * shade);
+        }
+    }
     // A pointed hexagonal crystal: a prism with a pyramid on top.
     void Crystal(glm::vec3 base, float radius, float height, float lean, glm::vec3 color) {
-        const int sides = 6;
+        const int sides = coarse ? 3 : 6;
         glm::vec3 up = glm::normalize(glm::vec3(lean, 1.0f, lean * 0.5f));
         glm::vec3 side = glm::normalize(glm::cross(up, glm::vec3(0, 0, 1)));
         glm::vec3 fwd = glm::cross(side, up);
@@ -102,6 +130,7 @@ public:
     }
 
 private:
+    bool coarse = false;
     std::vector<glm::vec3> positions;
     std::vector<glm::vec4> colors;
 };
@@ -186,10 +215,15 @@ bool PlantMeshes::HasShape(std::string_view shape) {
 }
 
 std::shared_ptr<engine::Mesh> PlantMeshes::Build(const PlantDef& def) {
-    Builder b;
+    Builder b, coarse(true);
     for (const ShapeEntry& s : kShapes)
-        if (def.shape == s.name) s.build(b, def.primaryColor, def.secondaryColor);
-    return b.Finish(def.name);
+        if (def.shape == s.name) {
+            s.build(b, def.primaryColor, def.secondaryColor);
+            s.build(coarse, def.primaryColor, def.secondaryColor);
+        }
+    std::shared_ptr<engine::Mesh> mesh = b.Finish(def.name);
+    mesh->distant = coarse.Finish(def.name + " (distant)");
+    return mesh;
 }
 
 }  // namespace game

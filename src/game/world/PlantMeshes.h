@@ -16,7 +16,8 @@ public:
     static const std::vector<std::string>& Shapes();
     static bool HasShape(std::string_view shape);
     // The mesh of a plant in its template's frame: z is up, because plant templates stand
-    // turned −90° about x (their copies then spin about their own up axis).
+    // turned −90° about x (their copies then spin about their own up axis). Its `distant` look
+    // has about half the triangles, for far away.
     static std::shared_ptr<engine::Mesh> Build(const PlantDef& def);
 };
 
