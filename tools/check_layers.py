@@ -21,6 +21,7 @@ LAYERS = [
     ["engine/ui"],
     ["engine/anim"],
     ["platform"],
+    ["game/data"],
     ["game/core"],
     ["game/audio"],
     ["game/ui"],

@@ -9,14 +9,14 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
-#include "game/core/Currency.h"
+#include "game/data/Currency.h"
 #include "game/core/Link.h"
 #include "game/core/RunMenus.h"
 #include "game/core/RunMusic.h"
 #include "game/core/RunPart.h"
 #include "game/core/WinEffects.h"
 #include "game/core/Zandor.h"
-#include "game/world/Data.h"
+#include "game/data/Data.h"
 #include "platform/Analytics.h"
 
 namespace game {

@@ -8,7 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Text.h"
-#include "game/core/Currency.h"
+#include "game/data/Currency.h"
 #include "game/ui/ButtonField.h"
 
 namespace game {

@@ -42,7 +42,7 @@
 #include "game/ui/ScoreText.h"
 #include "game/ui/TimedDestroyer.h"
 #include "game/world/EndlessTerrain.h"
-#include "game/world/TextureData.h"
+#include "game/data/TextureData.h"
 #include "game/scene/FindInScene.h"
 
 namespace game {

@@ -11,7 +11,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
-#include "game/world/TextureData.h"
+#include "game/data/TextureData.h"
 #include "game/core/Mess.h"
 #include "game/scene/ObjectCounts.h"
 #include "game/track/PathCreator.h"

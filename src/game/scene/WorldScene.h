@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/app/Application.h"
-#include "game/world/Data.h"
+#include "game/data/Data.h"
 
 namespace game {
 

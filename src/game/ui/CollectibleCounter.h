@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Text.h"
-#include "game/core/Currency.h"
+#include "game/data/Currency.h"
 
 namespace game {
 

@@ -16,7 +16,7 @@
 #include "game/core/Mess.h"
 #include "game/world/MapGenerator.h"
 #include "game/world/VegetationHandler.h"
-#include "game/world/Data.h"
+#include "game/data/Data.h"
 
 namespace game {
 

@@ -13,9 +13,9 @@
 #include "engine/core/Component.h"
 #include "game/world/MapData.h"
 #include "game/world/MeshData.h"
-#include "game/world/NoiseData.h"
-#include "game/world/TerrainData.h"
-#include "game/world/TextureData.h"
+#include "game/data/NoiseData.h"
+#include "game/data/TerrainData.h"
+#include "game/data/TextureData.h"
 
 namespace engine {
 class Reflector;

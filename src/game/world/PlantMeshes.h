@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/render/Mesh.h"
-#include "game/world/PlantDef.h"
+#include "game/data/PlantDef.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // Makes the plant templates of a world (a procedural mesh, an instanced vertex-colour
 // material, a box collider, the "Vegetation" tag) and points its vegetation tables at them.
 #pragma once
-#include "game/world/Data.h"
+#include "game/data/Data.h"
 
 namespace game {
 

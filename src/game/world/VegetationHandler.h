@@ -16,7 +16,7 @@
 #include "engine/core/Component.h"
 #include "game/world/PoissonDiscSampling.h"
 #include "game/world/Vegetation.h"
-#include "game/world/VegetationData.h"
+#include "game/data/VegetationData.h"
 #include "game/core/RunPart.h"
 
 namespace game {

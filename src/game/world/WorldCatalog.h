@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/Data.h"
+#include "game/data/Data.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "game/world/NoiseData.h"
+#include "game/data/NoiseData.h"
 
 #include <algorithm>
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "game/core/Currency.h"
-#include "game/world/NoiseData.h"
-#include "game/world/PlantDef.h"
-#include "game/world/TerrainData.h"
-#include "game/world/TextureData.h"
-#include "game/world/VegetationData.h"
+#include "game/data/Currency.h"
+#include "game/data/NoiseData.h"
+#include "game/data/PlantDef.h"
+#include "game/data/TerrainData.h"
+#include "game/data/TextureData.h"
+#include "game/data/VegetationData.h"
 
 namespace game {
 
