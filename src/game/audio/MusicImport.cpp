@@ -23,6 +23,7 @@
 #include "engine/core/DurableFile.h"
 #include "engine/core/Log.h"
 #include "game/audio/ContentHash.h"
+#include "game/core/JsonReader.h"
 #include "game/core/NoticeBoard.h"
 
 namespace game {
@@ -134,24 +135,6 @@ std::optional<uint64_t> LegacyHash(const fs::path& file) {
 }
 
 void PostCacheFailure(int error) { NoticeBoard::Post("Songs cannot be cached: " + engine::DurableFile::Reason(error)); }
-
-// Checks one number of a record: a whole number or a finite one within [lo, hi].
-bool InRange(const json& j, const char* field, double lo, double hi, bool whole, const std::string& where,
-             double& out, std::string& warning) {
-    auto it = j.find(field);
-    if (it == j.end() || !it->is_number() || (whole && !it->is_number_integer())) {
-        warning = where + ": field \"" + field + "\": expected " + (whole ? "a whole number" : "a number");
-        return false;
-    }
-    const double v = it->get<double>();
-    if (!std::isfinite(v) || v < lo || v > hi) {
-        warning = where + ": field \"" + field + "\": " + it->dump() + " is out of range (" + fmt::format("{:g}", lo) +
-                  " … " + fmt::format("{:g}", hi) + ")";
-        return false;
-    }
-    out = v;
-    return true;
-}
 
 // Loudness of an encoded copy, decoded in blocks.
 engine::Loudness EncodedLoudness(const std::string& bytes) {
@@ -343,28 +326,22 @@ bool MusicImport::ReadRecord(const std::string& text, const std::string& fileNam
         warning = fileName + ": top level: field \"version\": expected " + std::to_string(version);
         return false;
     }
-    const std::string where = fileName + ": analysis";
     Analysis r;
-    double bpm = 0, measured = 0, stretch = 1, firstBeat = 0, beatOffset = 0, seconds = 0;
-    if (!InRange(j, "bpm", SongCatalogue::minBpm, SongCatalogue::maxBpm, true, where, bpm, warning) ||
-        !InRange(j, "measuredBpm", 0.0, 1000.0, false, where, measured, warning) ||
-        !InRange(j, "stretch", 0.5, 2.0, false, where, stretch, warning) ||
-        !InRange(j, "firstBeat", 0.0, maxSeconds, false, where, firstBeat, warning) ||
-        !InRange(j, "beatOffset", -1000.0, 1000.0, false, where, beatOffset, warning) ||
-        !InRange(j, "seconds", minSeconds, maxSeconds * 2.0, false, where, seconds, warning))
-        return false;
-    r.bpm = static_cast<int>(bpm);
-    r.measuredBpm = measured;
-    r.stretch = stretch;
-    r.firstBeat = firstBeat;
-    r.beatOffset = static_cast<float>(beatOffset);
-    r.seconds = seconds;
-    r.category = CategoryOf(r.bpm);
-    auto sh = j.find("saveHash");
-    if (sh == j.end() || !ParseHex(*sh)) {
-        warning = where + ": field \"saveHash\": expected 16 hex digits";
+    try {
+        JsonReader in(j, "");
+        in.Within("bpm", r.bpm, SongCatalogue::minBpm, SongCatalogue::maxBpm);
+        in.Within("measuredBpm", r.measuredBpm, 0.0, 1000.0);
+        in.Within("stretch", r.stretch, 0.5, 2.0);
+        in.Within("firstBeat", r.firstBeat, 0.0, maxSeconds);
+        in.Within("beatOffset", r.beatOffset, -1000.0, 1000.0);
+        in.Within("seconds", r.seconds, minSeconds, maxSeconds * 2.0);
+        if (!in.Has("saveHash") || !ParseHex(in.At("saveHash"))) in.Fail("saveHash", "expected 16 hex digits");
+    } catch (const DataFault& f) {
+        warning = DataFault(f.field, f.reason, "analysis").Text(fileName);
         return false;
     }
+    r.category = CategoryOf(r.bpm);
+    auto sh = j.find("saveHash");
     saveHash = ParseHex(*sh);
     a = r;
     return true;

@@ -4,6 +4,7 @@
 // tests and fuzzers build the readers from their sources.
 #pragma once
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -51,6 +52,20 @@ public:
         }
         out = v.get<T>();
     }
+    // A field that must be there: a number (a whole one when T is integral) within [lo, hi].
+    template <class T>
+    void Within(const char* key, T& out, double lo, double hi) {
+        if (!Has(key)) Fail(key, "is missing");
+        const nlohmann::json& v = obj.at(key);
+        if constexpr (std::is_integral_v<T>) {
+            if (!v.is_number_integer()) Fail(key, "must be a whole number");
+        } else {
+            if (!v.is_number()) Fail(key, "must be a number");
+        }
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d < lo || d > hi) Fail(key, v.dump() + " is out of range (" + Short(lo) + " … " + Short(hi) + ")");
+        out = static_cast<T>(d);
+    }
     void Bool(const char* key, bool& out);
     void Text(const char* key, std::string& out);
     void Vec2(const char* key, glm::vec2& out);
@@ -60,6 +75,7 @@ public:
 
 private:
     static bool Finite(const nlohmann::json& v);
+    static std::string Short(double v);
 
     const nlohmann::json& obj;
     std::string prefix;
@@ -78,6 +94,13 @@ inline JsonReader::JsonReader(const nlohmann::json& object, std::string path) : 
 }
 
 inline bool JsonReader::Finite(const nlohmann::json& v) { return std::isfinite(v.get<double>()); }
+
+// A bound as people write it: 0.5, 300, 1e+06.
+inline std::string JsonReader::Short(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
 
 inline void JsonReader::Bool(const char* key, bool& out) {
     if (!Has(key)) return;
