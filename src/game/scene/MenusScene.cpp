@@ -154,6 +154,8 @@ MusicSelection* BuildMusicSelection(Transform* canvas, std::vector<Song> songs) 
     root->gameObject()->AddComponent<engine::CanvasGroup>();
     Img(Stretch("Background", root), engine::UiSprite::Panel(0.0f), sky);
     RectTransform* view = Stretch("ScrollView", root);
+    // Takes the drags that start between two entries or beside them, so the list scrolls from anywhere.
+    Img(view, engine::UiSprite::Panel(0.0f), glm::vec4(0.0f), true);
     auto* scroll = view->gameObject()->AddComponent<engine::ScrollRect>();
     RectTransform* content = Rect("Content", view, {0, 0}, {1080, 1920});
     scroll->content = content;
