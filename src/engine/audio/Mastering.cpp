@@ -336,6 +336,14 @@ StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured
                 }
                 const double next = std::min(capGain, gk + (s.targetLufs - lk) / slope);
                 if (std::fabs(next - gk) < 0.01) break;
+                // A trial at or past the cap's gain already fell short: the cap's gain is the answer.
+                const bool capShort = std::any_of(tried.begin(), tried.end(), [&](const auto& t) {
+                    return t.first >= capGain && t.second < s.targetLufs - kToleranceLu;
+                });
+                if (next >= capGain && capShort) {
+                    tried.emplace_back(capGain, kSilenceLufs);
+                    break;
+                }
                 tried.emplace_back(next, Try(*source, s, next).lufs);
             }
             g = tried.back().first;

@@ -630,7 +630,7 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
                {"stretch", e.analysis.stretch}, {"firstBeat", e.analysis.firstBeat},
                {"beatOffset", e.analysis.beatOffset}, {"seconds", e.analysis.seconds},
                {"saveHash", Hex(*e.saveHash)},
-               {"mastering", {{"lufs", e.analysis.lufs}, {"truePeakDbtp", e.analysis.truePeakDbtp},
+               {"mastering", {{"targetLufs", engine::MasteringSettings{}.targetLufs}, {"lufs", e.analysis.lufs}, {"truePeakDbtp", e.analysis.truePeakDbtp},
                               {"gainDb", e.analysis.gainDb}, {"limitingDb", e.analysis.limitingDb},
                               {"shortfallLu", e.analysis.shortfallLu}, {"limiterCapBound", e.analysis.limiterCapBound}}}};
         if (!engine::DurableFile::Write(record, j.dump(1), &failure)) {
