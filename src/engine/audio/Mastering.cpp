@@ -285,7 +285,6 @@ void StreamMaster::Setup(int frequency, const MasteringSettings& s) {
         for (double v : h) taps.push_back(static_cast<float>(v / sum));
     }
     targetLufs = s.targetLufs;
-    maxLimitingDb = s.maxLimitingDb;
     ceiling = static_cast<float>(DbToGain(s.ceilingDbtp - kMissedPeakDb));
 }
 

@@ -103,7 +103,6 @@ private:
     float gain = 1.0f, ceiling = 1.0f;
     long long w = 1, in = 0, handed = 0;
     double release = 0.0, smoothed = 1.0, trailSum = 0.0, least = 1.0, targetLufs = -9.0;
-    double maxLimitingDb = 4.0;
     bool capAtGain = false;                         // the gain stands where the cap binds
     float loudestPeak = 0.0f;                       // the highest peak seen before the limiter, gained
     bool started = false;
