@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/audio/Mastering.h"
+#include "engine/audio/SampleStream.h"
 
 using engine::AudioData;
 using engine::Mastering;
@@ -109,4 +110,60 @@ TEST(Mastering, SilenceIsLeftAlone) {
     for (float s : silence.interleaved) ASSERT_EQ(s, 0.0f);
     AudioData empty;
     EXPECT_FALSE(Mastering::Master(empty).ok);
+}
+
+// A streamed master of dense material: limiting lowers the integrated loudness, so the gain is
+// found on limited trial passes over the source. The song meets the target, or, where the
+// limiter takes its whole cap, stays under it by what the result records; never over the
+// ceiling, never past the cap.
+TEST(Mastering, AStreamedDenseMasterMeetsTheTargetOrItsCap) {
+    struct Case {
+        const char* name;
+        double body;   // level of the dense body (saturated noise hits over a square-ish chord)
+        double overs;  // level of the short bursts every 1.5 s
+        double decay;  // seconds: the body's hits, four a second, die away this fast
+        bool capBinds;
+    };
+    const Case cases[] = {
+        {"saturated hits the limiter works through", 0.5, 0.0, 0.06, false},
+        {"longer hits with a few high overs", 0.5, 0.3, 0.08, false},
+        {"quiet body, overs needing more than the cap", 0.02, 0.98, 0.06, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        double filtered = 0.0;
+        const AudioData song = Stereo(20.0, [&](double t) {
+            filtered += 0.3 * (noise(rng) - filtered);
+            const double square = std::tanh(4.0 * std::sin(2 * kPi * 110 * t)) + 0.6 * std::tanh(4.0 * std::sin(2 * kPi * 165 * t));
+            const double over = std::fmod(t, 1.5) < 0.002 ? c.overs * std::sin(2 * kPi * 3000 * t) : 0.0;
+            const double hit = std::tanh(6.0 * filtered) * std::exp(-std::fmod(t, 0.25) / c.decay);
+            return c.body * (hit + 0.05 * square) + over;
+        });
+        const MasteringSettings settings{.compress = false};
+        AudioData out;
+        out.frequency = song.frequency;
+        out.channels = song.channels;
+        engine::MemorySampleStream source(song);
+        engine::StreamMaster m(song.channels, song.frequency, Mastering::Measure(song), settings,
+                               [&](const float* d, int64_t n) { out.interleaved.insert(out.interleaved.end(), d, d + n * song.channels); },
+                               &source);
+        for (int64_t at = 0; at < song.Frames(); at += 4096) m.Add(song.interleaved.data() + at * song.channels, std::min<int64_t>(4096, song.Frames() - at));
+        const engine::MasteringResult r = m.Finish();
+        ASSERT_TRUE(r.ok);
+        const auto measured = Mastering::Measure(out);
+        EXPECT_LE(measured.truePeakDbtp, settings.ceilingDbtp);
+        EXPECT_LE(r.limitingDb, settings.maxLimitingDb);
+        EXPECT_EQ(r.capBound, c.capBinds);
+        if (c.capBinds) {
+            // The shortfall is the cap's: the limiter took all of it, and the record says how far under.
+            EXPECT_GT(r.shortfallLu, 1.0);
+            EXPECT_GT(r.limitingDb, settings.maxLimitingDb - 0.1);
+            EXPECT_NEAR(measured.integratedLufs, settings.targetLufs - r.shortfallLu, 0.05);
+        } else {
+            EXPECT_NEAR(measured.integratedLufs, settings.targetLufs, 0.15);
+            EXPECT_GT(r.limitingDb, 0.5);  // the limiter worked, and its loss was made up
+        }
+    }
 }

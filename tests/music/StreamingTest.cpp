@@ -70,17 +70,17 @@ TEST(Streaming, StretchAndWarpFromAStreamMatchTheWholeSound) {
     EXPECT_EQ(warpedStream, warped.interleaved);
 }
 
-// The streamed master gives the same frames whatever the blocks, every frame comes out once,
-// and nothing ends above the ceiling.
+// The streamed master gives the same frames whatever the blocks (and whatever the blocks of
+// its trial passes' source), every frame comes out once, and nothing ends above the ceiling.
 TEST(Streaming, StreamMasterIsTheSameInAnyBlocks) {
     engine::AudioData song = musictest::DrumLoop(musictest::Drums::Rock, 120.0, 0.0, 20.0);
     for (float& s : song.interleaved) s *= 0.2f;
     const engine::Loudness measured = engine::Mastering::Measure(song);
     const engine::MasteringSettings settings{.ceilingDbtp = -1.0, .compress = false};
-    auto run = [&](int64_t block) {
+    auto run = [&](int64_t block, engine::SampleStream* source = nullptr) {
         std::vector<float> out;
         engine::StreamMaster m(song.channels, song.frequency, measured, settings,
-                               [&](const float* d, int64_t n) { out.insert(out.end(), d, d + n * song.channels); });
+                               [&](const float* d, int64_t n) { out.insert(out.end(), d, d + n * song.channels); }, source);
         for (int64_t at = 0; at < song.Frames(); at += block) m.Add(song.interleaved.data() + at * song.channels, std::min<int64_t>(block, song.Frames() - at));
         const engine::MasteringResult r = m.Finish();
         EXPECT_TRUE(r.ok);
@@ -92,6 +92,14 @@ TEST(Streaming, StreamMasterIsTheSameInAnyBlocks) {
     ASSERT_EQ(static_cast<long long>(whole.size()), song.Frames() * song.channels);
     EXPECT_EQ(run(1), whole);
     EXPECT_EQ(run(997), whole);
+
+    BlockStream wholeSource(song, {song.Frames()});
+    const std::vector<float> planned = run(song.Frames(), &wholeSource);
+    ASSERT_EQ(planned.size(), whole.size());
+    BlockStream oddSource(song, {777, 12345});
+    EXPECT_EQ(run(997, &oddSource), planned);
+    BlockStream smallSource(song, {1, 333});
+    EXPECT_EQ(run(1, &smallSource), planned);
 }
 
 // The analysis of a file read block by block is the analysis of the same audio in memory.

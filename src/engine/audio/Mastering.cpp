@@ -213,10 +213,10 @@ MasteringResult Mastering::Master(AudioData& audio, const MasteringSettings& s) 
     return r;
 }
 
-LoudnessMeter::LoudnessMeter(int channels, int frequency) : channelCount(channels) {
+LoudnessMeter::LoudnessMeter(int channels, int frequency, bool truePeak) : channelCount(channels) {
     if (channels > 0 && frequency > 0)
         state = ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(frequency),
-                             EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+                             EBUR128_MODE_I | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0));
 }
 
 LoudnessMeter::~LoudnessMeter() {
@@ -251,13 +251,20 @@ Loudness LoudnessMeter::Result() const {
 
 namespace {
 constexpr long long kTapHalf = 8;  // the interpolation reads 8 frames either side
-}
+// The limiter works on the interpolated peaks, a little under the ceiling for what four points
+// between samples still miss against the true-peak measure.
+constexpr double kMissedPeakDb = 0.2;
+// Without trial passes the source's true peak is measured a little apart from the interpolated
+// one: a margin keeps the limiting within its cap.
+constexpr double kCapMarginDb = 0.3;
+// With trial passes: the loudness met this closely, in at most this many passes; the cap is met
+// this closely (the fed song may be the trial source with its tempo changed).
+constexpr double kToleranceLu = 0.1;
+constexpr int kMaxTrials = 5;
+constexpr double kCapSlackDb = 0.05;
+}  // namespace
 
-StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured, const MasteringSettings& s,
-                           SampleStream::Sink out)
-    : ch(std::max(1, channels)), sink(std::move(out)) {
-    result.before = measured;
-    after = std::make_unique<LoudnessMeter>(ch, frequency);
+void StreamMaster::Setup(int frequency, const MasteringSettings& s) {
     w = std::max<long long>(1, std::llround(s.limiterLookAheadMs * 1e-3 * frequency));
     release = 1.0 - std::exp(-1.0 / (s.limiterReleaseMs * 1e-3 * frequency));
     ringFrames = w + 1 + 2 * kTapHalf;
@@ -277,22 +284,80 @@ StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured
         }
         for (double v : h) taps.push_back(static_cast<float>(v / sum));
     }
+    targetLufs = s.targetLufs;
+    ceiling = static_cast<float>(DbToGain(s.ceilingDbtp - kMissedPeakDb));
+}
+
+StreamMaster::StreamMaster(int channels, int frequency, const MasteringSettings& s, double gainDb, bool truePeak)
+    : ch(std::max(1, channels)) {
+    after = std::make_unique<LoudnessMeter>(ch, frequency, truePeak);
+    Setup(frequency, s);
+    result.ok = true;
+    result.gainDb = gainDb;
+    gain = static_cast<float>(DbToGain(gainDb));
+}
+
+StreamMaster::Trial StreamMaster::Try(SampleStream& source, const MasteringSettings& s, double gainDb) {
+    StreamMaster m(source.channels(), source.frequency(), s, gainDb, false);
+    const int64_t frames = source.Pass([&](const float* d, const float*, int64_t n) { m.Add(d, n); });
+    const MasteringResult r = m.Finish();
+    if (frames == 0) return {kSilenceLufs, 0.0};
+    return {r.after.integratedLufs, GainToDb(m.loudestPeak) - gainDb};
+}
+
+StreamMaster::StreamMaster(int channels, int frequency, const Loudness& measured, const MasteringSettings& s,
+                           SampleStream::Sink out, SampleStream* source)
+    : ch(std::max(1, channels)), sink(std::move(out)) {
+    result.before = measured;
+    after = std::make_unique<LoudnessMeter>(ch, frequency);
+    Setup(frequency, s);
     result.ok = measured.integratedLufs > kSilenceLufs;
     if (!result.ok) return;  // silence: handed on untouched
-    // The limiter works on the interpolated peaks, a little under the ceiling for what four
-    // points between samples still miss; past the cap the gain gives way.
-    constexpr double kMissedPeakDb = 0.2;
     const double peakCeiling = s.ceilingDbtp - kMissedPeakDb;
     double g = s.targetLufs - measured.integratedLufs;
-    // The source's true peak is measured a little apart from the interpolated one: a margin
-    // keeps the limiting within its cap.
-    constexpr double kCapMarginDb = 0.3;
-    const double limitingNeeded = measured.truePeakDbtp + g - peakCeiling;
-    if (limitingNeeded > s.maxLimitingDb - kCapMarginDb) g -= limitingNeeded - (s.maxLimitingDb - kCapMarginDb);
+    bool planned = false;
+    if (source && source->channels() == ch && source->frequency() == frequency) {
+        // Trial passes: the loudness after limiting as the gain goes up (it rises more slowly than
+        // the gain once the limiter works), met by secant steps, never past the gain at which the
+        // limiter takes its whole cap off the loudest peak.
+        const Trial first = Try(*source, s, g);
+        if (first.lufs > kSilenceLufs) {
+            planned = true;
+            const double capGain = peakCeiling + s.maxLimitingDb - first.peakDb - kCapSlackDb;
+            std::vector<std::pair<double, double>> tried{{g, first.lufs}};
+            for (int k = 1; k < kMaxTrials; ++k) {
+                const auto [gk, lk] = tried.back();
+                if (std::fabs(s.targetLufs - lk) <= kToleranceLu && gk <= capGain) break;
+                double slope = 1.0;
+                if (tried.size() >= 2) {
+                    const auto [gp, lp] = tried[tried.size() - 2];
+                    if (std::fabs(gk - gp) > 1e-6) slope = std::clamp((lk - lp) / (gk - gp), 0.1, 1.0);
+                }
+                const double next = std::min(capGain, gk + (s.targetLufs - lk) / slope);
+                if (std::fabs(next - gk) < 0.01) break;
+                // A trial at or past the cap's gain already fell short: the cap's gain is the answer.
+                const bool capShort = std::any_of(tried.begin(), tried.end(), [&](const auto& t) {
+                    return t.first >= capGain && t.second < s.targetLufs - kToleranceLu;
+                });
+                if (next >= capGain && capShort) {
+                    tried.emplace_back(capGain, kSilenceLufs);
+                    break;
+                }
+                tried.emplace_back(next, Try(*source, s, next).lufs);
+            }
+            g = tried.back().first;
+            capAtGain = g >= capGain - 1e-9;
+        }
+    }
+    if (!planned) {
+        const double limitingNeeded = measured.truePeakDbtp + g - peakCeiling;
+        if (limitingNeeded > s.maxLimitingDb - kCapMarginDb) {
+            g -= limitingNeeded - (s.maxLimitingDb - kCapMarginDb);
+            capAtGain = true;
+        }
+    }
     result.gainDb = g;
     gain = static_cast<float>(DbToGain(g));
-    ceiling = static_cast<float>(DbToGain(peakCeiling));
-    targetLufs = s.targetLufs;
 }
 
 StreamMaster::~StreamMaster() = default;
@@ -322,6 +387,7 @@ void StreamMaster::Step(const float* frame) {
     const long long j = i - (kTapHalf - 1);
     if (j < 0) return;
     const float peak = PeakBetween(j);
+    loudestPeak = std::max(loudestPeak, peak);
     const double g = peak > ceiling ? ceiling / peak : 1.0;
     while (!window.empty() && window.back().second >= g) window.pop_back();
     window.emplace_back(j, g);
@@ -350,7 +416,7 @@ void StreamMaster::Add(const float* interleaved, int64_t frames) {
     if (frames <= 0) return;
     if (!result.ok) {
         after->Add(interleaved, frames);
-        sink(interleaved, frames);
+        if (sink) sink(interleaved, frames);
         return;
     }
     outBlock.clear();
@@ -358,7 +424,7 @@ void StreamMaster::Add(const float* interleaved, int64_t frames) {
     const int64_t n = static_cast<int64_t>(outBlock.size()) / ch;
     if (n > 0) {
         after->Add(outBlock.data(), n);
-        sink(outBlock.data(), n);
+        if (sink) sink(outBlock.data(), n);
     }
 }
 
@@ -370,12 +436,13 @@ MasteringResult StreamMaster::Finish() {
         const int64_t n = static_cast<int64_t>(outBlock.size()) / ch;
         if (n > 0) {
             after->Add(outBlock.data(), n);
-            sink(outBlock.data(), n);
+            if (sink) sink(outBlock.data(), n);
         }
     }
     result.after = after->Result();
     result.limitingDb = -GainToDb(least);
     result.shortfallLu = result.ok ? std::max(0.0, targetLufs - result.after.integratedLufs) : 0.0;
+    result.capBound = capAtGain && result.shortfallLu > kToleranceLu;
     return result;
 }
 

@@ -37,6 +37,7 @@ struct MasteringResult {
     double gainDb = 0.0;       // gain put on after the compressor
     double limitingDb = 0.0;   // the most the limiter took off a peak
     double shortfallLu = 0.0;  // how far below the target the song stays, to keep within maxLimitingDb
+    bool capBound = false;     // the limiter took all of maxLimitingDb: the song cannot come louder
 };
 
 class Mastering {
@@ -54,7 +55,8 @@ public:
 // Loudness of a sound given block by block.
 class LoudnessMeter {
 public:
-    LoudnessMeter(int channels, int frequency);
+    // Without the true peak (`truePeak` false) the meter skips its oversampling.
+    LoudnessMeter(int channels, int frequency, bool truePeak = true);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -68,19 +70,31 @@ private:
 
 // Mastering of a song too long to hold whole, after a pass that measured it: the gain to the
 // target and the look-ahead limiter, block by block, handed on with the look-ahead's delay. The
-// limiter holds the peaks between samples too (interpolated four times), so one pass holds. No
-// compressor (recordings come mastered) and no make-up pass: a song whose peaks would take more
-// than maxLimitingDb stays that much quieter.
+// limiter holds the peaks between samples too (interpolated four times). No compressor
+// (recordings come mastered). A song whose peaks would take more than maxLimitingDb stays that
+// much quieter, and its result says the cap bound.
 class StreamMaster {
 public:
+    // With `source` (the song as it is fed, or close to it), the gain is found on trial passes
+    // over it, each limited and measured with nothing kept: limiting lowers the loudness, so the
+    // gain is raised until the limited song meets the target or the limiter reaches its cap
+    // exactly. Without it, one estimate from `measured`, with margins for the cap.
     StreamMaster(int channels, int frequency, const Loudness& measured, const MasteringSettings& settings,
-                 SampleStream::Sink out);
+                 SampleStream::Sink out, SampleStream* source = nullptr);
     ~StreamMaster();
     void Add(const float* interleaved, int64_t frames);
     // Hands on the last frames; what was done, measured on the frames handed on.
     MasteringResult Finish();
 
 private:
+    struct Trial {
+        double lufs;    // integrated loudness after the limiter
+        double peakDb;  // the highest peak between samples before the limiter, at unity gain
+    };
+    // The source limited at `gainDb` and measured, nothing handed on.
+    static Trial Try(SampleStream& source, const MasteringSettings& s, double gainDb);
+    StreamMaster(int channels, int frequency, const MasteringSettings& settings, double gainDb, bool truePeak);
+    void Setup(int frequency, const MasteringSettings& settings);
     void Step(const float* frame);  // one frame in (null: past the end)
     float PeakBetween(long long j) const;  // the peak around frame j, between samples too
     int ch;
@@ -89,6 +103,8 @@ private:
     float gain = 1.0f, ceiling = 1.0f;
     long long w = 1, in = 0, handed = 0;
     double release = 0.0, smoothed = 1.0, trailSum = 0.0, least = 1.0, targetLufs = -9.0;
+    bool capAtGain = false;                         // the gain stands where the cap binds
+    float loudestPeak = 0.0f;                       // the highest peak seen before the limiter, gained
     bool started = false;
     std::vector<float> ring;                        // the last frames, gained
     long long ringFrames = 1;

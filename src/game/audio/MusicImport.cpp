@@ -508,7 +508,7 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(engine::SampleStream& 
         const engine::MasteringSettings settings{.ceilingDbtp = -1.0 - peakRoomDb, .compress = false};
         std::unique_ptr<engine::StreamMaster> mastering;
         if (master && prepared)
-            mastering = std::make_unique<engine::StreamMaster>(ch, rate, meter.Result(), settings, prepared);
+            mastering = std::make_unique<engine::StreamMaster>(ch, rate, meter.Result(), settings, prepared, &in);
         std::vector<float> mono;
         int64_t made = 0;
         auto out = [&](const float* d, int64_t n) {
@@ -544,6 +544,7 @@ std::optional<MusicImport::Analysis> MusicImport::Analyze(engine::SampleStream& 
             a.gainDb = r.gainDb;
             a.limitingDb = r.limitingDb;
             a.shortfallLu = r.shortfallLu;
+            a.limiterCapBound = r.capBound;
         }
         const double playedSeconds = static_cast<double>(made) / rate;
         if (warp) {
@@ -691,9 +692,9 @@ bool MusicImport::Prepare(Entry& e, const std::string& cacheDir, const Index& in
                {"stretch", e.analysis.stretch}, {"firstBeat", e.analysis.firstBeat},
                {"beatOffset", e.analysis.beatOffset}, {"seconds", e.analysis.seconds},
                {"saveHash", Hex(*e.saveHash)},
-               {"mastering", {{"lufs", e.analysis.lufs}, {"truePeakDbtp", e.analysis.truePeakDbtp},
+               {"mastering", {{"targetLufs", engine::MasteringSettings{}.targetLufs}, {"lufs", e.analysis.lufs}, {"truePeakDbtp", e.analysis.truePeakDbtp},
                               {"gainDb", e.analysis.gainDb}, {"limitingDb", e.analysis.limitingDb},
-                              {"shortfallLu", e.analysis.shortfallLu}}}};
+                              {"shortfallLu", e.analysis.shortfallLu}, {"limiterCapBound", e.analysis.limiterCapBound}}}};
         if (!engine::DurableFile::Write(record, j.dump(1), &failure)) {
             engine::Log::Info("music import: {}: {}", name, failure.line);
             PostCacheFailure(failure.error);

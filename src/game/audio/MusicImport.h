@@ -34,8 +34,8 @@ public:
     static constexpr double wholeTolerance = 0.015;  // bpm: the fit's own precision; closer is whole
     // Analysis records: a new version analyses every import again (3: the tracked beat grid;
     // 4: the level a third off the tracker's, off-beat bass, beats that move in the song, and
-    // every import playing from a mastered copy).
-    static constexpr int version = 4;
+    // every import playing from a mastered copy; 5: the gain found on limited trial passes).
+    static constexpr int version = 5;
     static constexpr int indexVersion = 2;  // the identity index, apart from the analysis
     // A file is imported once its modification time is this old and it did not change while read.
     static constexpr double settledSeconds = 2.0;
@@ -62,6 +62,7 @@ public:
         double gainDb = 0.0;
         double limitingDb = 0.0;
         double shortfallLu = 0.0;   // under the target to keep the limiter within its cap
+        bool limiterCapBound = false;  // the limiter took its whole cap: the shortfall is the cap's
     };
 
     // What a sidecar fixes, so analysis need not find it.
