@@ -59,6 +59,16 @@ double GridError(const engine::BeatGrid& g, double period, double first, double 
                                            static_cast<int>((seconds - first) / period));
 }
 
+// Where the warp puts a time t of the file: linear between its keys, at the file's rate outside.
+double WarpedTime(const std::vector<std::pair<double, double>>& keys, double t) {
+    auto next = std::lower_bound(keys.begin(), keys.end(), t,
+                                 [](const std::pair<double, double>& key, double v) { return key.first < v; });
+    if (next == keys.begin()) return next->second + (t - next->first);
+    if (next == keys.end()) return keys.back().second + (t - keys.back().first);
+    const auto prev = *(next - 1);
+    return prev.second + (t - prev.first) * (next->second - prev.second) / (next->first - prev.first);
+}
+
 }  // namespace
 
 // Equal clicks over silence: every tempo of the table is read as itself, on the clicks.
@@ -122,14 +132,7 @@ TEST(BeatTracker, WarpFollowsBeatsThatMoveInTheSong) {
     ASSERT_TRUE(track.grid.found);
     const auto keys = engine::BeatTracker::WarpKeys(track, period);
     ASSERT_GE(keys.size(), 2u);
-    auto target = [&](double t) {
-        auto next = std::lower_bound(keys.begin(), keys.end(), t,
-                                     [](const std::pair<double, double>& key, double v) { return key.first < v; });
-        if (next == keys.begin()) return next->second + (t - next->first);
-        if (next == keys.end()) return keys.back().second + (t - keys.back().first);
-        const auto prev = *(next - 1);
-        return prev.second + (t - prev.first) * (next->second - prev.second) / (next->first - prev.first);
-    };
+    auto target = [&](double t) { return WarpedTime(keys, t); };
     double worst = 0.0;
     for (size_t i = 0; i < track.beats.size(); ++i) {
         if (i > 88 && i < 112) continue;  // the bend itself
@@ -153,14 +156,7 @@ TEST(BeatTracker, WarpFollowsAMoveThatStrayBeatsInterrupt) {
     ASSERT_TRUE(track.grid.found);
     const auto keys = engine::BeatTracker::WarpKeys(track, period);
     ASSERT_GE(keys.size(), 2u);
-    auto target = [&](double t) {
-        auto next = std::lower_bound(keys.begin(), keys.end(), t,
-                                     [](const std::pair<double, double>& key, double v) { return key.first < v; });
-        if (next == keys.begin()) return next->second + (t - next->first);
-        if (next == keys.end()) return keys.back().second + (t - keys.back().first);
-        const auto prev = *(next - 1);
-        return prev.second + (t - prev.first) * (next->second - prev.second) / (next->first - prev.first);
-    };
+    auto target = [&](double t) { return WarpedTime(keys, t); };
     // The moved beats, away from the bend and from the stray ones, land on one straight grid.
     double worst = 0.0;
     for (size_t i = 130; i < track.beats.size(); ++i) {

@@ -50,36 +50,31 @@ public:
         std::array<glm::vec3, 12> v = {glm::vec3(-1, t, 0), {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
                                        {0, -1, t},          {0, 1, t}, {0, -1, -t}, {0, 1, -t},
                                        {t, 0, -1},          {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-        for (size_t i = 0; i < v.size(); ++i) {
-            unsigned h = (seed + static_cast<unsigned>(i) * 2654435761u) ^ 0x9e3779b9u;
-            h ^= h >> 15, h *= 2246822519u, h ^= h >> 13;
-            float k = 1.0f + jitter * (static_cast<float>(h & 1023u) / 1023.0f - 0.5f);
-            v[i] = centre + glm::normalize(v[i]) * radii * k;
-        }
+        for (size_t i = 0; i < v.size(); ++i) v[i] = centre + glm::normalize(v[i]) * radii * Jitter(seed, i, jitter);
         static constexpr int faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                                              {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                                              {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
                                              {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
-        for (const auto& f : faces) {
-            glm::vec3 a = v[size_t(f[0])], b = v[size_t(f[1])], c = v[size_t(f[2])];
-            // Keep every face outward whatever the jitter did, and shade the lower faces darker.
-            glm::vec3 n = glm::cross(b - a, c - a);
-            if (glm::dot(n, (a + b + c) / 3.0f - centre) < 0.0f) std::swap(b, c);
-            float shade = 0.85f + 0.15f * glm::clamp(((a + b + c) / 3.0f - centre).y / radii.y + 0.5f, 0.0f, 1.0f);
-            Triangle(a, b, c, color * shade);
-        }
+        Faces(v.data(), faces, centre, radii, color);
     }
     // The coarse blob: six jittered corners on the axes.
     void Octahedron(glm::vec3 centre, glm::vec3 radii, glm::vec3 color, unsigned seed, float jitter) {
         std::array<glm::vec3, 6> v = {glm::vec3(1, 0, 0), {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-        for (size_t i = 0; i < v.size(); ++i) {
-            unsigned h = (seed + static_cast<unsigned>(i) * 2654435761u) ^ 0x9e3779b9u;
-            h ^= h >> 15, h *= 2246822519u, h ^= h >> 13;
-            float k = 1.0f + jitter * (static_cast<float>(h & 1023u) / 1023.0f - 0.5f);
-            v[i] = centre + v[i] * radii * k;
-        }
+        for (size_t i = 0; i < v.size(); ++i) v[i] = centre + v[i] * radii * Jitter(seed, i, jitter);
         static constexpr int faces[8][3] = {{2, 0, 4}, {2, 4, 1}, {2, 1, 5}, {2, 5, 0},
                                             {3, 4, 0}, {3, 1, 4}, {3, 5, 1}, {3, 0, 5}};
+        Faces(v.data(), faces, centre, radii, color);
+    }
+    // A corner's scale: 1 ± jitter/2, the same for a seed and corner on every run.
+    static float Jitter(unsigned seed, size_t corner, float jitter) {
+        unsigned h = (seed + static_cast<unsigned>(corner) * 2654435761u) ^ 0x9e3779b9u;
+        h ^= h >> 15, h *= 2246822519u, h ^= h >> 13;
+        return 1.0f + jitter * (static_cast<float>(h & 1023u) / 1023.0f - 0.5f);
+    }
+    // The faces of a jittered solid, each kept outward whatever the jitter did, the lower ones
+    // shaded darker.
+    template <size_t N>
+    void Faces(const glm::vec3* v, const int (&faces)[N][3], glm::vec3 centre, glm::vec3 radii, glm::vec3 color) {
         for (const auto& f : faces) {
             glm::vec3 a = v[size_t(f[0])], b = v[size_t(f[1])], c = v[size_t(f[2])];
             glm::vec3 n = glm::cross(b - a, c - a);
