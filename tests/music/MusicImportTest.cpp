@@ -149,9 +149,13 @@ TEST(MusicImport, SidecarOverridesTempoOffsetAndCategory) {
 
 // A cache record that is damaged, or holds a value out of range (a bpm of 0 stops the ball,
 // one of 2^31 overflows the beat count), is refused with one line naming the record and the
-// field, and the entry is analysed again from the file, getting its true figures back.
-TEST(MusicImport, DamagedOrOutOfRangeCacheRecordIsAnalysedAgain) {
-    fs::path data = musictest::FreshDir("damaged-cache");
+// field, and the entry is analysed again from the file, getting its true figures back. One
+// case of the table per test, so the analyses run side by side.
+class DamagedCacheRecord : public ::testing::TestWithParam<int> {};
+constexpr int damagedRecordCases = 11;
+
+TEST_P(DamagedCacheRecord, IsRefusedNamingItsFieldAndAnalysedAgain) {
+    fs::path data = musictest::FreshDir("damaged-cache-" + std::to_string(GetParam()));
     WriteWav(data / "music" / "mine.ogg", musictest::ClickTrack(100.0, 0.0, 32.0));
     musictest::Write(data / "music" / "mine.json", R"({"bpm": 100, "beatOffset": 0.5})");
     musictest::Settle(data / "music" / "mine.ogg");
@@ -188,7 +192,9 @@ TEST(MusicImport, DamagedOrOutOfRangeCacheRecordIsAnalysedAgain) {
         {"{" + version + R"(, "bpm": 100, "measuredBpm": 100, "firstBeat": 0, "beatOffset": 0, "stretch": 1, "seconds": 32, "saveHash": 5})", "saveHash"},
         {good.substr(0, good.size() / 2), ""},
     };
-    for (const Case& c : cases) {
+    ASSERT_EQ(std::size(cases), static_cast<size_t>(damagedRecordCases));  // the table and the suite agree
+    {
+        const Case& c = cases[GetParam()];
         musictest::Write(record, c.text);
         game::MusicImport::Analysis a;
         std::optional<uint64_t> saveHash;
@@ -213,6 +219,8 @@ TEST(MusicImport, DamagedOrOutOfRangeCacheRecordIsAnalysedAgain) {
     }
     fs::remove_all(data);
 }
+
+INSTANTIATE_TEST_SUITE_P(MusicImport, DamagedCacheRecord, ::testing::Range(0, damagedRecordCases));
 
 // A file whose length and time are as the index remembers is not read again: its identity
 // and its analysis come from the cache (here the file's bytes were swapped for garbage of the
