@@ -69,6 +69,11 @@ double WarpedTime(const std::vector<std::pair<double, double>>& keys, double t) 
     return prev.second + (t - prev.first) * (next->second - prev.second) / (next->first - prev.first);
 }
 
+// How far a beat at t of the file lands from the straight grid the warp starts on.
+double OffWarpedGrid(const std::vector<std::pair<double, double>>& keys, double t, double period) {
+    return std::fabs(std::remainder(WarpedTime(keys, t) - keys.front().second, period));
+}
+
 }  // namespace
 
 // Equal clicks over silence: every tempo of the table is read as itself, on the clicks.
@@ -132,11 +137,10 @@ TEST(BeatTracker, WarpFollowsBeatsThatMoveInTheSong) {
     ASSERT_TRUE(track.grid.found);
     const auto keys = engine::BeatTracker::WarpKeys(track, period);
     ASSERT_GE(keys.size(), 2u);
-    auto target = [&](double t) { return WarpedTime(keys, t); };
     double worst = 0.0;
     for (size_t i = 0; i < track.beats.size(); ++i) {
         if (i > 88 && i < 112) continue;  // the bend itself
-        worst = std::max(worst, std::fabs(std::remainder(target(track.beats[i]) - keys.front().second, period)));
+        worst = std::max(worst, OffWarpedGrid(keys, track.beats[i], period));
     }
     EXPECT_LT(worst, 0.010);
 }
@@ -156,12 +160,11 @@ TEST(BeatTracker, WarpFollowsAMoveThatStrayBeatsInterrupt) {
     ASSERT_TRUE(track.grid.found);
     const auto keys = engine::BeatTracker::WarpKeys(track, period);
     ASSERT_GE(keys.size(), 2u);
-    auto target = [&](double t) { return WarpedTime(keys, t); };
     // The moved beats, away from the bend and from the stray ones, land on one straight grid.
     double worst = 0.0;
     for (size_t i = 130; i < track.beats.size(); ++i) {
         if ((i - 100) % 27 == 26) continue;
-        worst = std::max(worst, std::fabs(std::remainder(target(track.beats[i]) - keys.front().second, period)));
+        worst = std::max(worst, OffWarpedGrid(keys, track.beats[i], period));
     }
     EXPECT_LT(worst, 0.010);
 }
